@@ -1,0 +1,143 @@
+#include "core/app/entry.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/app/main_window.h"
+#include "core/app/registration.h"
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/version.h"
+#include "platform/folders.h"
+#include "platform/instance.h"
+#include "platform/launch_options.h"
+#include "platform/registry.h"
+#include "platform/registry_setup.h"
+#include "platform/report.h"
+#include "platform/text_codec.h"
+#include "platform/window_system.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+namespace {
+
+constexpr int kGenericFailure = static_cast<int>(0x80004005);
+
+// --command=NAME → the request line for the running instance.
+bool commandRequest(const std::string& name, std::string* line) {
+  if (name == "playpause") *line = "command 301 0";
+  else if (name == "next") *line = "command 302 0";
+  else if (name == "previous") *line = "command 303 0";
+  else if (name == "savevolume") *line = "command 305 0";
+  else if (name.compare(0, 7, "volume=") == 0) {
+    char* end;
+    const long v = std::strtol(name.c_str() + 7, &end, 10);
+    if (name.size() == 7 || *end != 0 || v < 0 || v > 100) return false;
+    *line = "command 304 " + std::to_string(v);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int sendCommand(const std::string& name) {
+  std::string line, error;
+  if (!commandRequest(name, &line)) {
+    std::fprintf(stderr, "lumo: --command takes playpause, next, previous, volume=N (0..100) or savevolume\n");
+    return 2;
+  }
+  if (!sendControlRequest(toNativePath(folders().runtime), line, &error)) {
+    std::fprintf(stderr, "lumo: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool handleControlRequest(const ControlRequest& req) {
+  HWND main = playerState.mainWindow;
+  if (!main) return false;
+  if (req.kind == ControlRequest::Raise) {
+    windows().setForegroundWindow(main);
+    return true;
+  }
+  return PostMessage(FindWindow(kMainWindowClass, kMainWindowTitle), WM_COMMAND,
+                     static_cast<WPARAM>(req.id), static_cast<LPARAM>(req.lparam));
+}
+
+}  // namespace
+
+int lumoMain(int argc, char** argv) {
+  blockTerminationSignals();  // before any thread starts
+
+  LaunchOptions options;
+  std::string error;
+  if (!parseLaunchOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "lumo: %s\n%s", error.c_str(), usageText());
+    return 2;
+  }
+  setLaunchOptions(options);
+  if (options.help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", kVersionText);
+    return 0;
+  }
+  if (!options.command.empty()) return sendCommand(options.command);
+
+  // The log opens before anything else runs. A second instance cannot open
+  // it (the first holds it without sharing) and so writes nothing.
+  diagnosticLog.openLog(u"lumo.log");
+  setReportSink([](std::u16string_view m) { logLine(u"%s", std::u16string(m).c_str()); });
+
+  int exitCode = 0;
+  if (options.regServer || options.unregServer) {
+    openSystemRegistry(registry());
+    exitCode = options.regServer ? registerServer() : unregisterServer();
+  } else {
+    InstanceGuard instance;
+    const std::string runtime = toNativePath(folders().runtime);
+    const InstanceState state = instance.acquire(runtime);
+    if (state == InstanceState::OtherRunning) {
+      std::string ignored;
+      sendControlRequest(runtime, "raise", &ignored);
+      setReportSink(nullptr);
+      return 0;
+    }
+    openSystemRegistry(registry());
+    WindowSystem& ws = windows();
+    ws.bindToCurrentThread();
+    if (state == InstanceState::Primary) {
+      if (!instance.startServer(ws.waiter(), handleControlRequest)) {
+        logLine(u"control socket %hs could not be opened", instance.socketPath().c_str());
+      }
+    }
+    watchTerminationSignals(ws.waiter(), [](int) {
+      if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
+      else PostQuitMessage(0);
+    });
+
+    if (!ws.registerClass(WNDCLASS{kMainWindowClass, mainWindowProc, 0})) {
+      exitCode = kGenericFailure;
+    } else {
+      int width = options.panelWidth;
+      int height = options.panelHeight;
+      if (options.orientation == 1 || options.orientation == 4) std::swap(width, height);
+      HWND w = ws.createWindow(kMainWindowClass, kMainWindowTitle, WS_DISABLED, 0, 0, width, height,
+                               nullptr);
+      if (!w) exitCode = kGenericFailure;
+      else messageLoop();
+    }
+    instance.stop();
+  }
+  setReportSink(nullptr);
+  diagnosticLog.closeLog();
+  return exitCode;
+}
+
+}  // namespace lumo

@@ -1,0 +1,3 @@
+#include "core/app/entry.h"
+
+int main(int argc, char** argv) { return lumo::lumoMain(argc, argv); }

@@ -1,0 +1,71 @@
+#include "core/app/main_window.h"
+
+#include "core/app/startup.h"
+#include "core/log.h"
+#include "core/player_state.h"
+#include "platform/window_system.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+namespace {
+
+// Creation runs the start-up sequence; a failed start-up ends the loop at
+// once (the window itself has been created).
+LRESULT onCreate(HWND hwnd) {
+  playerState.mainWindow = hwnd;
+  if (!runStartup()) PostQuitMessage(0);
+  return 0;
+}
+
+// Close and destroy: the shutdown sequence runs at most once, then the
+// quit message ends the loop.
+LRESULT onCloseOrDestroy() {
+  static bool shutDown = false;
+  if (!shutDown) {
+    shutDown = true;
+    PostQuitMessage(0);
+  }
+  return 0;
+}
+
+LRESULT onCommand(WPARAM wParam) {
+  if (playerState.debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(static_cast<uint32_t>(wParam)));
+  return 0;
+}
+
+}  // namespace
+
+LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE: return onCreate(hwnd);
+    case WM_DESTROY:
+    case WM_CLOSE: return onCloseOrDestroy();
+    case WM_PAINT: return 0;  // all drawing goes through the Display
+    case WM_COMMAND: return onCommand(wParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+void sendToMainWindow(UINT msg, WPARAM wParam) {
+  // FindWindow walks the UI thread's window list; from another thread the
+  // main window handle, set once at creation, is used instead.
+  HWND target = windows().onUiThread() ? FindWindow(kMainWindowClass, kMainWindowTitle)
+                                       : playerState.mainWindow;
+  if (target) PostMessage(target, msg, wParam, 0);
+}
+
+void messageLoop() {
+  WindowSystem& ws = windows();
+  MSG msg;
+  while (ws.getMessage(&msg)) {
+    if (playerState.mainWindow &&
+        ws.sendMessage(playerState.mainWindow, WM_FORWARDMSG, 0, reinterpret_cast<LPARAM>(&msg)) != 0) {
+      continue;
+    }
+    ws.dispatchMessage(msg);
+  }
+}
+
+}  // namespace lumo

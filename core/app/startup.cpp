@@ -1,0 +1,131 @@
+#include "core/app/startup.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/settings.h"
+#include "core/version.h"
+#include "device/phone_status.h"
+#include "platform/launch_options.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/system_info.h"
+#include "platform/text_codec.h"
+#include "platform/window_system.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+namespace {
+
+// The display mode until the display back end reports the panel itself:
+// the panel given on the command line.
+DisplayMode commandLinePanel() {
+  const LaunchOptions& o = launchOptions();
+  return DisplayMode{o.panelWidth, o.panelHeight, static_cast<uint8_t>(o.orientation)};
+}
+
+DWORD readTimeout(HKEY key, const char16_t* name) {
+  uint8_t buf[4] = {0, 0, 0, 0};
+  DWORD size = sizeof buf;
+  DWORD type = REG_NONE;
+  if (registry().queryValue(key, name, &type, buf, &size) != ERROR_SUCCESS || type != REG_DWORD) {
+    return 0;
+  }
+  return buf[0] | (buf[1] << 8) | (buf[2] << 16) | (static_cast<DWORD>(buf[3]) << 24);
+}
+
+// The shorter of the battery and external-power suspend time-outs, less
+// one second; a missing or zero value counts as 999 seconds.
+void readSuspendTimeouts() {
+  DWORD batt = 0, ac = 0;
+  HKEY key;
+  if (registry().openKey(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Power\\Timeouts",
+                         &key) == ERROR_SUCCESS) {
+    batt = readTimeout(key, u"BattSuspendTimeout");
+    ac = readTimeout(key, u"ACSuspendTimeout");
+    registry().closeKey(key);
+  }
+  if (batt == 0) batt = 999;
+  if (ac == 0) ac = 999;
+  const int64_t ms = (static_cast<int64_t>(std::min(batt, ac)) - 1) * 1000;
+  playerState.suspendTimeoutMs = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+  if (playerState.debugLog) logLine(u"suspendTimout %d", playerState.suspendTimeoutMs);
+}
+
+// The first full redraw: the window is enabled, shown and brought to the
+// front once, and from then on every animation tick redraws.
+void firstShow() {
+  WindowSystem& ws = windows();
+  HWND w = playerState.mainWindow;
+  if (playerState.firstShowPending) {
+    ws.enableWindow(w, true);
+    ws.showWindow(w, SW_SHOW);
+    ws.setForegroundWindow(w);
+    playerState.firstShowPending = false;
+  }
+  playerState.tickRedraw = true;
+}
+
+std::u16string absoluteFolder(const std::string& native) {
+  char buf[PATH_MAX];
+  if (::realpath(native.c_str(), buf)) return fromNativePath(buf);
+  if (!native.empty() && native[0] == '/') return fromNativePath(native);
+  if (::getcwd(buf, sizeof buf)) return fromNativePath(std::string(buf) + "/" + native);
+  return fromNativePath(native);
+}
+
+}  // namespace
+
+std::u16string parentFolder(std::u16string_view path) {
+  const size_t slash = path.rfind(u'\\');
+  if (slash == std::u16string_view::npos || slash == 0) return u"\\";
+  return std::u16string(path.substr(0, slash));
+}
+
+bool startupFailure(std::u16string_view errorText) {
+  logLine(u"%s", std::u16string(errorText).c_str());
+  messageBox(u"Lumo", errorText);
+  return false;
+}
+
+bool runStartup() {
+  // 1. Display size and orientation.
+  computeScreenMetricsPart1(commandLinePanel());
+  // 2. Settings.
+  loadSettings();
+  // A folder named on the command line becomes the library root, as if it
+  // had been picked in the folder browser.
+  if (!launchOptions().folder.empty()) {
+    settings.libraryRoot = absoluteFolder(launchOptions().folder);
+    saveText(u"LastFolder", settings.libraryRoot);
+  }
+  // 3. Version and device.
+  logLine(u"%hs", kVersionText);
+  logLine(u"%s", systemInfo().oemInfo().c_str());
+  // 6. Operating-system version.
+  int major = 0, minor = 0;
+  platformVersion(&major, &minor);
+  playerState.platformMinorVersion = minor;
+  // 10. Scale, sizes, thirds.
+  computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
+  // 11. Library folders.
+  if (playerState.debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
+  const std::u16string browseFolder = parentFolder(settings.libraryRoot);
+  // 14.
+  if (playerState.debugLog) logLine(u"<%s>", browseFolder.c_str());
+  // 20. Suspend time-outs.
+  readSuspendTimeouts();
+  // 23. First full redraw.
+  firstShow();
+  return true;
+}
+
+}  // namespace lumo

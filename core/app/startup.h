@@ -1,0 +1,19 @@
+// The start-up sequence, run from the main window's creation message.
+#pragma once
+
+#include <string_view>
+
+namespace lumo {
+
+// Returns true on success. On a fatal failure the error text has been
+// logged and shown in a message box titled "Lumo".
+bool runStartup();
+
+// The failure path: log the text, show it in the message box, return false.
+bool startupFailure(std::u16string_view errorText);
+
+// The parent of a library root: the text up to its last '\', or "\" when
+// that is the first character (or there is none).
+std::u16string parentFolder(std::u16string_view path);
+
+}  // namespace lumo

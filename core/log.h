@@ -1,0 +1,53 @@
+// The diagnostic log "lumo.log" in the program's folder for writing.
+//
+// UTF-16LE without a byte-order mark; one line per call:
+//   "%02d:%02d:%02d \t%llu \t%s\r\n"  (local time, free physical memory in
+//   bytes, message)
+// The formatted message is cut to 255 units and the whole line to 259 units
+// plus its terminator, always keeping the closing "\r\n". The file is
+// created anew (create-always) without sharing: a second instance cannot
+// open it and writes nothing. Lines are written with one write() each and
+// are not fsync()ed one by one; closeLog() writes "quit", flushes, closes.
+//
+// Which lines are diagnostic is decided by the callers, who test
+// playerState.debugLog before formatting.
+//
+// Threads: the UI thread and the power watcher both log. Each line is
+// formatted in the caller's own buffer and written with a single call; no
+// lock is taken, so lines of two threads may come in either order.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace lumo {
+
+inline constexpr size_t kLogLineUnits = 260;     // terminator included
+inline constexpr size_t kLogMessageUnits = 256;  // terminator included
+
+class DiagnosticLog {
+ public:
+  // Opens the log: a name shorter than 4 characters, or with ':' as its
+  // second character, is a path of its own; any other name goes into the
+  // program's folder for writing. Returns true when the file is open.
+  bool openLog(std::u16string_view name);
+  void writeLine(std::u16string_view text);
+  void closeLog();
+  bool isOpen() const { return file_ != nullptr; }
+  // The line as writeLine() would write it, for a given time and memory.
+  static std::u16string formatLine(int hour, int minute, int second, unsigned long long freeBytes,
+                                   std::u16string_view message);
+
+ private:
+  std::unique_ptr<platform::File> file_;  // written by any thread, see above
+};
+
+extern DiagnosticLog diagnosticLog;
+
+// Formats with the wide C format (core/wide_format.h) and writes the line.
+void logLine(const char16_t* format, ...);
+
+}  // namespace lumo

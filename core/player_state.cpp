@@ -1,0 +1,123 @@
+#include "core/player_state.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/log.h"
+
+namespace lumo {
+
+PlayerState playerState;
+
+void resetPlayerState() { playerState = PlayerState{}; }
+
+void computeScreenMetricsPart1(const DisplayMode& mode) {
+  PlayerState& s = playerState;
+  s.screenWidth = mode.width;
+  s.screenHeight = mode.height;
+  s.deviceOrientation = s.drawOrientation = s.layoutOrientation = mode.orientation;
+  if (mode.orientation == 1 || mode.orientation == 4) {
+    std::swap(s.screenWidth, s.screenHeight);
+    s.drawOrientation = 0;
+  }
+}
+
+void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
+  PlayerState& s = playerState;
+  const int32_t width = s.screenWidth;
+  const int32_t height = s.screenHeight;
+  const int32_t minSide = std::min(width, height);
+  const int32_t maxSide = std::max(width, height);
+  const bool square = width == height;
+  if (square) fullScreenAlbum = 0;
+
+  const bool dpiPresent = dpiOverride != 0;
+  if (width <= 320 || dpiPresent) {
+    s.scale = 1;
+    s.hiResSkin = false;
+    s.logicalWidth = width;
+    s.logicalHeight = height;
+  } else {
+    s.scale = 2;
+    s.folderRowHeight = static_cast<uint8_t>(s.folderRowHeight * 2);
+    s.hiResSkin = true;
+    s.logicalWidth = width >> 1;
+    s.logicalHeight = height >> 1;
+  }
+  s.listRowHeight = static_cast<uint8_t>(28 * s.scale);
+  s.thumbSize = static_cast<uint8_t>(33 * s.scale);
+  s.textHeight = static_cast<uint8_t>(13 * s.scale);
+  s.titleTextHeight = static_cast<uint8_t>(15 * s.scale);
+
+  if (s.scale == 1) {
+    s.albumArtSize = std::min(maxSide - 110, minSide);
+    if (square) s.albumArtSize += 80;
+  } else {
+    s.albumArtSize = std::min(maxSide - 220, minSide);
+  }
+  if (fullScreenAlbum) s.albumArtSize = minSide;
+  s.artInset = square ? s.albumArtSize + 10 : s.albumArtSize - 10;
+  s.artTextWidth = s.albumArtSize - 55 * s.scale;
+  s.artCaptionOffset = ((s.albumArtSize - 55 * s.scale) >> 1) - 12;
+
+  if (width == 320 && height == 320) {
+    s.logicalWidth = s.logicalHeight = 320;
+    s.squarePointerFix = !dpiPresent;
+  }
+
+  s.leftThirdEnd = s.logicalWidth / 3;
+  s.rightThirdStart = s.logicalWidth - s.logicalWidth / 3;
+  s.topThirdEnd = s.logicalHeight / 3;
+  s.bottomThirdStart = s.logicalHeight - s.logicalHeight / 3;
+  s.albumListMaxRows = maxSide / s.listRowHeight - 2;
+  if (s.debugLog) logLine(u"ALmaximum %d", s.albumListMaxRows);
+}
+
+void arrangeForOrientation() {
+  PlayerState& s = playerState;
+  if (s.layoutOrientation == s.drawOrientation) return;
+  const auto quarter = [](uint8_t o) { return o == 1 || o == 4; };
+  if (!(quarter(s.layoutOrientation) && quarter(s.drawOrientation))) {
+    std::swap(s.screenWidth, s.screenHeight);
+    std::swap(s.logicalWidth, s.logicalHeight);
+  }
+  s.layoutOrientation = s.drawOrientation;
+}
+
+void mapPointer(int32_t& x, int32_t& y) {
+  const PlayerState& s = playerState;
+  const int32_t lw = s.logicalWidth;
+  const int32_t lh = s.logicalHeight;
+  const int32_t px = x, py = y;
+  switch (s.deviceOrientation * 8 + s.drawOrientation) {
+    case 0 * 8 + 1: x = lw - py; y = px; break;
+    case 0 * 8 + 4: x = py; y = lh - px; break;
+    case 1 * 8 + 0: x = py; y = lh - px; break;
+    case 1 * 8 + 4: x = lw - px; y = lh - py; break;
+    case 4 * 8 + 0: x = lw - py; y = px; break;
+    case 4 * 8 + 1: x = lw - px; y = lh - py; break;
+    default: break;
+  }
+}
+
+int mapArrowKey(int key) {
+  if (key < VK_LEFT || key > VK_DOWN) return key;
+  const PlayerState& s = playerState;
+  const int pair = s.deviceOrientation * 8 + s.drawOrientation;
+  // Each row gives the results for left, up, right, down.
+  static constexpr int kReverse[4] = {VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP};
+  static constexpr int kTurnA[4] = {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT};
+  static constexpr int kTurnB[4] = {VK_DOWN, VK_LEFT, VK_UP, VK_RIGHT};
+  const int i = key - VK_LEFT;
+  switch (pair) {
+    case 1 * 8 + 4:
+    case 4 * 8 + 1: return kReverse[i];
+    case 0 * 8 + 1:
+    case 4 * 8 + 0: return kTurnA[i];
+    case 0 * 8 + 4:
+    case 1 * 8 + 0: return kTurnB[i];
+    default: return key;
+  }
+}
+
+}  // namespace lumo

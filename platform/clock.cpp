@@ -1,0 +1,38 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+namespace lumo::platform {
+
+uint32_t MonotonicClock::tickCount() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+void MonotonicClock::sleep(uint32_t ms) {
+  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+namespace {
+Clock* gClock = nullptr;
+}
+
+Clock& clock() {
+  if (!gClock) {
+    static MonotonicClock fallback;
+    gClock = &fallback;
+  }
+  return *gClock;
+}
+
+Clock* setClock(Clock* c) {
+  Clock* old = gClock;
+  gClock = c;
+  return old;
+}
+
+}  // namespace lumo::platform

@@ -1,0 +1,120 @@
+// File and folder services.
+//
+// Paths are program paths: UTF-16, absolute, '\' as separator (see
+// text_codec.h). The back end converts them at the boundary.
+//
+// Share rules follow the platform's: a file opened without sharing cannot be
+// opened again, by this process or another, until it is closed. The POSIX
+// back end enforces this with flock() on the open file: share-none takes an
+// exclusive lock, any sharing a shared one, each without waiting, and the
+// open fails with ERROR_SHARING_VIOLATION when the lock is held. A
+// create-always open takes its lock before it truncates, so a refused open
+// never destroys the other holder's file.
+//
+// Thread safety: a FileSystem may be used from any thread; one File object
+// must be used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/win_types.h"
+
+namespace lumo::platform {
+
+inline constexpr size_t kMaxPath = 260;  // units, terminator included
+
+// Access rights.
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+// Share modes.
+inline constexpr DWORD FILE_SHARE_NONE = 0;
+inline constexpr DWORD FILE_SHARE_READ = 1;
+inline constexpr DWORD FILE_SHARE_WRITE = 2;
+// Attributes reported by enumeration.
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+// Set together with DIRECTORY for a symbolic link to a directory, so that a
+// scan can refuse to follow it into a folder it has already entered.
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+
+enum class Disposition {
+  CreateNew,         // fails with ERROR_FILE_EXISTS when the file exists
+  CreateAlways,      // creates, or truncates an existing file
+  OpenExisting,      // fails with ERROR_FILE_NOT_FOUND when it does not exist
+  OpenAlways,        // opens, or creates when missing
+  TruncateExisting,  // opens an existing file and truncates it
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+// One open file. Destroying it closes it and releases its share lock.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to `size` bytes; returns false on an I/O error. `*got` receives
+  // the count read (0 at the end of the file).
+  virtual bool read(void* buffer, uint32_t size, uint32_t* got) = 0;
+  // Writes all `size` bytes; false on error (a short write is an error).
+  virtual bool write(const void* buffer, uint32_t size) = 0;
+  // Moves the file pointer; returns the new position, or -1 on error.
+  virtual int64_t seek(int64_t offset, SeekOrigin origin) = 0;
+  // Size in bytes, or -1 on error.
+  virtual int64_t size() = 0;
+  // Pushes written data to the storage device (fsync).
+  virtual bool flush() = 0;
+};
+
+// One entry of a folder listing.
+struct FindData {
+  DWORD attributes = 0;
+  std::u16string name;   // the entry's own name, no folder
+  int64_t size = 0;      // bytes; 0 for folders
+};
+
+// An open folder enumeration ("%s\*"). next() yields the entries one by one,
+// without "." and ".."; it returns false at the end or on error.
+class FolderEnum {
+ public:
+  virtual ~FolderEnum() = default;
+  virtual bool next(FindData* out) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens or creates a file. Returns null on failure; *error (when given)
+  // receives the platform error code.
+  virtual std::unique_ptr<File> open(std::u16string_view path, DWORD access, DWORD share,
+                                     Disposition disposition, LONG* error = nullptr) = 0;
+
+  // Lists a folder. `pattern` is "<folder>\*" (or "<folder>\*.*"); the only
+  // wildcard forms understood are a trailing "*" or "*.*", as the program
+  // uses. The root is "\*". Returns null when the folder cannot be read.
+  virtual std::unique_ptr<FolderEnum> findFirst(std::u16string_view pattern,
+                                                LONG* error = nullptr) = 0;
+
+  // Renames a file; fails when the target exists (the platform's MoveFile).
+  virtual bool moveFile(std::u16string_view from, std::u16string_view to) = 0;
+  virtual bool deleteFile(std::u16string_view path) = 0;
+  virtual bool createDirectory(std::u16string_view path) = 0;
+
+  // Attributes of a path, or false when it does not exist.
+  virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
+};
+
+// The existence test the program uses everywhere: open for reading with full
+// sharing and close again.
+bool fileExists(FileSystem& fs, std::u16string_view path);
+
+// The process-wide file system. Defaults to the POSIX back end; tests may
+// install their own (the previous one is returned).
+FileSystem& fileSystem();
+FileSystem* setFileSystem(FileSystem* fs);
+
+}  // namespace lumo::platform

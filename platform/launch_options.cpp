@@ -1,0 +1,129 @@
+#include "platform/launch_options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace lumo::platform {
+namespace {
+
+LaunchOptions gOptions;
+
+bool parseInt(const std::string& s, int* out) {
+  if (s.empty()) return false;
+  char* end;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != 0 || v < 0 || v > 100000) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool valueOf(const std::string& arg, const char* name, std::string* value) {
+  const size_t n = std::strlen(name);
+  if (arg.compare(0, n, name) != 0) return false;
+  if (arg.size() == n) {
+    *value = "";
+    return true;
+  }
+  if (arg[n] != '=') return false;
+  *value = arg.substr(n + 1);
+  return true;
+}
+
+}  // namespace
+
+const char* usageText() {
+  return "usage: lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless]\n"
+         "            [--panel=WxH] [--orientation=0|1|2|4] [--audio-output=NAME]\n"
+         "            [--snapshot=FILE]\n"
+         "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
+         "       lumo -RegServer | -UnregServer\n"
+         "       lumo --help | --version\n";
+}
+
+bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error) {
+  LaunchOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string v;
+    // The registration switches: '-' or '/', any case.
+    if ((arg[0] == '-' || arg[0] == '/') && arg.size() > 1) {
+      const char* word = arg.c_str() + 1;
+      if (*word == '-' && arg[0] == '-') ++word;
+      if (strcasecmp(word, "RegServer") == 0) {
+        o.regServer = true;
+        continue;
+      }
+      if (strcasecmp(word, "UnregServer") == 0) {
+        o.unregServer = true;
+        continue;
+      }
+    }
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (valueOf(arg, "--display", &v)) {
+      if (v == "window") o.display = DisplayChoice::Window;
+      else if (v == "headless") o.display = DisplayChoice::Headless;
+      else if (v == "framebuffer") o.display = DisplayChoice::Framebuffer;
+      else if (v.compare(0, 12, "framebuffer=") == 0 && v.size() > 12) {
+        o.display = DisplayChoice::Framebuffer;
+        o.framebufferDevice = v.substr(12);
+      } else {
+        *error = "--display takes window, framebuffer[=/dev/fbN] or headless";
+        return false;
+      }
+    } else if (valueOf(arg, "--panel", &v)) {
+      const size_t x = v.find('x');
+      int w, h;
+      if (x == std::string::npos || !parseInt(v.substr(0, x), &w) || !parseInt(v.substr(x + 1), &h) ||
+          w < 16 || h < 16 || w > 8192 || h > 8192) {
+        *error = "--panel takes WxH, for example 480x640";
+        return false;
+      }
+      o.panelWidth = w;
+      o.panelHeight = h;
+    } else if (valueOf(arg, "--orientation", &v)) {
+      int n;
+      if (!parseInt(v, &n) || (n != 0 && n != 1 && n != 2 && n != 4)) {
+        *error = "--orientation takes 0, 1, 2 or 4";
+        return false;
+      }
+      o.orientation = n;
+    } else if (valueOf(arg, "--audio-output", &v)) {
+      if (v.empty()) {
+        *error = "--audio-output needs a name";
+        return false;
+      }
+      o.audioOutput = v;
+    } else if (valueOf(arg, "--snapshot", &v)) {
+      if (v.empty()) {
+        *error = "--snapshot needs a file name";
+        return false;
+      }
+      o.snapshotPath = v;
+    } else if (valueOf(arg, "--command", &v)) {
+      if (v.empty()) {
+        *error = "--command needs playpause, next, previous, volume=N or savevolume";
+        return false;
+      }
+      o.command = v;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      *error = "unknown option " + arg;
+      return false;
+    } else if (o.folder.empty()) {
+      o.folder = arg;
+    } else {
+      *error = "only one FOLDER may be given";
+      return false;
+    }
+  }
+  *out = o;
+  return true;
+}
+
+const LaunchOptions& launchOptions() { return gOptions; }
+void setLaunchOptions(const LaunchOptions& options) { gOptions = options; }
+
+}  // namespace lumo::platform

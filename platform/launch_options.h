@@ -1,0 +1,43 @@
+// The command line as the back ends need it:
+//
+//   lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless] [--panel=WxH]
+//        [--orientation=0|1|2|4] [--audio-output=NAME] [--snapshot=FILE]
+//   lumo --command=playpause|next|previous|volume=N|savevolume
+//   lumo -RegServer | /UnregServer
+//   lumo --help | --version
+//
+// Parsed once by the entry function on the UI thread before anything else
+// runs; read-only afterwards (any thread may read it then).
+#pragma once
+
+#include <string>
+
+namespace lumo::platform {
+
+enum class DisplayChoice { Auto, Window, Framebuffer, Headless };
+
+struct LaunchOptions {
+  std::string folder;            // native path, "" when not given
+  DisplayChoice display = DisplayChoice::Auto;
+  std::string framebufferDevice;  // "" = /dev/fb0
+  int panelWidth = 480;
+  int panelHeight = 640;
+  int orientation = 0;
+  std::string audioOutput;        // "" = libmpv's own choice
+  std::string snapshotPath;       // "" = none
+  std::string command;            // --command value, "" when not given
+  bool regServer = false;
+  bool unregServer = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv. Returns false with *error set for a bad argument.
+bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error);
+
+const LaunchOptions& launchOptions();
+void setLaunchOptions(const LaunchOptions& options);
+
+const char* usageText();
+
+}  // namespace lumo::platform

@@ -1,0 +1,141 @@
+#include "platform/folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "platform/linux/reg_file_store.h"
+#include "platform/text_codec.h"
+
+#ifndef LUMO_SHARE_DIR
+#define LUMO_SHARE_DIR "/usr/local/share/lumo"
+#endif
+
+namespace lumo::platform {
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string home() {
+  std::string h = env("HOME");
+  return h.empty() ? std::string("/") : h;
+}
+
+std::string xdg(const char* var, const char* fallbackBelowHome) {
+  std::string v = env(var);
+  if (!v.empty() && v[0] == '/') return v;
+  return home() + "/" + fallbackBelowHome;
+}
+
+std::string stripSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::string executablePath() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "/usr/bin/lumo";
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+// XDG_MUSIC_DIR from user-dirs.dirs: a line XDG_MUSIC_DIR="$HOME/Music".
+std::string musicFolder() {
+  std::string text;
+  if (readWholeFile(xdg("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", &text)) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      pos = end + 1;
+      const std::string key = "XDG_MUSIC_DIR=";
+      if (line.compare(0, key.size(), key) != 0) continue;
+      std::string v = line.substr(key.size());
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+      if (v.compare(0, 5, "$HOME") == 0) v = home() + v.substr(5);
+      if (!v.empty() && v[0] == '/') return stripSlash(v);
+    }
+  }
+  return stripSlash(home() + "/Music");
+}
+
+std::string runtimeFolder() {
+  std::string r = env("XDG_RUNTIME_DIR");
+  struct stat st;
+  if (!r.empty() && r[0] == '/' && ::stat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      st.st_uid == ::getuid()) {
+    return stripSlash(r);
+  }
+  // No runtime folder: a private one of our own, which must be ours and 0700.
+  const std::string p = "/tmp/lumo-" + std::to_string(::getuid());
+  ::mkdir(p.c_str(), 0700);
+  if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+    ::chmod(p.c_str(), 0700);
+    return p;
+  }
+  return stripSlash(xdg("XDG_STATE_HOME", ".local/state")) + "/lumo";
+}
+
+std::mutex gMutex;
+std::optional<Folders> gFolders;
+
+}  // namespace
+
+const Folders& folders() {
+  std::lock_guard lock(gMutex);
+  if (!gFolders) {
+    Folders f;
+    const std::string config = stripSlash(xdg("XDG_CONFIG_HOME", ".config")) + "/lumo";
+    const std::string exe = executablePath();
+    const std::string exeDir = exe.substr(0, exe.rfind('/'));
+    f.read = {fromNativePath(config), fromNativePath(exeDir.empty() ? "/" : exeDir),
+              fromNativePath(LUMO_SHARE_DIR)};
+    f.write = fromNativePath(stripSlash(xdg("XDG_STATE_HOME", ".local/state")) + "/lumo");
+    f.config = fromNativePath(config);
+    f.runtime = fromNativePath(runtimeFolder());
+    f.music = fromNativePath(musicFolder());
+    f.executable = fromNativePath(exe);
+    gFolders = std::move(f);
+  }
+  return *gFolders;
+}
+
+void resetFolders() {
+  std::lock_guard lock(gMutex);
+  gFolders.reset();
+}
+
+std::u16string findReadFolder(const std::u16string& relative) {
+  const Folders& f = folders();
+  for (const auto& folder : f.read) {
+    struct stat st;
+    if (::stat(toNativePath(folder + u"\\" + relative).c_str(), &st) == 0) return folder;
+  }
+  return f.read.front();
+}
+
+std::u16string findReadFile(const std::u16string& relative) {
+  return findReadFolder(relative) + u"\\" + relative;
+}
+
+bool ensureFolder(const std::u16string& path) {
+  std::string native = toNativePath(path);
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  for (size_t i = 1; i <= native.size(); ++i) {
+    if (i == native.size() || native[i] == '/') {
+      const std::string part = native.substr(0, i);
+      if (::stat(part.c_str(), &st) != 0 && ::mkdir(part.c_str(), 0700) != 0) return false;
+    }
+  }
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace lumo::platform

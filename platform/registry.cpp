@@ -1,0 +1,352 @@
+#include "platform/registry.h"
+
+#include <cstring>
+
+#include "platform/text_codec.h"
+
+namespace lumo::platform {
+
+RegKeyNode* RegKeyNode::child(std::u16string_view n) const {
+  for (const auto& c : children) {
+    if (equalsIgnoreCase(c->name, n)) return c.get();
+  }
+  return nullptr;
+}
+
+RegValue* RegKeyNode::value(std::u16string_view n) {
+  for (auto& v : values) {
+    if (equalsIgnoreCase(v.name, n)) return &v;
+  }
+  return nullptr;
+}
+
+const RegValue* RegKeyNode::value(std::u16string_view n) const {
+  return const_cast<RegKeyNode*>(this)->value(n);
+}
+
+namespace {
+
+bool hiveOf(HKEY h, Hive* hive) {
+  switch (h) {
+    case HKEY_CLASSES_ROOT: *hive = Hive::ClassesRoot; return true;
+    case HKEY_CURRENT_USER: *hive = Hive::CurrentUser; return true;
+    case HKEY_LOCAL_MACHINE: *hive = Hive::LocalMachine; return true;
+    default: return false;
+  }
+}
+
+std::unique_ptr<RegKeyNode> deepCopy(const RegKeyNode& n) {
+  auto out = std::make_unique<RegKeyNode>();
+  out->name = n.name;
+  out->values = n.values;
+  for (const auto& c : n.children) out->children.push_back(deepCopy(*c));
+  return out;
+}
+
+void mergeInto(RegKeyNode& dst, const RegKeyNode& src) {
+  for (const auto& v : src.values) {
+    if (RegValue* existing = dst.value(v.name)) {
+      existing->type = v.type;
+      existing->data = v.data;
+    } else {
+      dst.values.push_back(v);
+    }
+  }
+  for (const auto& c : src.children) {
+    RegKeyNode* d = dst.child(c->name);
+    if (!d) {
+      dst.children.push_back(std::make_unique<RegKeyNode>());
+      d = dst.children.back().get();
+      d->name = c->name;
+    }
+    mergeInto(*d, *c);
+  }
+}
+
+}  // namespace
+
+std::vector<std::u16string> splitKeyPath(std::u16string_view path) {
+  std::vector<std::u16string> parts;
+  std::u16string cur;
+  for (char16_t c : path) {
+    if (c == u'\\') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+std::u16string_view hiveName(Hive hive) {
+  switch (hive) {
+    case Hive::ClassesRoot: return u"HKEY_CLASSES_ROOT";
+    case Hive::CurrentUser: return u"HKEY_CURRENT_USER";
+    case Hive::LocalMachine: return u"HKEY_LOCAL_MACHINE";
+  }
+  return u"";
+}
+
+std::vector<uint8_t> regString(std::u16string_view text) {
+  std::vector<uint8_t> out;
+  out.reserve((text.size() + 1) * 2);
+  for (char16_t c : text) {
+    out.push_back(static_cast<uint8_t>(c & 0xFF));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+std::vector<uint8_t> regDword(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+
+std::vector<uint8_t> regByte(uint8_t v) { return {v}; }
+
+Registry::Registry() {
+  for (auto& r : roots_) r = std::make_unique<RegKeyNode>();
+}
+
+Registry::~Registry() = default;
+
+void Registry::attachStore(Hive hive, std::unique_ptr<HiveStore> store) {
+  std::lock_guard lock(mutex_);
+  const int i = static_cast<int>(hive);
+  roots_[i] = std::make_unique<RegKeyNode>();
+  stores_[i] = std::move(store);
+  if (stores_[i] && !stores_[i]->load(hive, *roots_[i])) {
+    roots_[i] = std::make_unique<RegKeyNode>();
+  }
+}
+
+RegKeyNode* Registry::resolve(Hive hive, const std::vector<std::u16string>& path) const {
+  RegKeyNode* n = roots_[static_cast<int>(hive)].get();
+  for (const auto& p : path) {
+    n = n->child(p);
+    if (!n) return nullptr;
+  }
+  return n;
+}
+
+bool Registry::resolveHandle(HKEY h, Hive* hive, std::vector<std::u16string>* path) const {
+  if (hiveOf(h, hive)) {
+    path->clear();
+    return true;
+  }
+  auto it = open_.find(h);
+  if (it == open_.end()) return false;
+  *hive = it->second.hive;
+  *path = it->second.path;
+  return true;
+}
+
+LONG Registry::createKey(HKEY parent, std::u16string_view subKey, HKEY* out, bool* created) {
+  std::lock_guard lock(mutex_);
+  Hive hive;
+  std::vector<std::u16string> path;
+  if (!resolveHandle(parent, &hive, &path)) return ERROR_INVALID_HANDLE;
+  RegKeyNode* n = resolve(hive, path);
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  bool made = false;
+  for (const auto& part : splitKeyPath(subKey)) {
+    RegKeyNode* c = n->child(part);
+    if (!c) {
+      if (readOnly(hive)) return ERROR_ACCESS_DENIED;
+      n->children.push_back(std::make_unique<RegKeyNode>());
+      c = n->children.back().get();
+      c->name = part;
+      made = true;
+    } else {
+      made = false;
+    }
+    path.push_back(c->name);
+    n = c;
+  }
+  const HKEY h = nextHandle_++;
+  open_[h] = OpenKey{hive, path};
+  *out = h;
+  if (created) *created = made;
+  return ERROR_SUCCESS;
+}
+
+LONG Registry::openKey(HKEY parent, std::u16string_view subKey, HKEY* out) {
+  std::lock_guard lock(mutex_);
+  Hive hive;
+  std::vector<std::u16string> path;
+  if (!resolveHandle(parent, &hive, &path)) return ERROR_INVALID_HANDLE;
+  for (auto& part : splitKeyPath(subKey)) path.push_back(std::move(part));
+  if (!resolve(hive, path)) return ERROR_FILE_NOT_FOUND;
+  const HKEY h = nextHandle_++;
+  open_[h] = OpenKey{hive, path};
+  *out = h;
+  return ERROR_SUCCESS;
+}
+
+LONG Registry::closeKey(HKEY key) {
+  std::lock_guard lock(mutex_);
+  Hive hive;
+  if (hiveOf(key, &hive)) return ERROR_SUCCESS;
+  return open_.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG Registry::queryValue(HKEY key, std::u16string_view name, DWORD* type, void* data,
+                          DWORD* size) {
+  std::lock_guard lock(mutex_);
+  Hive hive;
+  std::vector<std::u16string> path;
+  if (!resolveHandle(key, &hive, &path)) return ERROR_INVALID_HANDLE;
+  const RegKeyNode* n = resolve(hive, path);
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  const RegValue* v = n->value(name);
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  if (type) *type = v->type;
+  const auto needed = static_cast<DWORD>(v->data.size());
+  if (!size) return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+  if (!data) {
+    *size = needed;
+    return ERROR_SUCCESS;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  if (needed) std::memcpy(data, v->data.data(), needed);
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG Registry::setValue(HKEY key, std::u16string_view name, DWORD type, const void* data,
+                        DWORD size) {
+  std::lock_guard lock(mutex_);
+  Hive hive;
+  std::vector<std::u16string> path;
+  if (!resolveHandle(key, &hive, &path)) return ERROR_INVALID_HANDLE;
+  if (readOnly(hive)) return ERROR_ACCESS_DENIED;
+  RegKeyNode* n = resolve(hive, path);
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  if (size && !data) return ERROR_INVALID_PARAMETER;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::vector<uint8_t> copy(bytes, bytes + size);
+  if (RegValue* v = n->value(name)) {
+    v->type = type;
+    v->data = std::move(copy);
+  } else {
+    n->values.push_back(RegValue{std::u16string(name), type, std::move(copy)});
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG Registry::deleteValue(HKEY key, std::u16string_view name) {
+  std::lock_guard lock(mutex_);
+  Hive hive;
+  std::vector<std::u16string> path;
+  if (!resolveHandle(key, &hive, &path)) return ERROR_INVALID_HANDLE;
+  if (readOnly(hive)) return ERROR_ACCESS_DENIED;
+  RegKeyNode* n = resolve(hive, path);
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  for (auto it = n->values.begin(); it != n->values.end(); ++it) {
+    if (equalsIgnoreCase(it->name, name)) {
+      n->values.erase(it);
+      return ERROR_SUCCESS;
+    }
+  }
+  return ERROR_FILE_NOT_FOUND;
+}
+
+LONG Registry::deleteKey(HKEY parent, std::u16string_view subKey) {
+  std::lock_guard lock(mutex_);
+  Hive hive;
+  std::vector<std::u16string> path;
+  if (!resolveHandle(parent, &hive, &path)) return ERROR_INVALID_HANDLE;
+  if (readOnly(hive)) return ERROR_ACCESS_DENIED;
+  auto parts = splitKeyPath(subKey);
+  if (parts.empty()) return ERROR_INVALID_PARAMETER;
+  const std::u16string last = parts.back();
+  parts.pop_back();
+  for (auto& p : parts) path.push_back(std::move(p));
+  RegKeyNode* n = resolve(hive, path);
+  if (!n) return ERROR_FILE_NOT_FOUND;
+  for (auto it = n->children.begin(); it != n->children.end(); ++it) {
+    if (equalsIgnoreCase((*it)->name, last)) {
+      n->children.erase(it);
+      return ERROR_SUCCESS;
+    }
+  }
+  return ERROR_FILE_NOT_FOUND;
+}
+
+LONG Registry::flushKey(HKEY key) {
+  std::lock_guard lock(mutex_);
+  Hive hive;
+  std::vector<std::u16string> path;
+  if (!resolveHandle(key, &hive, &path)) return ERROR_INVALID_HANDLE;
+  const int i = static_cast<int>(hive);
+  if (!stores_[i]) return ERROR_SUCCESS;
+  return stores_[i]->save(hive, *roots_[i]) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+void Registry::provide(Hive hive, std::u16string_view keyPath, std::u16string_view name,
+                       DWORD type, std::vector<uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  RegKeyNode* n = roots_[static_cast<int>(hive)].get();
+  for (const auto& part : splitKeyPath(keyPath)) {
+    RegKeyNode* c = n->child(part);
+    if (!c) {
+      n->children.push_back(std::make_unique<RegKeyNode>());
+      c = n->children.back().get();
+      c->name = part;
+    }
+    n = c;
+  }
+  if (RegValue* v = n->value(name)) {
+    v->type = type;
+    v->data = std::move(data);
+  } else {
+    n->values.push_back(RegValue{std::u16string(name), type, std::move(data)});
+  }
+}
+
+void Registry::provideString(Hive hive, std::u16string_view keyPath, std::u16string_view name,
+                             std::u16string_view text) {
+  provide(hive, keyPath, name, REG_SZ, regString(text));
+}
+
+void Registry::provideDword(Hive hive, std::u16string_view keyPath, std::u16string_view name,
+                            DWORD v) {
+  provide(hive, keyPath, name, REG_DWORD, regDword(v));
+}
+
+void Registry::merge(Hive hive, const RegKeyNode& tree) {
+  std::lock_guard lock(mutex_);
+  mergeInto(*roots_[static_cast<int>(hive)], tree);
+}
+
+std::unique_ptr<RegKeyNode> Registry::snapshot(Hive hive) const {
+  std::lock_guard lock(mutex_);
+  return deepCopy(*roots_[static_cast<int>(hive)]);
+}
+
+namespace {
+Registry* gRegistry = nullptr;
+}
+
+Registry& registry() {
+  if (!gRegistry) {
+    static Registry fallback;
+    gRegistry = &fallback;
+  }
+  return *gRegistry;
+}
+
+Registry* setRegistry(Registry* r) {
+  Registry* old = gRegistry;
+  gRegistry = r;
+  return old;
+}
+
+}  // namespace lumo::platform

@@ -1,0 +1,187 @@
+// Windows, window classes, the message queue and timers.
+//
+// There is one UI thread, the one that created the WindowSystem (or last
+// called bindToCurrentThread()). Window procedures run only on it. The
+// queue is the program's own: postMessage() is safe from any thread and
+// wakes the loop through the EventWaiter; input back ends (SDL, evdev),
+// mpv's wakeup callback, the signal handler and the control socket all
+// arrive as posted messages.
+//
+// Retrieval order in getMessage()/peekMessage(): messages sent from other
+// threads first, then posted messages in the order posted (WM_QUIT among
+// them, in order), then due timers. A timer produces at most one WM_TIMER
+// per turn; a late timer is not caught up, its next tick is one period after
+// it fired. Period 0 fires on the next turn of the loop.
+//
+// Timers belong to a window and an id. setTimer() with a pair that runs
+// already restarts it with the new period. setTimer()/killTimer() may be
+// called from any thread (the power watcher starts and stops timers of the
+// main window directly).
+//
+// Destroyed windows stay allocated, marked dead, until the WindowSystem
+// goes away, so a stale handle in a queued message is harmless: such
+// messages are dropped.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/event_waiter.h"
+#include "platform/win_types.h"
+
+namespace lumo::platform {
+
+struct WNDCLASS {
+  std::u16string className;
+  WNDPROC proc = nullptr;
+  UINT style = 0;
+};
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_MINIMIZE = 6;
+
+// Told about window-state changes that a display back end must mirror
+// (bring its window to the front, minimise it). Called on the UI thread.
+class WindowObserver {
+ public:
+  virtual ~WindowObserver() = default;
+  virtual void onShow(HWND, int /*command*/) {}
+  virtual void onForeground(HWND) {}
+  virtual void onEnable(HWND, bool) {}
+};
+
+class WindowSystem {
+ public:
+  WindowSystem(Clock& clock, EventWaiter& waiter);
+  ~WindowSystem();
+  WindowSystem(const WindowSystem&) = delete;
+  WindowSystem& operator=(const WindowSystem&) = delete;
+
+  void bindToCurrentThread();
+  bool onUiThread() const;
+  Clock& clock() { return clock_; }
+  EventWaiter& waiter() { return waiter_; }
+
+  // Classes. registerClass fails (false) when the name is taken.
+  bool registerClass(const WNDCLASS& wc);
+  bool unregisterClass(std::u16string_view name);
+  bool classRegistered(std::u16string_view name) const;
+
+  // Creates a window and sends it WM_CREATE (lParam = createParam) before
+  // returning. A procedure that answers WM_CREATE with -1 fails creation.
+  HWND createWindow(std::u16string_view className, std::u16string_view title, DWORD style, int x,
+                    int y, int width, int height, HWND parent, void* createParam = nullptr);
+  // Sends WM_DESTROY, kills the window's timers and drops its queued messages.
+  bool destroyWindow(HWND hwnd);
+  bool isWindow(HWND hwnd) const;
+  // By class and/or title; a null view matches any. Only live top-level windows.
+  HWND findWindow(const char16_t* className, const char16_t* title) const;
+
+  std::u16string windowText(HWND hwnd) const;
+  bool setWindowText(HWND hwnd, std::u16string_view text);
+  std::u16string className(HWND hwnd) const;
+  DWORD style(HWND hwnd) const;
+  bool enableWindow(HWND hwnd, bool enable);
+  bool showWindow(HWND hwnd, int command);
+  bool isVisible(HWND hwnd) const;
+  bool isMinimized(HWND hwnd) const;
+  bool setForegroundWindow(HWND hwnd);
+  HWND foregroundWindow() const;
+  intptr_t userData(HWND hwnd) const;
+  void setUserData(HWND hwnd, intptr_t value);
+  void setObserver(WindowObserver* observer) { observer_ = observer; }
+
+  // Registered messages: the same name gives the same number (0xC000…).
+  UINT registerWindowMessage(std::u16string_view name);
+
+  // Queue.
+  bool postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // any thread
+  // On the UI thread calls the procedure directly. From another thread it
+  // queues the call ahead of posted messages and waits for the result.
+  LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void postQuitMessage(int exitCode);  // any thread
+  // Blocks until a message is available; false when it is WM_QUIT.
+  bool getMessage(MSG* msg);
+  // Does not block; false when nothing is available.
+  bool peekMessage(MSG* msg);
+  LRESULT dispatchMessage(const MSG& msg);
+  // Dispatches everything available now, without blocking (tests, manual
+  // clock). Returns the number dispatched; stops at WM_QUIT (and sets
+  // *quit when given).
+  int runUntilIdle(bool* quit = nullptr);
+  int quitCode() const { return quitCode_; }
+
+  // Timers.
+  uintptr_t setTimer(HWND hwnd, uintptr_t id, UINT periodMs);
+  bool killTimer(HWND hwnd, uintptr_t id);
+  bool timerRunning(HWND hwnd, uintptr_t id) const;
+  // Period of a running timer, or -1.
+  int64_t timerPeriod(HWND hwnd, uintptr_t id) const;
+
+ private:
+  struct Timer {
+    HWND hwnd;
+    uintptr_t id;
+    UINT period;
+    uint32_t due;
+    uint64_t order;
+  };
+  struct SentCall {
+    MSG msg;
+    LRESULT result = 0;
+    bool done = false;
+  };
+  bool takeMessage(MSG* msg);          // with the mutex not held
+  int nextTimerWaitMs();               // -1 when no timer runs
+  void runSentCalls();
+  static bool liveWindow(const WindowObject* w);
+
+  Clock& clock_;
+  EventWaiter& waiter_;
+  std::thread::id uiThread_;
+  WindowObserver* observer_ = nullptr;
+
+  std::vector<std::unique_ptr<WindowObject>> windows_;  // UI thread only
+  std::vector<WNDCLASS> classes_;                       // UI thread only
+  std::map<std::u16string, UINT> registeredMessages_;
+  UINT nextRegisteredMessage_ = 0xC000;
+  HWND foreground_ = nullptr;
+
+  mutable std::mutex mutex_;  // guards everything below
+  std::condition_variable sentDone_;
+  std::deque<MSG> posted_;
+  std::deque<SentCall*> sent_;
+  std::vector<Timer> timers_;
+  uint64_t timerOrder_ = 0;
+  int quitCode_ = 0;
+};
+
+LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The process-wide window system (created on first use with the process
+// clock and a PollWaiter). Tests may install their own.
+WindowSystem& windows();
+WindowSystem* setWindows(WindowSystem* w);
+
+// The platform's calls, as the program's code uses them.
+inline bool PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return windows().postMessage(h, m, w, l); }
+inline LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return windows().sendMessage(h, m, w, l); }
+inline void PostQuitMessage(int code) { windows().postQuitMessage(code); }
+inline HWND FindWindow(const char16_t* cls, const char16_t* title) { return windows().findWindow(cls, title); }
+inline uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms) { return windows().setTimer(h, id, ms); }
+inline bool KillTimer(HWND h, uintptr_t id) { return windows().killTimer(h, id); }
+inline LRESULT DefWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) { return defWindowProc(h, m, w, l); }
+
+}  // namespace lumo::platform
