@@ -23,7 +23,9 @@ void cutTo(std::u16string& text, size_t units) {
 
 bool DiagnosticLog::openLog(std::u16string_view name) {
   std::u16string path;
-  if (name.size() < 4 || name[1] == u':') {
+  // A short name, a drive-style name or (on this system) an absolute path
+  // is a path of its own.
+  if (name.size() < 4 || name[1] == u':' || name[0] == u'\\') {
     path = std::u16string(name);
   } else {
     const std::u16string& folder = platform::folders().write;

@@ -30,8 +30,8 @@ inline constexpr size_t kLogMessageUnits = 256;  // terminator included
 
 class DiagnosticLog {
  public:
-  // Opens the log: a name shorter than 4 characters, or with ':' as its
-  // second character, is a path of its own; any other name goes into the
+  // Opens the log: a name shorter than 4 characters, with ':' as its second
+  // character, or starting with '\' (absolute), is a path of its own; any other name goes into the
   // program's folder for writing. Returns true when the file is open.
   bool openLog(std::u16string_view name);
   void writeLine(std::u16string_view text);

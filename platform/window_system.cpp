@@ -293,6 +293,7 @@ int WindowSystem::runUntilIdle(bool* quit) {
       if (quit) *quit = true;
       return n;
     }
+    if (msg.hwnd && !isWindow(msg.hwnd)) continue;  // dropped: its window is gone
     dispatchMessage(msg);
     ++n;
   }

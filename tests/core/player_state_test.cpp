@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "core/player_state.h"
+
+namespace lumo {
+namespace {
+
+class PlayerStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetPlayerState(); }
+};
+
+struct MetricsCase {
+  int width, height;
+  uint8_t fullScreenAlbum;
+  int dpi;
+  int scale, logicalW, logicalH, albumArt, maxRows;
+  bool squareFix;
+  uint8_t fullScreenAfter;
+};
+
+TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
+  const MetricsCase cases[] = {
+      {240, 320, 1, 0, 1, 240, 320, 240, 9, false, 1},
+      {240, 320, 0, 0, 1, 240, 320, 210, 9, false, 0},
+      {480, 640, 1, 0, 2, 240, 320, 480, 9, false, 1},
+      {480, 640, 0, 0, 2, 240, 320, 420, 9, false, 0},
+      {320, 320, 1, 0, 1, 320, 320, 290, 9, true, 0},   // forced off on a square screen
+      {240, 400, 1, 0, 1, 240, 400, 240, 12, false, 1},
+      {240, 400, 0, 0, 1, 240, 400, 240, 12, false, 0},
+      {320, 480, 0, 0, 1, 320, 480, 320, 15, false, 0},  // width exactly 320: scale 1
+      {321, 480, 0, 0, 2, 160, 240, 260, 6, false, 0},   // 321: scale 2
+      {321, 480, 0, 96, 1, 321, 480, 321, 15, false, 0}, // DPI override keeps scale 1
+      {480, 640, 0, 0x100, 2, 240, 320, 420, 9, false, 0},  // low byte 0 counts as absent
+      {320, 320, 1, 96, 1, 320, 320, 290, 9, false, 0},  // DPI override: no pointer fix
+  };
+  for (const auto& c : cases) {
+    resetPlayerState();
+    computeScreenMetricsPart1(DisplayMode{c.width, c.height, 0});
+    uint8_t fsa = c.fullScreenAlbum;
+    computeScreenMetricsPart2(fsa, static_cast<uint8_t>(c.dpi & 0xFF));
+    const PlayerState& s = playerState;
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " fsa=" << int(c.fullScreenAlbum)
+                                    << " dpi=" << c.dpi);
+    EXPECT_EQ(s.scale, c.scale);
+    EXPECT_EQ(s.hiResSkin, c.scale == 2);
+    EXPECT_EQ(s.logicalWidth, c.logicalW);
+    EXPECT_EQ(s.logicalHeight, c.logicalH);
+    EXPECT_EQ(s.albumArtSize, c.albumArt);
+    EXPECT_EQ(s.albumListMaxRows, c.maxRows);
+    EXPECT_EQ(s.squarePointerFix, c.squareFix);
+    EXPECT_EQ(fsa, c.fullScreenAfter);
+    EXPECT_EQ(s.listRowHeight, 28 * c.scale);
+    EXPECT_EQ(s.folderRowHeight, 28 * c.scale);
+    EXPECT_EQ(s.thumbSize, 33 * c.scale);
+    EXPECT_EQ(s.textHeight, 13 * c.scale);
+    EXPECT_EQ(s.titleTextHeight, 15 * c.scale);
+    const bool square = c.width == c.height;
+    EXPECT_EQ(s.artInset, square ? c.albumArt + 10 : c.albumArt - 10);
+    EXPECT_EQ(s.artTextWidth, c.albumArt - 55 * c.scale);
+    EXPECT_EQ(s.artCaptionOffset, ((c.albumArt - 55 * c.scale) >> 1) - 12);
+    EXPECT_EQ(s.leftThirdEnd, c.logicalW / 3);
+    EXPECT_EQ(s.rightThirdStart, c.logicalW - c.logicalW / 3);
+    EXPECT_EQ(s.topThirdEnd, c.logicalH / 3);
+    EXPECT_EQ(s.bottomThirdStart, c.logicalH - c.logicalH / 3);
+  }
+}
+
+TEST_F(PlayerStateTest, LandscapeStartLaysOutInPortrait) {
+  // The panel reports 640x480 turned a quarter: width and height are
+  // exchanged at once and back again by the first arrangement.
+  computeScreenMetricsPart1(DisplayMode{640, 480, 1});
+  EXPECT_EQ(playerState.screenWidth, 480);
+  EXPECT_EQ(playerState.screenHeight, 640);
+  EXPECT_EQ(playerState.deviceOrientation, 1);
+  EXPECT_EQ(playerState.drawOrientation, 0);
+  EXPECT_EQ(playerState.layoutOrientation, 1);
+  uint8_t fsa = 1;
+  computeScreenMetricsPart2(fsa, 0);
+  arrangeForOrientation();
+  EXPECT_EQ(playerState.screenWidth, 640);
+  EXPECT_EQ(playerState.screenHeight, 480);
+  EXPECT_EQ(playerState.layoutOrientation, 0);
+}
+
+TEST_F(PlayerStateTest, ArrangeForOrientationSwapsOnlyBetweenPortraitAndLandscape) {
+  computeScreenMetricsPart1(DisplayMode{240, 320, 0});
+  uint8_t fsa = 1;
+  computeScreenMetricsPart2(fsa, 0);
+  struct Step {
+    uint8_t draw;
+    int width, height;
+  };
+  // Enter the flow (1), turn to 4 (no exchange), leave (0), stay (0).
+  const Step steps[] = {{1, 320, 240}, {4, 320, 240}, {0, 240, 320}, {0, 240, 320}};
+  for (const auto& st : steps) {
+    playerState.drawOrientation = st.draw;
+    arrangeForOrientation();
+    EXPECT_EQ(playerState.screenWidth, st.width) << int(st.draw);
+    EXPECT_EQ(playerState.screenHeight, st.height) << int(st.draw);
+    EXPECT_EQ(playerState.logicalWidth, st.width);
+    EXPECT_EQ(playerState.logicalHeight, st.height);
+    EXPECT_EQ(playerState.layoutOrientation, st.draw);
+  }
+}
+
+TEST_F(PlayerStateTest, MapPointerTable) {
+  const int lw = 320, lh = 240, x = 10, y = 20;
+  struct Case {
+    uint8_t device, draw;
+    int ex, ey;
+  };
+  const Case cases[] = {
+      {0, 1, lw - y, x}, {0, 4, y, lh - x},      {1, 0, y, lh - x},
+      {1, 4, lw - x, lh - y}, {4, 0, lw - y, x}, {4, 1, lw - x, lh - y},
+      {0, 0, x, y},      {1, 1, x, y},           {2, 0, x, y},
+      {0, 2, x, y},      {4, 4, x, y},           {2, 1, x, y},
+  };
+  for (const auto& c : cases) {
+    playerState.logicalWidth = lw;
+    playerState.logicalHeight = lh;
+    playerState.deviceOrientation = c.device;
+    playerState.drawOrientation = c.draw;
+    int32_t px = x, py = y;
+    mapPointer(px, py);
+    EXPECT_EQ(px, c.ex) << int(c.device) << "," << int(c.draw);
+    EXPECT_EQ(py, c.ey) << int(c.device) << "," << int(c.draw);
+  }
+}
+
+TEST_F(PlayerStateTest, MapArrowKeyTable) {
+  constexpr int L = VK_LEFT, U = VK_UP, R = VK_RIGHT, D = VK_DOWN;
+  struct Case {
+    uint8_t device, draw;
+    int left, up, right, down;
+  };
+  const Case cases[] = {
+      {1, 4, R, D, L, U}, {4, 1, R, D, L, U}, {0, 1, U, R, D, L}, {4, 0, U, R, D, L},
+      {0, 4, D, L, U, R}, {1, 0, D, L, U, R}, {0, 0, L, U, R, D}, {2, 0, L, U, R, D},
+      {1, 1, L, U, R, D},
+  };
+  for (const auto& c : cases) {
+    playerState.deviceOrientation = c.device;
+    playerState.drawOrientation = c.draw;
+    SCOPED_TRACE(testing::Message() << int(c.device) << "," << int(c.draw));
+    EXPECT_EQ(mapArrowKey(L), c.left);
+    EXPECT_EQ(mapArrowKey(U), c.up);
+    EXPECT_EQ(mapArrowKey(R), c.right);
+    EXPECT_EQ(mapArrowKey(D), c.down);
+    EXPECT_EQ(mapArrowKey(13), 13);  // other keys never change
+    EXPECT_EQ(mapArrowKey(41), 41);
+  }
+}
+
+}  // namespace
+}  // namespace lumo
