@@ -112,11 +112,6 @@ int lumoMain(int argc, char** argv) {
     openSystemRegistry(registry());
     WindowSystem& ws = windows();
     ws.bindToCurrentThread();
-    if (state == InstanceState::Primary) {
-      if (!instance.startServer(ws.waiter(), handleControlRequest)) {
-        logLine(u"control socket %hs could not be opened", instance.socketPath().c_str());
-      }
-    }
     watchTerminationSignals(ws.waiter(), [](int) {
       if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
       else PostQuitMessage(0);
@@ -130,8 +125,16 @@ int lumoMain(int argc, char** argv) {
       if (options.orientation == 1 || options.orientation == 4) std::swap(width, height);
       HWND w = ws.createWindow(kMainWindowClass, kMainWindowTitle, WS_DISABLED, 0, 0, width, height,
                                nullptr);
-      if (!w) exitCode = kGenericFailure;
-      else messageLoop();
+      if (!w) {
+        exitCode = kGenericFailure;
+      } else {
+        // Other programs reach the instance once its start-up is done.
+        if (state == InstanceState::Primary &&
+            !instance.startServer(ws.waiter(), handleControlRequest)) {
+          logLine(u"control socket %hs could not be opened", instance.socketPath().c_str());
+        }
+        messageLoop();
+      }
     }
     instance.stop();
   }

@@ -1,0 +1,28 @@
+// The settings file parser on arbitrary text: it must never crash, and what
+// it accepts must serialise and parse back to the same tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/reg_file.h"
+
+using namespace lumo::platform;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  RegKeyNode roots[3];
+  RegKeyNode* ptrs[3] = {&roots[0], &roots[1], &roots[2]};
+  std::string error;
+  if (!parseRegFile(text, ptrs, 7, &error)) return 0;
+  for (Hive h : {Hive::ClassesRoot, Hive::CurrentUser, Hive::LocalMachine}) {
+    const RegKeyNode& root = roots[static_cast<int>(h)];
+    const std::string again = serializeRegFile(h, root);
+    RegKeyNode back[3];
+    RegKeyNode* backPtrs[3] = {&back[0], &back[1], &back[2]};
+    if (!parseRegFile(again, backPtrs, 7, &error)) std::abort();
+    // Serialising what was read back gives the same text again.
+    if (serializeRegFile(h, back[static_cast<int>(h)]) != again) std::abort();
+  }
+  return 0;
+}
