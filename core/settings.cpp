@@ -63,16 +63,13 @@ LONG writeText(HKEY key, std::u16string_view name, std::u16string_view text) {
 // Reads a number into a four-byte buffer. A byte setting is its low byte;
 // a value of the wrong type or size counts as a failed read.
 bool readNumber(HKEY key, const NumberSetting& s, uint32_t* out) {
-  uint8_t buf[4] = {0, 0, 0, 0};
-  DWORD size = sizeof buf;
-  DWORD type = REG_NONE;
-  const LONG r = registry().queryValue(key, s.name, &type, buf, &size);
+  uint32_t v = 0;
+  const LONG r = registry().queryDword(key, s.name, &v);
   if (r == ERROR_FILE_NOT_FOUND) return false;
-  if (r != ERROR_SUCCESS || type != REG_DWORD || size == 0) {
-    logLine(u"setting \"%s\" is not a DWORD of 1 or 4 bytes; using %u", s.name, s.defaultValue);
+  if (r != ERROR_SUCCESS) {
+    logLine(u"setting \"%s\" is not a DWORD of 1 to 4 bytes; using %u", s.name, s.defaultValue);
     return false;
   }
-  const uint32_t v = buf[0] | (buf[1] << 8) | (buf[2] << 16) | (static_cast<uint32_t>(buf[3]) << 24);
   *out = s.bytes == 1 ? (v & 0xFF) : v;
   return true;
 }

@@ -19,20 +19,6 @@ bool hiveFromName(std::u16string_view name, Hive* hive) {
   return false;
 }
 
-RegKeyNode* makePath(RegKeyNode& root, std::u16string_view path) {
-  RegKeyNode* n = &root;
-  for (const auto& part : splitKeyPath(path)) {
-    RegKeyNode* c = n->child(part);
-    if (!c) {
-      n->children.push_back(std::make_unique<RegKeyNode>());
-      c = n->children.back().get();
-      c->name = part;
-    }
-    n = c;
-  }
-  return n;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -296,7 +282,7 @@ bool parseRegFile(std::string_view text, RegKeyNode* roots[3], unsigned allowed,
       }
       const std::u16string keyPath = slash == std::u16string::npos ? u"" : full.substr(slash + 1);
       if (splitKeyPath(keyPath).empty()) return fail("values cannot sit at a hive's root");
-      current = makePath(*roots[static_cast<int>(hive)], keyPath);
+      current = roots[static_cast<int>(hive)]->makePath(keyPath);
       lineNo = reportLine;
       continue;
     }
@@ -315,11 +301,7 @@ bool parseRegFile(std::string_view text, RegKeyNode* roots[3], unsigned allowed,
     std::string fault;
     if (trim(rest.substr(1)) == "-") return fail("deleting values is not supported here");
     if (!parseData(rest.substr(1), &v, &fault)) return fail(fault);
-    if (RegValue* existing = current->value(v.name)) {
-      *existing = std::move(v);
-    } else {
-      current->values.push_back(std::move(v));
-    }
+    current->setValue(v.name, v.type, std::move(v.data));
     lineNo = reportLine;
   }
   if (!sawHeader) {

@@ -13,6 +13,28 @@ RegKeyNode* RegKeyNode::child(std::u16string_view n) const {
   return nullptr;
 }
 
+RegKeyNode* RegKeyNode::childOrNew(std::u16string_view n) {
+  if (RegKeyNode* c = child(n)) return c;
+  children.push_back(std::make_unique<RegKeyNode>());
+  children.back()->name = std::u16string(n);
+  return children.back().get();
+}
+
+RegKeyNode* RegKeyNode::makePath(std::u16string_view path) {
+  RegKeyNode* n = this;
+  for (const auto& part : splitKeyPath(path)) n = n->childOrNew(part);
+  return n;
+}
+
+void RegKeyNode::setValue(std::u16string_view n, DWORD type, std::vector<uint8_t> data) {
+  if (RegValue* v = value(n)) {
+    v->type = type;
+    v->data = std::move(data);
+  } else {
+    values.push_back(RegValue{std::u16string(n), type, std::move(data)});
+  }
+}
+
 RegValue* RegKeyNode::value(std::u16string_view n) {
   for (auto& v : values) {
     if (equalsIgnoreCase(v.name, n)) return &v;
@@ -44,23 +66,8 @@ std::unique_ptr<RegKeyNode> deepCopy(const RegKeyNode& n) {
 }
 
 void mergeInto(RegKeyNode& dst, const RegKeyNode& src) {
-  for (const auto& v : src.values) {
-    if (RegValue* existing = dst.value(v.name)) {
-      existing->type = v.type;
-      existing->data = v.data;
-    } else {
-      dst.values.push_back(v);
-    }
-  }
-  for (const auto& c : src.children) {
-    RegKeyNode* d = dst.child(c->name);
-    if (!d) {
-      dst.children.push_back(std::make_unique<RegKeyNode>());
-      d = dst.children.back().get();
-      d->name = c->name;
-    }
-    mergeInto(*d, *c);
-  }
+  for (const auto& v : src.values) dst.setValue(v.name, v.type, v.data);
+  for (const auto& c : src.children) mergeInto(*dst.childOrNew(c->name), *c);
 }
 
 }  // namespace
@@ -220,6 +227,18 @@ LONG Registry::queryValue(HKEY key, std::u16string_view name, DWORD* type, void*
   return ERROR_SUCCESS;
 }
 
+LONG Registry::queryDword(HKEY key, std::u16string_view name, uint32_t* out) {
+  uint8_t buf[4] = {0, 0, 0, 0};
+  DWORD size = sizeof buf;
+  DWORD type = REG_NONE;
+  const LONG r = queryValue(key, name, &type, buf, &size);
+  if (r == ERROR_MORE_DATA) return ERROR_INVALID_PARAMETER;
+  if (r != ERROR_SUCCESS) return r;
+  if (type != REG_DWORD || size == 0) return ERROR_INVALID_PARAMETER;
+  *out = buf[0] | (buf[1] << 8) | (buf[2] << 16) | (static_cast<uint32_t>(buf[3]) << 24);
+  return ERROR_SUCCESS;
+}
+
 LONG Registry::setValue(HKEY key, std::u16string_view name, DWORD type, const void* data,
                         DWORD size) {
   std::lock_guard lock(mutex_);
@@ -231,13 +250,7 @@ LONG Registry::setValue(HKEY key, std::u16string_view name, DWORD type, const vo
   if (!n) return ERROR_FILE_NOT_FOUND;
   if (size && !data) return ERROR_INVALID_PARAMETER;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  std::vector<uint8_t> copy(bytes, bytes + size);
-  if (RegValue* v = n->value(name)) {
-    v->type = type;
-    v->data = std::move(copy);
-  } else {
-    n->values.push_back(RegValue{std::u16string(name), type, std::move(copy)});
-  }
+  n->setValue(name, type, std::vector<uint8_t>(bytes, bytes + size));
   return ERROR_SUCCESS;
 }
 
@@ -293,22 +306,7 @@ LONG Registry::flushKey(HKEY key) {
 void Registry::provide(Hive hive, std::u16string_view keyPath, std::u16string_view name,
                        DWORD type, std::vector<uint8_t> data) {
   std::lock_guard lock(mutex_);
-  RegKeyNode* n = roots_[static_cast<int>(hive)].get();
-  for (const auto& part : splitKeyPath(keyPath)) {
-    RegKeyNode* c = n->child(part);
-    if (!c) {
-      n->children.push_back(std::make_unique<RegKeyNode>());
-      c = n->children.back().get();
-      c->name = part;
-    }
-    n = c;
-  }
-  if (RegValue* v = n->value(name)) {
-    v->type = type;
-    v->data = std::move(data);
-  } else {
-    n->values.push_back(RegValue{std::u16string(name), type, std::move(data)});
-  }
+  roots_[static_cast<int>(hive)]->makePath(keyPath)->setValue(name, type, std::move(data));
 }
 
 void Registry::provideString(Hive hive, std::u16string_view keyPath, std::u16string_view name,

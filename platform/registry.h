@@ -59,8 +59,11 @@ struct RegKeyNode {
   std::vector<std::unique_ptr<RegKeyNode>> children;  // in the order created
 
   RegKeyNode* child(std::u16string_view n) const;
+  RegKeyNode* childOrNew(std::u16string_view n);
+  RegKeyNode* makePath(std::u16string_view path);  // creates missing keys
   RegValue* value(std::u16string_view n);
   const RegValue* value(std::u16string_view n) const;
+  void setValue(std::u16string_view n, DWORD type, std::vector<uint8_t> data);
 };
 
 // Saves and loads one hive. The store is called with the registry's mutex
@@ -98,6 +101,9 @@ class Registry {
   // ERROR_MORE_DATA and *size = the size needed, and copies nothing.
   LONG queryValue(HKEY key, std::u16string_view name, DWORD* type, void* data, DWORD* size);
   LONG setValue(HKEY key, std::u16string_view name, DWORD type, const void* data, DWORD size);
+  // Reads a REG_DWORD of 1 to 4 bytes, zero-extended. Another type or size
+  // gives ERROR_INVALID_PARAMETER (and leaves *out alone).
+  LONG queryDword(HKEY key, std::u16string_view name, uint32_t* out);
   LONG deleteValue(HKEY key, std::u16string_view name);
   // Deletes a key with everything below it.
   LONG deleteKey(HKEY parent, std::u16string_view subKey);

@@ -33,13 +33,8 @@ DisplayMode commandLinePanel() {
 }
 
 DWORD readTimeout(HKEY key, const char16_t* name) {
-  uint8_t buf[4] = {0, 0, 0, 0};
-  DWORD size = sizeof buf;
-  DWORD type = REG_NONE;
-  if (registry().queryValue(key, name, &type, buf, &size) != ERROR_SUCCESS || type != REG_DWORD) {
-    return 0;
-  }
-  return buf[0] | (buf[1] << 8) | (buf[2] << 16) | (static_cast<DWORD>(buf[3]) << 24);
+  uint32_t v = 0;
+  return registry().queryDword(key, name, &v) == ERROR_SUCCESS ? v : 0;
 }
 
 // The shorter of the battery and external-power suspend time-outs, less
