@@ -46,6 +46,7 @@ class InstanceGuard {
   // Takes the per-user lock in `runtimeFolder` (a native path).
   InstanceState acquire(const std::string& runtimeFolder);
   // Listens for requests; `handler` returns true when it carried one out.
+  // The waiter must outlive the server (stop() or the guard's end).
   bool startServer(EventWaiter& waiter, std::function<bool(const ControlRequest&)> handler);
   void stop();
   const std::string& socketPath() const { return socketPath_; }

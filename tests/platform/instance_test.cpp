@@ -41,9 +41,9 @@ TEST(Instance, RequestLines) {
 
 TEST(Instance, SecondGuardSeesTheFirstAndReachesItsServer) {
   lumo::test::TempDir dir;
+  PollWaiter waiter;  // outlives the guard's server
   InstanceGuard first;
   ASSERT_EQ(first.acquire(dir.path()), InstanceState::Primary);
-  PollWaiter waiter;
   ControlRequest seen;
   ASSERT_TRUE(first.startServer(waiter, [&](const ControlRequest& r) {
     seen = r;
@@ -76,9 +76,9 @@ TEST(Instance, SecondGuardSeesTheFirstAndReachesItsServer) {
 
 TEST(Instance, SocketIsPrivateToTheUser) {
   lumo::test::TempDir dir;
+  PollWaiter waiter;  // outlives the guard's server
   InstanceGuard g;
   ASSERT_EQ(g.acquire(dir.path()), InstanceState::Primary);
-  PollWaiter waiter;
   ASSERT_TRUE(g.startServer(waiter, [](const ControlRequest&) { return true; }));
   struct stat st;
   ASSERT_EQ(::stat(g.socketPath().c_str(), &st), 0);
