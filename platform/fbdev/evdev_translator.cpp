@@ -45,8 +45,9 @@ int32_t EvdevTranslator::toView(int32_t v, const Axis& a, int32_t size) const {
   if (a.max <= a.min) return v < 0 ? 0 : (v >= size ? size - 1 : v);
   if (v < a.min) v = a.min;
   if (v > a.max) v = a.max;
-  const int64_t span = static_cast<int64_t>(a.max) - a.min + 1;
-  return static_cast<int32_t>((static_cast<int64_t>(v) - a.min) * size / span);
+  // The axis ends land on the view's first and last pixels.
+  const int64_t span = static_cast<int64_t>(a.max) - a.min;
+  return static_cast<int32_t>((static_cast<int64_t>(v) - a.min) * (size - 1) / span);
 }
 
 void EvdevTranslator::feed(uint16_t type, uint16_t code, int32_t value, bool keysTaken, int scale,
