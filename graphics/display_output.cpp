@@ -274,11 +274,30 @@ int resumeDisplay(Display& d) {
   return 1;
 }
 
+namespace {
+
+// One pixel scaled by level / 32 on the spread form: the gaps between the
+// components take the product's low bits, so one multiplication scales all
+// three.
+inline uint16_t scalePixel(uint16_t p, uint32_t level) {
+  const uint32_t v = ((level * expand565(p)) >> 5) & 0x07E0F81Fu;
+  return static_cast<uint16_t>(v | (v >> 16));
+}
+
+}  // namespace
+
 void scaleFrame(uint16_t* dst, const uint16_t* src, size_t n, uint32_t level) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t v = ((level * expand565(src[i])) >> 5) & 0x07E0F81Fu;
-    dst[i] = static_cast<uint16_t>(v | (v >> 16));
+  // Blocks of 16 through a local copy: dst may be src (in place), and a
+  // fixed-length block lets the compiler use vector lanes without a
+  // run-time overlap check.
+  constexpr size_t kBlock = 16;
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    uint16_t block[kBlock];
+    for (size_t j = 0; j < kBlock; ++j) block[j] = scalePixel(src[i + j], level);
+    for (size_t j = 0; j < kBlock; ++j) dst[i + j] = block[j];
   }
+  for (; i < n; ++i) dst[i] = scalePixel(src[i], level);
 }
 
 int fadeOutScreen(Display& d, int step) {
