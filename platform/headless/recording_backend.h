@@ -32,6 +32,10 @@ class RecordingBackend : public DisplayBackend {
   bool isOpen = false;
   int closes = 0;
 
+  // Outlives the double (the Display deletes its back end on close): set
+  // to true by close() when key input had been released before.
+  bool* closedAfterInputRelease = nullptr;
+
   // The panel's memory and where its lowest address is.
   const uint8_t* memory() const { return memory_.data(); }
 
@@ -84,6 +88,7 @@ class RecordingBackend : public DisplayBackend {
     return true;
   }
   void close() override {
+    if (closedAfterInputRelease) *closedAfterInputRelease = !inputTaken;
     ++closes;
     isOpen = false;
   }

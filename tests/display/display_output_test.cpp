@@ -101,10 +101,12 @@ TEST_F(DisplayTest, SuspendRefusesFramesAndReleasesTheKeys) {
   EXPECT_EQ(1, presentFrame(d_));
   EXPECT_EQ(1u, b->frames.size());
 
+  bool closedClean = false;
+  b->closedAfterInputRelease = &closedClean;
   closeDisplay(d_);
-  EXPECT_FALSE(b->isOpen);
-  EXPECT_FALSE(b->inputTaken);
+  EXPECT_TRUE(closedClean);
   EXPECT_EQ(nullptr, d_.backBuffer);
+  EXPECT_EQ(nullptr, d_.backend);
 }
 
 // The frames a fade presents, by the level of one pixel: white dims by the
