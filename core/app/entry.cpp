@@ -10,6 +10,8 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/version.h"
+#include "graphics/display.h"
+#include "graphics/display_output.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
@@ -120,9 +122,10 @@ int lumoMain(int argc, char** argv) {
     if (!ws.registerClass(WNDCLASS{kMainWindowClass, mainWindowProc, 0})) {
       exitCode = kGenericFailure;
     } else {
-      int width = options.panelWidth;
-      int height = options.panelHeight;
-      if (options.orientation == 1 || options.orientation == 4) std::swap(width, height);
+      const DisplayMode mode = queryDisplayMode();
+      int width = mode.width;
+      int height = mode.height;
+      if (mode.orientation == 1 || mode.orientation == 4) std::swap(width, height);
       HWND w = ws.createWindow(kMainWindowClass, kMainWindowTitle, WS_DISABLED, 0, 0, width, height,
                                nullptr);
       if (!w) {
@@ -136,6 +139,8 @@ int lumoMain(int argc, char** argv) {
         messageLoop();
       }
     }
+    // The orderly close of the display (it also writes a snapshot).
+    closeDisplay(display);
     instance.stop();
   }
   setReportSink(nullptr);

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "core/version.h"
+#include "graphics/display.h"
+#include "graphics/display_output.h"
 #include "device/phone_status.h"
 #include "platform/launch_options.h"
 #include "platform/message_box.h"
@@ -24,13 +27,6 @@ namespace lumo {
 using namespace lumo::platform;
 
 namespace {
-
-// The display mode until the display back end reports the panel itself:
-// the panel given on the command line.
-DisplayMode commandLinePanel() {
-  const LaunchOptions& o = launchOptions();
-  return DisplayMode{o.panelWidth, o.panelHeight, static_cast<uint8_t>(o.orientation)};
-}
 
 DWORD readTimeout(HKEY key, const char16_t* name) {
   uint32_t v = 0;
@@ -66,6 +62,9 @@ void firstShow() {
     ws.setForegroundWindow(w);
     playerState.firstShowPending = false;
   }
+  // Until the screens draw themselves, the first frame is a black one.
+  if (display.backBuffer) std::memset(display.backBuffer, 0, static_cast<size_t>(display.backBufferBytes));
+  fadeInScreen(display, 3 * playerState.scale);
   playerState.tickRedraw = true;
 }
 
@@ -93,7 +92,7 @@ bool startupFailure(std::u16string_view errorText) {
 
 bool runStartup() {
   // 1. Display size and orientation.
-  computeScreenMetricsPart1(commandLinePanel());
+  computeScreenMetricsPart1(queryDisplayMode());
   // 2. Settings.
   loadSettings();
   // A folder named on the command line becomes the library root, as if it
@@ -109,6 +108,15 @@ bool runStartup() {
   int major = 0, minor = 0;
   platformVersion(&major, &minor);
   playerState.platformMinorVersion = minor;
+  // 7. The display, on the window system's path unless the device prefers
+  // the raw frame buffer.
+  uint8_t accessPath = 2;
+  const int opened = openDisplay(display, playerState.mainWindow, accessPath);
+  // 8.
+  logLine(u"WM%d.%d sysWidth=%d sysHeight=%d A=%d D=%d", major, minor, playerState.screenWidth,
+          playerState.screenHeight, playerState.drawOrientation, accessPath);
+  // 9.
+  if (opened != 1) return startupFailure(utf8ToUtf16(displayErrorText()));
   // 10. Scale, sizes, thirds.
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
   // 11. Library folders.

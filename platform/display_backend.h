@@ -1,0 +1,127 @@
+// The panel behind the Display: an SDL window, a Linux framebuffer or an
+// in-memory panel. The Display (graphics/display_output.h) asks a back end
+// for the panel's memory layout, keeps a back buffer of the same layout,
+// and hands each finished frame to present().
+//
+// Frames of reference. The system reports the panel the way the user sees
+// it (the "view"): its width, height and orientation, and for each step in
+// the view the byte step in panel memory (x pitch, y pitch). A panel that
+// is turned by a quarter (orientation 1 or 4) therefore reports a pitch of
+// ±(row bytes) along x and ±2 along y. The Display turns this back into
+// memory order (memory width, memory height, row bytes).
+//
+// Threads: every call is made on the UI thread. Input that a back end
+// delivers arrives as messages posted to the window given to open().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/win_types.h"
+
+namespace lumo::platform {
+
+// Display settings: the view's size and the orientation code (0, 1 = a
+// quarter turn, 2 = a half turn, 4 = three quarters).
+struct PanelMode {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t orientation = 0;
+};
+
+// What open() reports, in the view's frame.
+struct PanelInfo {
+  int32_t width = 0;          // view pixels
+  int32_t height = 0;
+  int32_t xPitch = 0;         // bytes from view pixel (x, y) to (x + 1, y)
+  int32_t yPitch = 0;         // bytes from view pixel (x, y) to (x, y + 1)
+  uint32_t bitsPerPixel = 0;
+  uint32_t formatFlags = 0;   // kFormat565 or kFormat555
+  uint8_t orientation = 0;
+  // Address of view pixel (0, 0) in the panel's memory; null when the panel
+  // has no memory the program may write (a window's texture). Owned by the
+  // back end, valid until close().
+  uint8_t* frame = nullptr;
+};
+
+inline constexpr uint32_t kFormat565 = 0x80;
+inline constexpr uint32_t kFormat555 = 0x40;
+
+// Why a panel could not be reached: a system error number (errno) when
+// there is one, else 0, and a sentence for the log and the message box.
+struct DisplayError {
+  int code = 0;
+  std::string text;
+};
+
+// How a back end whose memory holds memWidth × memHeight pixels, rowBytes
+// apart, reports itself when the system shows it in `orientation`: for
+// 1 and 4 the view is the memory turned by a quarter (x pitch −rowBytes or
+// +rowBytes, y pitch 2 or −2), otherwise the view is the memory itself (a
+// half turn is drawn like none). `base` is the memory's lowest address and
+// may be null. Format RGB565, 16 bits per pixel.
+PanelInfo describeTurnedPanel(int32_t memWidth, int32_t memHeight, int32_t rowBytes,
+                              uint8_t orientation, uint8_t* base);
+
+// The view of a memory layout in `orientation` (exchanges width and height
+// for 1 and 4).
+PanelMode viewOfMemory(int32_t memWidth, int32_t memHeight, uint8_t orientation);
+
+class DisplayBackend {
+ public:
+  virtual ~DisplayBackend() = default;
+
+  // The access path this back end stands for: 1 = raw frame buffer,
+  // 2 = the window system's surface (the headless panel reports 2).
+  virtual uint8_t accessPath() const = 0;
+
+  // The display settings without opening the panel. False (with *error)
+  // when the panel cannot be reached.
+  virtual bool queryMode(PanelMode* mode, DisplayError* error) = 0;
+
+  // Opens the panel for `window`, the program's main window, which
+  // receives the input messages. Fills *info. False (with *error) when the
+  // panel cannot be opened; nothing stays open then.
+  virtual bool open(HWND window, PanelInfo* info, DisplayError* error) = 0;
+
+  // Shows one frame: memWidth × memHeight RGB565 pixels in the panel's
+  // memory order, rows rowBytes apart, read in one pass. Only after open().
+  virtual void present(const uint16_t* frame, int32_t memWidth, int32_t memHeight,
+                       int32_t rowBytes) = 0;
+
+  // Key input, the way a full-screen program takes the hardware keys:
+  // between openInput() and closeInput() key presses arrive as WM_KEYDOWN
+  // and WM_KEYUP messages; otherwise none arrive. openInput() returns false
+  // when keys cannot be taken at all.
+  virtual bool openInput() = 0;
+  virtual void closeInput() = 0;
+
+  // Panel power: blank true switches the picture off, false on. Returns
+  // false when the panel cannot do it.
+  virtual bool setBlank(bool blank) = 0;
+
+  // Releases the panel and everything open() took. Safe to call twice.
+  virtual void close() = 0;
+};
+
+// The back ends (each in its own folder under platform/). The window back
+// end takes its panel from the launch options; the framebuffer back end
+// opens `device` ("" = /dev/fb0).
+std::unique_ptr<DisplayBackend> makeWindowBackend();
+std::unique_ptr<DisplayBackend> makeFramebufferBackend(const std::string& device);
+std::unique_ptr<DisplayBackend> makeHeadlessBackend();
+
+// Pointer positions go to the program in logical pixels: the back ends
+// divide panel pixels by this scale. The Display installs the source (the
+// program's scale once it is known); until then, and for values below 1,
+// the scale is 1.
+void setPointerScaleSource(std::function<int()> source);
+int pointerScale();
+
+// True when a display server answers: DISPLAY or WAYLAND_DISPLAY is set and
+// the window system's video layer starts.
+bool windowServerAvailable();
+
+}  // namespace lumo::platform

@@ -1,0 +1,92 @@
+#include "platform/fbdev/evdev_translator.h"
+
+#include <linux/input.h>
+
+namespace lumo::platform {
+
+namespace {
+
+struct KeyEntry {
+  uint16_t code;
+  int vk;
+};
+
+// Keys of a phone, a keyboard or a remote, as the program knows them.
+constexpr KeyEntry kKeys[] = {
+    {KEY_LEFT, 37},       {KEY_UP, 38},          {KEY_RIGHT, 39},      {KEY_DOWN, 40},
+    {KEY_ENTER, 13},      {KEY_KPENTER, 13},     {KEY_OK, 13},         {KEY_SELECT, 13},
+    {KEY_ESC, 0x1B},      {KEY_SPACE, 0x20},     {KEY_BACKSPACE, 0x08}, {KEY_TAB, 0x09},
+    {KEY_F1, 0x70},       {KEY_F2, 0x71},        {KEY_F3, 0x72},       {KEY_F4, 0x73},
+    {KEY_F5, 0x74},       {KEY_F6, 0x75},        {KEY_F7, 0x76},       {KEY_F8, 0x77},
+    {KEY_VOLUMEUP, 0x75}, {KEY_VOLUMEDOWN, 0x76}, {KEY_HOME, 0x24},    {KEY_END, 0x23},
+    {KEY_PAGEUP, 0x21},   {KEY_PAGEDOWN, 0x22},
+};
+
+constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // released, was down
+constexpr LPARAM kRepeatBits = 0x40000001;                        // was already down
+
+}  // namespace
+
+int virtualKeyForLinuxKey(uint16_t code) {
+  for (const KeyEntry& k : kKeys) {
+    if (k.code == code) return k.vk;
+  }
+  return 0;
+}
+
+void EvdevTranslator::setTouchArea(int32_t viewWidth, int32_t viewHeight, Axis x, Axis y) {
+  viewWidth_ = viewWidth;
+  viewHeight_ = viewHeight;
+  axisX_ = x;
+  axisY_ = y;
+}
+
+int32_t EvdevTranslator::toView(int32_t v, const Axis& a, int32_t size) const {
+  if (a.max <= a.min) return v < 0 ? 0 : (v >= size ? size - 1 : v);
+  if (v < a.min) v = a.min;
+  if (v > a.max) v = a.max;
+  // The axis ends land on the view's first and last pixels.
+  const int64_t span = static_cast<int64_t>(a.max) - a.min;
+  return static_cast<int32_t>((static_cast<int64_t>(v) - a.min) * (size - 1) / span);
+}
+
+void EvdevTranslator::feed(uint16_t type, uint16_t code, int32_t value, bool keysTaken, int scale,
+                           std::vector<InputMessage>* out) {
+  if (scale < 1) scale = 1;
+  if (type == EV_KEY) {
+    if (code == BTN_TOUCH || code == BTN_LEFT) {
+      wantTouch_ = value != 0;
+      return;
+    }
+    const int vk = virtualKeyForLinuxKey(code);
+    if (!vk || !keysTaken) return;
+    if (value == 0) out->push_back({WM_KEYUP, static_cast<WPARAM>(vk), kKeyUpBits});
+    else out->push_back({WM_KEYDOWN, static_cast<WPARAM>(vk), value == 2 ? kRepeatBits : 1});
+    return;
+  }
+  if (type == EV_ABS) {
+    if (code == ABS_X || code == ABS_MT_POSITION_X) {
+      if (value != rawX_) moved_ = true;
+      rawX_ = value;
+    } else if (code == ABS_Y || code == ABS_MT_POSITION_Y) {
+      if (value != rawY_) moved_ = true;
+      rawY_ = value;
+    }
+    return;
+  }
+  if (type != EV_SYN || code != SYN_REPORT || viewWidth_ <= 0 || viewHeight_ <= 0) return;
+  const int32_t x = toView(rawX_, axisX_, viewWidth_) / scale;
+  const int32_t y = toView(rawY_, axisY_, viewHeight_) / scale;
+  const LPARAM pos = makeLParam(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+  if (wantTouch_ && !touching_) {
+    out->push_back({WM_LBUTTONDOWN, 1, pos});
+  } else if (wantTouch_ && moved_) {
+    out->push_back({WM_MOUSEMOVE, 1, pos});
+  } else if (!wantTouch_ && touching_) {
+    out->push_back({WM_LBUTTONUP, 0, pos});
+  }
+  touching_ = wantTouch_;
+  moved_ = false;
+}
+
+}  // namespace lumo::platform

@@ -1,0 +1,51 @@
+// Access path 1: the Linux framebuffer. The panel's memory is mapped and
+// each frame is copied into it: in one block when its rows are exactly as
+// long as the frame's, row by row when the panel pads its rows.
+//
+// A panel mounted turned (orientation 1 or 4) reports itself as the view
+// the user sees, with the quarter-turned pitches; the memory is untouched.
+//
+// UI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/display_backend.h"
+#include "platform/event_waiter.h"
+#include "platform/fbdev/evdev_input.h"
+#include "platform/fbdev/framebuffer_device.h"
+#include "platform/fbdev/framebuffer_layout.h"
+
+namespace lumo::platform {
+
+class FramebufferBackend : public DisplayBackend {
+ public:
+  // `waiter` is where the input devices are watched; null reads no input.
+  FramebufferBackend(std::unique_ptr<FramebufferDevice> device, std::string path, uint8_t orientation,
+                     EventWaiter* waiter);
+  ~FramebufferBackend() override;
+
+  uint8_t accessPath() const override { return 1; }
+  bool queryMode(PanelMode* mode, DisplayError* error) override;
+  bool open(HWND window, PanelInfo* info, DisplayError* error) override;
+  void present(const uint16_t* frame, int32_t memWidth, int32_t memHeight, int32_t rowBytes) override;
+  bool openInput() override;
+  void closeInput() override;
+  bool setBlank(bool blank) override;
+  void close() override;
+
+ private:
+  bool readLayout(FramebufferLayout* layout, DisplayError* error);
+
+  std::unique_ptr<FramebufferDevice> device_;
+  std::string path_;
+  uint8_t orientation_;
+  EventWaiter* waiter_;
+  EvdevInput input_;
+  FramebufferLayout layout_;
+  uint8_t* mapping_ = nullptr;
+  bool open_ = false;
+};
+
+}  // namespace lumo::platform

@@ -1,0 +1,53 @@
+// The in-memory panel: a display without a screen, for tests and for runs
+// that only need the pictures. It keeps the last presented frame, which
+// tests can read, and writes it as a PNG file when closed if a snapshot
+// file was named (--snapshot).
+//
+// It stands for access path 2. Key input has no source here; openInput()
+// and closeInput() only record whether keys are taken.
+//
+// UI thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/display_backend.h"
+#include "platform/headless/png_snapshot.h"
+
+namespace lumo::platform {
+
+class HeadlessBackend : public DisplayBackend {
+ public:
+  // A panel of `mode` (the view; memory is turned for orientation 1 and 4).
+  // `snapshotPath` "" writes nothing at close.
+  HeadlessBackend(PanelMode mode, std::string snapshotPath);
+
+  uint8_t accessPath() const override { return 2; }
+  bool queryMode(PanelMode* mode, DisplayError* error) override;
+  bool open(HWND window, PanelInfo* info, DisplayError* error) override;
+  void present(const uint16_t* frame, int32_t memWidth, int32_t memHeight, int32_t rowBytes) override;
+  bool openInput() override;
+  void closeInput() override;
+  bool setBlank(bool blank) override;
+  void close() override;
+
+  // The panel as the user would see it (turned back for orientation 1, 4).
+  ViewFrame currentFrame() const;
+  int presentCount() const { return presents_; }
+  bool inputTaken() const { return inputTaken_; }
+  bool blanked() const { return blank_; }
+
+ private:
+  PanelMode mode_;
+  std::string snapshotPath_;
+  int32_t memWidth_ = 0;
+  int32_t memHeight_ = 0;
+  std::vector<uint16_t> memory_;
+  bool open_ = false;
+  bool inputTaken_ = false;
+  bool blank_ = false;
+  int presents_ = 0;
+};
+
+}  // namespace lumo::platform

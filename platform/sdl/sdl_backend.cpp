@@ -1,0 +1,263 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/event_waiter.h"
+#include "platform/launch_options.h"
+#include "platform/message_box.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/text_codec.h"
+#include "platform/window_system.h"
+
+namespace lumo::platform {
+
+namespace {
+
+// The longest the message loop may sleep while the window exists, so that
+// input stays prompt.
+constexpr int kPollIntervalMs = 8;
+
+constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // released, was down
+constexpr LPARAM kRepeatBits = 0x40000001;                        // was already down
+
+// The program handles its termination signals itself.
+bool initVideo(DisplayError* error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = DisplayError{0, std::string("window system: ") + SDL_GetError()};
+    return false;
+  }
+  return true;
+}
+
+class SdlBackend : public DisplayBackend, public PollSource, public WindowObserver {
+ public:
+  explicit SdlBackend(PanelMode view) : view_(view) {
+    const bool turned = view.orientation == 1 || view.orientation == 4;
+    memWidth_ = turned ? view.height : view.width;
+    memHeight_ = turned ? view.width : view.height;
+  }
+  ~SdlBackend() override { close(); }
+
+  uint8_t accessPath() const override { return 2; }
+
+  bool queryMode(PanelMode* mode, DisplayError*) override {
+    *mode = view_;
+    return true;
+  }
+
+  bool open(HWND window, PanelInfo* info, DisplayError* error) override {
+    close();
+    if (!initVideo(error)) return false;
+    videoUp_ = true;
+    sdlWindow_ = SDL_CreateWindow("Lumo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, view_.width,
+                                  view_.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (sdlWindow_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (sdlWindow_ && !renderer_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_) {
+      SDL_RenderSetLogicalSize(renderer_, view_.width, view_.height);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                   memWidth_, memHeight_);
+    }
+    if (!texture_) {
+      *error = DisplayError{0, std::string("window system: ") + SDL_GetError()};
+      close();
+      return false;
+    }
+    window_ = window;
+    *info = describeTurnedPanel(memWidth_, memHeight_, memWidth_ * 2, view_.orientation, nullptr);
+    WindowSystem& ws = windows();
+    ws.waiter().addPollSource(this);
+    ws.setObserver(this);
+    setMessageBoxPresenter([this](std::u16string_view caption, std::u16string_view text) {
+      SDL_Window* parent = sdlWindow_ && (SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_SHOWN) ? sdlWindow_ : nullptr;
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf16ToUtf8(caption).c_str(),
+                               utf16ToUtf8(text).c_str(), parent);
+    });
+    return true;
+  }
+
+  void present(const uint16_t* frame, int32_t memWidth, int32_t memHeight, int32_t rowBytes) override {
+    if (!texture_ || memWidth != memWidth_ || memHeight != memHeight_) return;
+    SDL_UpdateTexture(texture_, nullptr, frame, rowBytes);
+    framePresented_ = true;
+    render();
+  }
+
+  bool openInput() override {
+    keysTaken_ = true;
+    return true;
+  }
+  void closeInput() override { keysTaken_ = false; }
+
+  bool setBlank(bool blank) override {
+    if (!renderer_) return false;
+    blank_ = blank;
+    render();
+    return true;
+  }
+
+  void close() override {
+    if (window_) {
+      WindowSystem& ws = windows();
+      ws.waiter().removePollSource(this);
+      ws.setObserver(nullptr);
+      setMessageBoxPresenter(nullptr);
+      window_ = nullptr;
+    }
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    sdlWindow_ = nullptr;
+    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoUp_ = false;
+    framePresented_ = false;
+  }
+
+  // PollSource.
+  int pollEvents() override {
+    SDL_Event e;
+    while (sdlWindow_ && SDL_PollEvent(&e)) handle(e);
+    return sdlWindow_ ? kPollIntervalMs : -1;
+  }
+
+  // WindowObserver: the main window's state on the SDL window.
+  void onShow(HWND hwnd, int command) override {
+    if (hwnd != window_ || !sdlWindow_) return;
+    if (command == SW_HIDE) {
+      SDL_HideWindow(sdlWindow_);
+    } else if (command == SW_MINIMIZE) {
+      SDL_MinimizeWindow(sdlWindow_);
+    } else {
+      SDL_ShowWindow(sdlWindow_);
+      if (SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdlWindow_);
+    }
+  }
+  void onForeground(HWND hwnd) override {
+    if (hwnd == window_ && sdlWindow_) SDL_RaiseWindow(sdlWindow_);
+  }
+
+ private:
+  void render() {
+    if (!renderer_) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (framePresented_ && !blank_) {
+      // The texture is the panel's memory; a quarter-turned panel is shown
+      // turned back (clockwise by 90° for orientation 1, 270° for 4).
+      const double angle = view_.orientation == 1 ? 90.0 : view_.orientation == 4 ? 270.0 : 0.0;
+      const SDL_Rect dst{(view_.width - memWidth_) / 2, (view_.height - memHeight_) / 2, memWidth_,
+                         memHeight_};
+      SDL_RenderCopyEx(renderer_, texture_, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  void post(UINT msg, WPARAM w, LPARAM l) { windows().postMessage(window_, msg, w, l); }
+
+  LPARAM pointer(int x, int y) const {
+    x = x < 0 ? 0 : (x >= view_.width ? view_.width - 1 : x);
+    y = y < 0 ? 0 : (y >= view_.height ? view_.height - 1 : y);
+    const int scale = pointerScale();
+    return makeLParam(static_cast<uint16_t>(x / scale), static_cast<uint16_t>(y / scale));
+  }
+
+  void handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pressed_ = true;
+          post(WM_LBUTTONDOWN, 1, pointer(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        // A finger only moves while it touches: moves without the button
+        // held are not passed on.
+        if (pressed_) post(WM_MOUSEMOVE, 1, pointer(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && pressed_) {
+          pressed_ = false;
+          post(WM_LBUTTONUP, 0, pointer(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const int vk = virtualKeyForSdlKey(e.key.keysym.sym);
+        if (!vk || !keysTaken_) break;
+        if (e.type == SDL_KEYUP) post(WM_KEYUP, static_cast<WPARAM>(vk), kKeyUpBits);
+        else post(WM_KEYDOWN, static_cast<WPARAM>(vk), e.key.repeat ? kRepeatBits : 1);
+        break;
+      }
+      case SDL_QUIT:
+        postClose();
+        break;
+      case SDL_WINDOWEVENT:
+        handleWindowEvent(e.window.event);
+        break;
+      default: break;
+    }
+  }
+
+  void handleWindowEvent(uint8_t event) {
+    switch (event) {
+      case SDL_WINDOWEVENT_CLOSE: postClose(); break;
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED: render(); break;
+      case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        // Back from a minimise (the program's or the user's): the program
+        // takes the display back as when it gains the focus.
+        if (minimised_) post(WM_SETFOCUS, 0, 0);
+        minimised_ = false;
+        break;
+      default: break;
+    }
+  }
+
+  void postClose() {
+    if (closePosted_) return;
+    closePosted_ = true;
+    post(WM_CLOSE, 0, 0);
+  }
+
+  PanelMode view_;
+  int32_t memWidth_ = 0;
+  int32_t memHeight_ = 0;
+  HWND window_ = nullptr;
+  bool videoUp_ = false;
+  SDL_Window* sdlWindow_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool framePresented_ = false;
+  bool blank_ = false;
+  bool keysTaken_ = false;
+  bool pressed_ = false;
+  bool minimised_ = false;
+  bool closePosted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view) { return std::make_unique<SdlBackend>(view); }
+
+std::unique_ptr<DisplayBackend> makeWindowBackend() {
+  const LaunchOptions& o = launchOptions();
+  return makeSdlBackend(PanelMode{o.panelWidth, o.panelHeight, static_cast<uint8_t>(o.orientation)});
+}
+
+bool windowServerAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland)) return false;
+  if (!initVideo(nullptr)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+}  // namespace lumo::platform

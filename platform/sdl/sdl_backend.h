@@ -1,0 +1,26 @@
+// Access path 2 on Linux: an SDL2 window titled "Lumo" that shows the panel
+// given by the launch options (--panel, --orientation). The panel's memory
+// is a streaming RGB565 texture of the memory size; each frame updates it
+// in one block and is drawn turned back for orientation 1 and 4, so the
+// window shows the view the way the user holds the device.
+//
+// Input: SDL's events are pumped before every wait of the message loop (a
+// PollSource; SDL has no descriptor to watch). Mouse and touch become
+// WM_LBUTTONDOWN / WM_MOUSEMOVE / WM_LBUTTONUP with logical coordinates;
+// keys become WM_KEYDOWN / WM_KEYUP while key input is taken; closing the
+// window posts WM_CLOSE; restoring it after a minimise posts WM_SETFOCUS so
+// the program takes the display back. The main window's show, minimise and
+// foreground changes are mirrored on the SDL window (a WindowObserver).
+//
+// UI thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/display_backend.h"
+
+namespace lumo::platform {
+
+std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view);
+
+}  // namespace lumo::platform

@@ -1,0 +1,149 @@
+// The headless panel: the frame tests read back, the PNG snapshot it
+// writes at close, and the real program writing one.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/headless/headless_backend.h"
+#include "tests/display/display_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace lumo::test {
+namespace {
+
+using namespace lumo::platform;
+
+struct Rgb8Image {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool readPng(const std::string& path, Rgb8Image* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = image.width;
+  out->height = image.height;
+  out->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+}
+
+TEST(Rgb565ToRgb8, RepeatsTheTopBits) {
+  struct Case {
+    uint16_t p;
+    uint8_t r, g, b;
+  };
+  const Case cases[] = {{0x0000, 0, 0, 0},         {0xFFFF, 255, 255, 255}, {0xF800, 255, 0, 0},
+                        {0x07E0, 0, 255, 0},       {0x001F, 0, 0, 255},     {0x8410, 132, 130, 132},
+                        {0x0821, 8, 4, 8}};
+  for (const Case& c : cases) {
+    uint8_t rgb[3];
+    rgb565ToRgb8(c.p, rgb);
+    EXPECT_EQ(c.r, rgb[0]) << std::hex << c.p;
+    EXPECT_EQ(c.g, rgb[1]) << std::hex << c.p;
+    EXPECT_EQ(c.b, rgb[2]) << std::hex << c.p;
+  }
+}
+
+// The snapshot is the view: for a panel turned by a quarter the picture is
+// turned back, as the user sees it.
+TEST_F(DisplayTest, HeadlessSnapshotMatchesTheBackBuffer) {
+  for (uint8_t orientation : {0, 1, 4}) {
+    TempDir dir;
+    const std::string file = dir.file("frame.png");
+    HeadlessBackend* headless = nullptr;
+    setDisplayBackendFactory([&](uint8_t path) -> std::unique_ptr<DisplayBackend> {
+      if (path != 2) return nullptr;
+      auto b = std::make_unique<HeadlessBackend>(PanelMode{3, 2, orientation}, file);
+      headless = b.get();
+      return b;
+    });
+    uint8_t path = 2;
+    ASSERT_EQ(1, openDisplay(d_, nullptr, path));
+    const int32_t W = d_.memWidth, H = d_.memHeight;
+    for (int32_t i = 0; i < W * H; ++i) d_.backBuffer[i] = static_cast<uint16_t>(0x0841 * (i + 1));
+    ASSERT_EQ(1, presentFrame(d_));
+    const ViewFrame view = headless->currentFrame();
+    EXPECT_EQ(3, view.width);
+    EXPECT_EQ(2, view.height);
+    closeDisplay(d_);
+
+    Rgb8Image png;
+    ASSERT_TRUE(readPng(file, &png)) << int(orientation);
+    ASSERT_EQ(3u, png.width);
+    ASSERT_EQ(2u, png.height);
+    for (int32_t y = 0; y < 2; ++y) {
+      for (int32_t x = 0; x < 3; ++x) {
+        // Memory pixel of view (x, y), as the drawing frames define it.
+        int32_t px = x, py = y;
+        if (orientation == 1) px = y, py = H - 1 - x;
+        if (orientation == 4) px = W - 1 - y, py = x;
+        uint8_t want[3];
+        rgb565ToRgb8(static_cast<uint16_t>(0x0841 * (py * W + px + 1)), want);
+        const uint8_t* got = &png.rgb[(y * 3 + x) * 3];
+        EXPECT_EQ(0, std::memcmp(want, got, 3)) << int(orientation) << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(HeadlessBackend, UnwritableSnapshotIsReportedNotFatal) {
+  HeadlessBackend b(PanelMode{2, 2, 0}, "/nonexistent-folder/x.png");
+  PanelInfo info;
+  DisplayError error;
+  ASSERT_TRUE(b.open(nullptr, &info, &error));
+  b.close();  // reports the fault and returns
+  EXPECT_FALSE(exists("/nonexistent-folder/x.png"));
+}
+
+uint32_t bigEndian32(const std::string& s, size_t at) {
+  return (static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8) | static_cast<uint8_t>(s[at + 3]);
+}
+
+TEST(LumoBinary, HeadlessRunWritesTheSnapshotOnTermination) {
+  struct Case {
+    std::vector<std::string> extra;
+    uint32_t width, height;
+  };
+  const Case cases[] = {{{}, 480, 640}, {{"--panel=240x320", "--orientation=1"}, 240, 320}};
+  for (const Case& c : cases) {
+    XdgSandbox sandbox;
+    const std::string png = sandbox.root() + "/f.png";
+    std::vector<std::string> args = {"--display=headless", "--snapshot=" + png,
+                                     "--audio-output=null"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ChildProcess child(args);
+    ASSERT_TRUE(eventually([&] {
+      const std::string log = readUtf16File(sandbox.logFile());
+      return log.find("sysWidth=") != std::string::npos;
+    })) << "start-up did not open the display";
+    child.signal(SIGTERM);
+    EXPECT_EQ(0, child.wait(10000));
+    const std::string bytes = readFile(png);
+    ASSERT_GE(bytes.size(), 24u);
+    EXPECT_EQ(0, bytes.compare(1, 3, "PNG"));
+    EXPECT_EQ(c.width, bigEndian32(bytes, 16));
+    EXPECT_EQ(c.height, bigEndian32(bytes, 20));
+    const std::string log = readUtf16File(sandbox.logFile());
+    EXPECT_NE(std::string::npos, log.find("WM5.2 sysWidth=")) << log;
+  }
+}
+
+TEST(LumoBinary, NoDisplayEndsWithTheReason) {
+  XdgSandbox sandbox;
+  ChildProcess child({"--display=framebuffer=/nonexistent/fb9", "--audio-output=null"});
+  EXPECT_EQ(0, child.wait(10000));
+  const std::string log = readUtf16File(sandbox.logFile());
+  EXPECT_NE(std::string::npos, log.find("framebuffer /nonexistent/fb9: No such file or directory")) << log;
+  EXPECT_NE(std::string::npos, log.find(" D=2")) << log;  // the path it ended with
+}
+
+}  // namespace
+}  // namespace lumo::test
