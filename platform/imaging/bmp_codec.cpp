@@ -24,22 +24,34 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-// One colour component given by a bit mask, scaled to 0..255.
+// One component given by a bit mask. Colour components are widened to 8
+// bits by shifting, so that a 5-5-5 or 5-6-5 pixel becomes exactly the RGB565
+// value of the program's 5-5-5 rule (blue kept, green and red moved up, the
+// lowest green bit 0); wider components keep their top 8 bits. Alpha is
+// scaled to the full 0..255, so that a 1-bit alpha means opaque.
 struct Channel {
   uint32_t mask = 0;
   int shift = 0;
+  int bits = 0;
   uint32_t max = 0;  // mask >> shift
 
   void set(uint32_t m) {
     mask = m;
     shift = 0;
+    bits = 0;
     if (m) {
       while (!((m >> shift) & 1)) ++shift;
     }
     max = m >> shift;
+    for (uint32_t v = max; v; v >>= 1) ++bits;
   }
-  uint8_t read(uint32_t pixel, uint8_t missing) const {
-    if (!max) return missing;
+  uint8_t colour(uint32_t pixel) const {
+    if (!max) return 0;
+    const uint32_t v = (pixel & mask) >> shift;
+    return static_cast<uint8_t>(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
+  }
+  uint8_t opacity(uint32_t pixel) const {
+    if (!max) return 255;
     const uint64_t v = (pixel & mask) >> shift;
     return static_cast<uint8_t>((v * 255 + max / 2) / max);
   }
@@ -139,10 +151,10 @@ void convertRow(const BmpLayout& l, const uint8_t* s, uint8_t* d, int channels) 
   const int bytes = l.bitsPerPixel / 8;
   for (int32_t x = 0; x < l.width; ++x, s += bytes, d += channels) {
     const uint32_t p = bytes == 2 ? le16(s) : le32(s);
-    d[0] = l.red.read(p, 0);
-    d[1] = l.green.read(p, 0);
-    d[2] = l.blue.read(p, 0);
-    if (channels == 4) d[3] = l.alpha.read(p, 255);
+    d[0] = l.red.colour(p);
+    d[1] = l.green.colour(p);
+    d[2] = l.blue.colour(p);
+    if (channels == 4) d[3] = l.alpha.opacity(p);
   }
 }
 
