@@ -23,7 +23,7 @@ namespace fonts {
 namespace {
 
 constexpr int32_t kMaxHeight = 1000;
-constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
 
 struct CellSize {
   int32_t ascent = 0;
@@ -103,7 +103,7 @@ class FtFont : public Font {
     const auto [face, glyphIndex] = faceFor(cp);
     if (!face || !load(*face, glyphIndex)) return false;
     FT_GlyphSlot slot = face->face->glyph;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return false;
     const FT_Bitmap& b = slot->bitmap;
     if (b.pixel_mode != FT_PIXEL_MODE_GRAY || b.pitch < 0 || !b.buffer) return false;
     out->coverage = b.buffer;
