@@ -91,34 +91,50 @@ bool RowResampler::init(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, 
   ringRows_ = yTaps_.maxCount;
   const uint64_t values = static_cast<uint64_t>(ringRows_) * dstW * channels;
   if (values > kMaxRingValues) return false;
-  return ring_.allocate(values);
+  return ring_.allocate(values) && acc_.allocate(static_cast<size_t>(dstW) * channels);
 }
 
-void RowResampler::filterRow(const uint8_t* row, float* out) const {
-  const int ch = channels_;
-  for (int32_t x = 0; x < dstW_; ++x) {
-    const int32_t first = xTaps_.first[x];
-    const int32_t count = xTaps_.count[x];
-    const float* w = &xTaps_.weight[xTaps_.offset[x]];
-    float acc[4] = {0, 0, 0, 0};
-    const uint8_t* p = row + static_cast<size_t>(first) * ch;
-    if (ch == 4) {
-      // Premultiplied: colour × alpha, so that the mix weighs by opacity.
-      for (int32_t t = 0; t < count; ++t, p += 4) {
+namespace {
+
+// Horizontal pass for CH channels; with 4 the colour is premultiplied by
+// alpha, so that the mix weighs each pixel by its opacity.
+template <int CH>
+void filterTaps(const uint8_t* row, float* out, int32_t dstW, const int32_t* firsts,
+                const int32_t* counts, const int32_t* offsets, const float* weights) {
+  for (int32_t x = 0; x < dstW; ++x, out += CH) {
+    const int32_t count = counts[x];
+    const float* w = weights + offsets[x];
+    const uint8_t* p = row + static_cast<size_t>(firsts[x]) * CH;
+    float c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    for (int32_t t = 0; t < count; ++t, p += CH) {
+      if constexpr (CH == 4) {
         const float a = p[3] * w[t];
-        acc[0] += p[0] * a;
-        acc[1] += p[1] * a;
-        acc[2] += p[2] * a;
-        acc[3] += a;
-      }
-    } else {
-      for (int32_t t = 0; t < count; ++t, p += 3) {
-        acc[0] += p[0] * w[t];
-        acc[1] += p[1] * w[t];
-        acc[2] += p[2] * w[t];
+        c0 += p[0] * a;
+        c1 += p[1] * a;
+        c2 += p[2] * a;
+        c3 += a;
+      } else {
+        c0 += p[0] * w[t];
+        c1 += p[1] * w[t];
+        c2 += p[2] * w[t];
       }
     }
-    std::memcpy(out + static_cast<size_t>(x) * ch, acc, sizeof(float) * ch);
+    out[0] = c0;
+    out[1] = c1;
+    out[2] = c2;
+    if constexpr (CH == 4) out[3] = c3;
+  }
+}
+
+}  // namespace
+
+void RowResampler::filterRow(const uint8_t* row, float* out) const {
+  if (channels_ == 4) {
+    filterTaps<4>(row, out, dstW_, xTaps_.first.data(), xTaps_.count.data(),
+                  xTaps_.offset.data(), xTaps_.weight.data());
+  } else {
+    filterTaps<3>(row, out, dstW_, xTaps_.first.data(), xTaps_.count.data(),
+                  xTaps_.offset.data(), xTaps_.weight.data());
   }
 }
 
@@ -128,38 +144,40 @@ void RowResampler::emitRow(int32_t dstRow) {
   const int32_t first = yTaps_.first[dstRow];
   const int32_t count = yTaps_.count[dstRow];
   const float* w = &yTaps_.weight[yTaps_.offset[dstRow]];
-  uint8_t* out = out_ + rowValues * dstRow;
-  const float* rows[16];
-  float weights[16];
-  // Rows that weigh nothing are left out; more than 16 rows only happen when
-  // shrinking very far, then they are summed in slices.
-  for (size_t x = 0; x < rowValues; x += static_cast<size_t>(ch)) {
-    float acc[4] = {0, 0, 0, 0};
-    for (int32_t t0 = 0; t0 < count; t0 += 16) {
-      const int32_t n = count - t0 < 16 ? count - t0 : 16;
-      for (int32_t t = 0; t < n; ++t) {
-        rows[t] = ring_.data() + rowValues * ((first + t0 + t) % ringRows_);
-        weights[t] = w[t0 + t];
-      }
-      for (int32_t t = 0; t < n; ++t) {
-        for (int c = 0; c < ch; ++c) acc[c] += rows[t][x + c] * weights[t];
-      }
+  // Weighted sum of the filtered rows this target row reads, a whole row at
+  // a time so that the loop vectorises.
+  // Up to eight rows are summed per sweep; a very far shrink takes several.
+  float* __restrict acc = acc_.data();
+  for (int32_t t0 = 0; t0 < count; t0 += 8) {
+    const int32_t n = count - t0 < 8 ? count - t0 : 8;
+    const float* rows[8];
+    float k[8];
+    for (int32_t t = 0; t < n; ++t) {
+      rows[t] = ring_.data() + rowValues * ((first + t0 + t) % ringRows_);
+      k[t] = w[t0 + t];
     }
-    if (ch == 4) {
-      const float a = acc[3];
+    for (size_t i = 0; i < rowValues; ++i) {
+      float v = t0 == 0 ? 0.0f : acc[i];
+      for (int32_t t = 0; t < n; ++t) v += rows[t][i] * k[t];
+      acc[i] = v;
+    }
+  }
+  uint8_t* out = out_ + rowValues * dstRow;
+  if (ch == 4) {
+    for (size_t x = 0; x < rowValues; x += 4) {
+      const float a = acc[x + 3];
       if (a > 0.0f) {
-        out[x] = toByte(acc[0] / a);
-        out[x + 1] = toByte(acc[1] / a);
-        out[x + 2] = toByte(acc[2] / a);
+        const float inv = 1.0f / a;
+        out[x] = toByte(acc[x] * inv);
+        out[x + 1] = toByte(acc[x + 1] * inv);
+        out[x + 2] = toByte(acc[x + 2] * inv);
       } else {
         out[x] = out[x + 1] = out[x + 2] = 0;
       }
       out[x + 3] = toByte(a);
-    } else {
-      out[x] = toByte(acc[0]);
-      out[x + 1] = toByte(acc[1]);
-      out[x + 2] = toByte(acc[2]);
     }
+  } else {
+    for (size_t i = 0; i < rowValues; ++i) out[i] = toByte(acc[i]);
   }
 }
 

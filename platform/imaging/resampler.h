@@ -49,6 +49,7 @@ class RowResampler {
   Taps xTaps_, yTaps_;
   Buffer<float> ring_;  // ringRows_ filtered rows of dstW_ × channels_ values
   int32_t ringRows_ = 0;
+  Buffer<float> acc_;  // one target row being summed
   int32_t nextSrcRow_ = 0;
   int32_t nextDstRow_ = 0;
 };
