@@ -1,0 +1,34 @@
+// Text rendered once into a Surface, then drawn like any picture (normally
+// keyed, so that the background colour becomes transparent).
+//
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/display.h"
+#include "graphics/surface.h"
+
+namespace lumo {
+
+// Format flags (those of the platform's text-drawing call).
+inline constexpr uint32_t kTextLeftTop = 0x00;
+inline constexpr uint32_t kTextCentre = 0x01;
+inline constexpr uint32_t kTextWordBreak = 0x10;
+inline constexpr uint32_t kTextSingleLine = 0x20;
+inline constexpr uint32_t kTextNoPrefix = 0x800;  // always added: '&' is drawn as '&'
+
+// Renders the zero-terminated UTF-16 `text` in the "Tahoma" face at
+// `fontHeight` (positive: cell height in pixels) and `weight` (400, 500,
+// 700) into dst: textColour on background, both 0x00BBGGRR. The result is
+// RGB565 without alpha. Its width is the box width: with wrapToScreen the
+// screen as the user sees it widened by extraWidth (lines wrap inside it
+// with kTextWordBreak), otherwise the extent of the whole string; its height
+// is the height of the drawn lines (line count × cell height). An empty
+// string gives height 0 (and width 0 unless wrapToScreen).
+// Returns 1, or 0 when no font could be opened or memory ran out.
+int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weight,
+               uint32_t textColour, const char16_t* text, uint32_t format, bool wrapToScreen,
+               int32_t extraWidth, uint32_t background);
+
+}  // namespace lumo

@@ -1,0 +1,235 @@
+#include "graphics/text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "core/player_state.h"
+#include "platform/font_engine.h"
+
+namespace lumo {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kDark = 0x0A0A0A;
+constexpr uint32_t kLight = 0xC8C8C8;
+
+class TextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_.memWidth = 480;
+    display_.memHeight = 640;
+    playerState.deviceOrientation = 0;
+  }
+  void TearDown() override { playerState.deviceOrientation = 0; }
+
+  // Single-line rendering, white on black.
+  void line(Surface& s, const char16_t* text, int32_t height = 16, int32_t weight = 400) {
+    ASSERT_EQ(1, renderText(s, display_, height, weight, kWhite, text, kTextSingleLine, false, 0,
+                            kBlack));
+  }
+  static int ink(const Surface& s) {
+    int n = 0;
+    for (int i = 0; i < s.width * s.height; ++i) n += s.pixels[i] != s.pixels[0];
+    return n;
+  }
+  static int32_t advances(const char16_t* text, int32_t height = 16) {
+    platform::Font* f = platform::fontEngine().openFont(height, 400);
+    int32_t w = 0;
+    for (const char16_t* p = text; *p; ++p) w += f->advance(*p);
+    return w;
+  }
+
+  Display display_;
+};
+
+TEST_F(TextTest, TahomaIsTheFaceWhenInstalled) {
+  if (access("/usr/share/wine/fonts/tahoma.ttf", R_OK) != 0) GTEST_SKIP() << "no Wine Tahoma";
+  EXPECT_EQ("Tahoma", platform::fontEngine().openFont(16, 400)->familyName());
+  EXPECT_EQ("Tahoma", platform::fontEngine().openFont(16, 700)->familyName());
+}
+
+TEST_F(TextTest, SingleLineIsAsWideAsItsExtentAndOneCellHigh) {
+  struct Case {
+    const char16_t* text;
+    int32_t height;
+  } cases[] = {{u"Hello world", 16}, {u"Now Playing", 22}, {u"0:42", 11}, {u"W", 40}};
+  for (const Case& c : cases) {
+    Surface s;
+    line(s, c.text, c.height);
+    EXPECT_EQ(advances(c.text, c.height), s.width);
+    EXPECT_EQ(c.height, s.height);
+    EXPECT_GT(ink(s), 0);
+  }
+}
+
+TEST_F(TextTest, AmpersandIsDrawnLiterally) {
+  Surface amp, a, b, whole;
+  line(amp, u"&");
+  line(a, u"A");
+  line(b, u"B");
+  line(whole, u"A&B");
+  EXPECT_GT(ink(amp), 0);
+  EXPECT_EQ(a.width + amp.width + b.width, whole.width);
+  EXPECT_EQ(ink(a) + ink(amp) + ink(b), ink(whole));
+}
+
+TEST_F(TextTest, WeightsChooseTheFace) {
+  Surface regular, medium, bold;
+  line(regular, u"Album title", 16, 400);
+  line(medium, u"Album title", 16, 500);
+  line(bold, u"Album title", 16, 700);
+  ASSERT_EQ(regular.width, medium.width);
+  EXPECT_EQ(0, std::memcmp(regular.pixels, medium.pixels, regular.width * regular.height * 2u));
+  EXPECT_GT(ink(bold), ink(regular));
+}
+
+TEST_F(TextTest, WrapsInsideTheScreenWidthLessMargin) {
+  const char16_t* title =
+      u"A rather long title of a song that will never fit on one line of a small screen";
+  struct Case {
+    uint8_t orientation;
+    int32_t wantWidth;
+  } cases[] = {{0, 480 - 70}, {2, 480 - 70}, {1, 640 - 70}, {4, 640 - 70}};
+  Surface single;
+  line(single, title);
+  for (const Case& c : cases) {
+    playerState.deviceOrientation = c.orientation;
+    Surface s;
+    ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, title, kTextWordBreak, true, -70,
+                            kBlack));
+    EXPECT_EQ(c.wantWidth, s.width);
+    const int lines = (single.width + c.wantWidth - 1) / c.wantWidth;
+    EXPECT_GE(s.height, 16 * lines);
+    EXPECT_EQ(0, s.height % 16);
+    // Every glyph is drawn once: nothing is lost or cut at the breaks.
+    EXPECT_EQ(ink(single), ink(s));
+  }
+  // Landscape needs no more lines than portrait.
+  Surface portrait, landscape;
+  playerState.deviceOrientation = 0;
+  renderText(portrait, display_, 16, 400, kWhite, title, kTextWordBreak, true, -70, kBlack);
+  playerState.deviceOrientation = 1;
+  renderText(landscape, display_, 16, 400, kWhite, title, kTextWordBreak, true, -70, kBlack);
+  EXPECT_LT(landscape.height, portrait.height);
+}
+
+TEST_F(TextTest, LineBreaksOfTheFormats) {
+  const int32_t w = advances(u"abc ");
+  display_.memWidth = w + 70;  // a box exactly as wide as "abc "
+  struct Case {
+    const char16_t* text;
+    uint32_t format;
+    int lines;
+  } cases[] = {
+      {u"abc abc abc", kTextWordBreak, 3},
+      {u"abc abc abc", kTextLeftTop, 1},         // no word breaks: one clipped line
+      {u"abc\nabc", kTextLeftTop, 2},            // newlines break without word breaks
+      {u"abc\r\nabc", kTextWordBreak, 2},
+      {u"abc\nabc", kTextSingleLine, 1},         // single line ignores newlines
+      {u"abcabcabcabc", kTextWordBreak, 4},      // a word wider than the box is split
+      {u"abc       abc", kTextWordBreak, 2},     // spaces at the break vanish
+  };
+  for (const Case& c : cases) {
+    Surface s;
+    ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, c.text, c.format, true, -70, kBlack));
+    EXPECT_EQ(16 * c.lines, s.height) << static_cast<int>(c.format);
+  }
+}
+
+TEST_F(TextTest, CentredLinesSitInTheMiddle) {
+  Surface s;
+  ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, u"Hi there", kTextWordBreak | kTextCentre,
+                          true, -70, kBlack));
+  int left = s.width, right = -1;
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      if (s.pixels[y * s.width + x] != s.pixels[0]) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  ASSERT_GE(right, left);
+  EXPECT_NEAR(left, s.width - 1 - right, 3);
+}
+
+// Keyed drawing takes the top-left pixel as the key: it must be the
+// background, and every pixel that no glyph touches must equal it. Colours
+// go through the 5-5-5 rule, so full white is 0xFFDF.
+TEST_F(TextTest, BackgroundIsTheKeyAndColoursFollowTheFiveFiveFiveRule) {
+  struct Case {
+    uint32_t text, background;
+    uint16_t key, full;
+  } cases[] = {
+      {kWhite, kBlack, 0x0000, 0xFFDF},
+      {kDark, kLight, 0xCE59, 0x0841},
+      {kDark, kWhite, 0xFFDF, 0x0841},
+      {kLight, kBlack, 0x0000, 0xCE59},
+  };
+  for (const Case& c : cases) {
+    Surface s;
+    ASSERT_EQ(1, renderText(s, display_, 40, 700, c.text, u"Il", kTextSingleLine, false, 0,
+                            c.background));
+    EXPECT_FALSE(s.hasAlpha);
+    EXPECT_EQ(c.key, s.pixels[0]);
+    int keyed = 0, full = 0;
+    for (int i = 0; i < s.width * s.height; ++i) {
+      keyed += s.pixels[i] == c.key;
+      full += s.pixels[i] == c.full;
+    }
+    EXPECT_GT(keyed, s.width * s.height / 2);  // the target stays visible around the glyphs
+    EXPECT_GT(full, 0);                        // stems are fully covered
+  }
+}
+
+TEST_F(TextTest, OtherScriptsComeFromFallbackFonts) {
+  struct Case {
+    const char16_t* text;
+    const char* what;
+  } cases[] = {
+      {u"Привет", "Cyrillic"},
+      {u"Ελληνικά", "Greek"},
+      {u"音楽の時間", "CJK"},
+      {u"\U0001F600", "outside the basic plane"},
+  };
+  platform::Font* font = platform::fontEngine().openFont(16, 400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char16_t* p = c.text; *p; ++p) {
+      if (*p >= 0xD800 && *p < 0xDC00) continue;
+      if (*p >= 0xDC00 && *p < 0xE000) {
+        EXPECT_TRUE(font->hasGlyph(0x10000 + ((p[-1] - 0xD800) << 10) + (*p - 0xDC00)));
+      } else {
+        EXPECT_TRUE(font->hasGlyph(*p));
+      }
+    }
+    Surface s;
+    line(s, c.text);
+    EXPECT_GT(ink(s), 10);
+  }
+  // A surrogate pair is one character, a lone surrogate a replacement mark.
+  Surface pair;
+  line(pair, u"\U0001F600");
+  EXPECT_EQ(font->advance(0x1F600), pair.width);
+  Surface lone;
+  const char16_t loneText[] = {0xD83D, u'a', 0};
+  line(lone, loneText);
+  EXPECT_EQ(font->advance(0xFFFD) + font->advance(u'a'), lone.width);
+}
+
+TEST_F(TextTest, EmptyTextHasNoHeight) {
+  Surface s;
+  ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, u"", kTextSingleLine, false, 0, kBlack));
+  EXPECT_EQ(0, s.width);
+  EXPECT_EQ(0, s.height);
+  ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, u"", kTextWordBreak, true, -70, kBlack));
+  EXPECT_EQ(0, s.height);
+}
+
+}  // namespace
+}  // namespace lumo
