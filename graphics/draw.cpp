@@ -170,8 +170,8 @@ enum class Turn { None, Quarter, ThreeQuarter };
 
 // Width of the bands of logical rows in the turned walk: one band's source
 // columns are gathered into rows of this many pixels.
-constexpr int32_t kBand = 64;
-constexpr int32_t kBlock = 8;
+constexpr int32_t kBand = 32;
+constexpr int32_t kBlock = 32;
 
 // Draws cols × rows pixels; dst is the target pixel of the first one and
 // (xs, ys) the pixel steps of one logical column and row.
