@@ -1,0 +1,47 @@
+// Putting one Surface onto another picture: the back buffer of the Display
+// in any drawing orientation (drawSurface, and drawSurfaceDouble for
+// pictures that exist in one size only), or another Surface
+// (composeSurface).
+//
+// All three clip the same way, share the drawing modes, and treat a source
+// with an alpha plane the same: the mode is then ignored and each pixel is
+// mixed with weight (alpha × level) >> 5. level and orientation are used as
+// their low byte. UI thread only; nothing is allocated.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/display.h"
+#include "graphics/surface.h"
+
+namespace lumo {
+
+// Drawing modes.
+inline constexpr uint32_t DrawCopy = 0x00CC0020;  // destination = source
+inline constexpr uint32_t DrawBlend = 1001;       // blend565(destination, source, level)
+// The colour of the top-left pixel of the requested source rectangle is
+// transparent; other pixels are copied at level 32, mixed otherwise.
+inline constexpr uint32_t DrawKeyed = 1002;
+
+// Draws the source rectangle (srcX, srcY, w, h) with its top-left corner at
+// logical (x, y) of d's back buffer, in the given drawing orientation
+// (0 or 2 memory order, 1 a quarter turn, 4 three quarters). w = 0 and
+// h = 0 mean the source's width and height. Rectangles reaching outside
+// the source or the target are clipped. Another mode value draws nothing.
+// Returns 0 when d is null or not open, or src has no pixels; otherwise 1,
+// also when nothing was visible.
+int drawSurface(const Surface& src, Display* d, int32_t x, int32_t y, int32_t w, int32_t h,
+                int32_t srcX, int32_t srcY, uint32_t mode, uint32_t level, uint32_t orientation);
+
+// As drawSurface, with x, y, w and h in half-resolution units and every
+// source pixel drawn as a 2 × 2 block.
+int drawSurfaceDouble(const Surface& src, Display* d, int32_t x, int32_t y, int32_t w, int32_t h,
+                      int32_t srcX, int32_t srcY, uint32_t mode, uint32_t level,
+                      uint32_t orientation);
+
+// As drawSurface with the Surface dst as the target, in its own order.
+// Returns 0 when dst or src has no pixels.
+int composeSurface(Surface& dst, const Surface& src, int32_t x, int32_t y, int32_t w, int32_t h,
+                   int32_t srcX, int32_t srcY, uint32_t mode, uint32_t level);
+
+}  // namespace lumo

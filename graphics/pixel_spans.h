@@ -1,0 +1,56 @@
+// Pixel spans: the inner loops of every drawing operation, over runs of
+// contiguous pixels. Each function gives exactly the pixels that blend565
+// (surface.h) gives one at a time; the work is done several pixels per step
+// (SSE2 on x86-64, NEON on AArch64, plain loops elsewhere).
+//
+// k and level are weights 0..255 (the program passes 0..32; weights above 32
+// take the one-pixel path so that even those match the formula bit for bit).
+// n may be 0. Source and destination of one call must not overlap, except
+// copySpan, which allows it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumo::pixels {
+
+// dst[i] = color.
+void fillSpan(uint16_t* dst, int32_t n, uint16_t color);
+// dst[i] = blend565(dst[i], color, k).
+void blendColorSpan(uint16_t* dst, int32_t n, uint16_t color, uint32_t k);
+// dst[i] = src[i].
+void copySpan(uint16_t* dst, const uint16_t* src, int32_t n);
+// dst[i] = blend565(dst[i], src[i], k).
+void blendSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint32_t k);
+// dst[i] = src[i] unless src[i] == key.
+void keyedSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint16_t key);
+// dst[i] = blend565(dst[i], src[i], k) unless src[i] == key.
+void keyedBlendSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint16_t key, uint32_t k);
+// dst[i] = blend565(dst[i], src[i], (alpha[i] × level) >> 5).
+void alphaSpan(uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t n,
+               uint32_t level);
+// dst[i] = blend565(under, src[i], k).
+void mixOverSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint16_t under, uint32_t k);
+
+// Doubled spans: source pixel i covers top[2i], top[2i+1], bottom[2i] and
+// bottom[2i+1]. The rule is worked out against top[2i] and its result is
+// written to all four; a pixel that is skipped (the key colour, weight 0)
+// leaves all four as they were.
+void copySpanDouble(uint16_t* top, uint16_t* bottom, const uint16_t* src, int32_t n);
+void blendSpanDouble(uint16_t* top, uint16_t* bottom, const uint16_t* src, int32_t n, uint32_t k);
+void keyedSpanDouble(uint16_t* top, uint16_t* bottom, const uint16_t* src, int32_t n, uint16_t key);
+void keyedBlendSpanDouble(uint16_t* top, uint16_t* bottom, const uint16_t* src, int32_t n,
+                          uint16_t key, uint32_t k);
+void alphaSpanDouble(uint16_t* top, uint16_t* bottom, const uint16_t* src, const uint8_t* alpha,
+                     int32_t n, uint32_t level);
+
+// Turns columns of a picture into rows: out[c × outStride + m] =
+// src[r × srcStride + c] for columns c < cols, with r = m, or r = rows − 1 − m
+// when reversed. Used to draw in the quarter-turn orientations, where one
+// source column lands in one memory row.
+void gatherColumns(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrdiff_t srcStride,
+                   int32_t rows, int32_t cols, bool reversed);
+void gatherColumns(uint8_t* out, ptrdiff_t outStride, const uint8_t* src, ptrdiff_t srcStride,
+                   int32_t rows, int32_t cols, bool reversed);
+
+}  // namespace lumo::pixels

@@ -1,0 +1,275 @@
+#include "graphics/transforms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "graphics/pixel_spans.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr uint8_t kReflectionAlpha = 20;
+constexpr uint32_t kReflectionWeight = 20;
+constexpr uint8_t kOpaque = 31;
+
+bool hasPixels(const Surface& s) { return s.pixels != nullptr && s.width > 0 && s.height > 0; }
+
+void clearSize(Surface& s) {
+  s.width = 0;
+  s.height = 0;
+  s.hasAlpha = false;
+}
+
+size_t pixelCount(const Surface& s) { return static_cast<size_t>(s.width) * static_cast<size_t>(s.height); }
+
+// Floor division for a positive divisor.
+int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Narrows [lo, hi] to the integers t for which 0 <= a + b·t < limit.
+void keepInside(int64_t a, int64_t b, int64_t limit, int64_t& lo, int64_t& hi) {
+  if (b == 0) {
+    if (a < 0 || a >= limit) hi = lo - 1;
+    return;
+  }
+  if (b > 0) {
+    lo = std::max(lo, floorDiv(-a + b - 1, b));       // a + b·t >= 0
+    hi = std::min(hi, floorDiv(limit - 1 - a, b));    // a + b·t <= limit − 1
+  } else {
+    lo = std::max(lo, floorDiv(a - limit + 1 - b - 1, -b));  // a + b·t <= limit − 1
+    hi = std::min(hi, floorDiv(a, -b));                      // a + b·t >= 0
+  }
+}
+
+}  // namespace
+
+int copySurface(Surface& dst, const Surface& src, int32_t w, int32_t h, int32_t x, int32_t y,
+                uint8_t fill) {
+  if (!hasPixels(src) || &dst == &src) return 0;
+  if (w == 0 && h == 0 && x == 0 && y == 0) {
+    if (!reserveSurface(dst, src.width, src.height, src.hasAlpha)) return 0;
+    std::memcpy(dst.pixels, src.pixels, pixelCount(src) * 2);
+    if (src.hasAlpha) std::memcpy(dst.alpha, src.alpha, pixelCount(src));
+    return 1;
+  }
+  const int32_t dw = std::min(w, src.width);
+  const int32_t dh = std::min(h, src.height);
+  if (!reserveSurface(dst, dw, dh, src.hasAlpha)) return 0;
+  if (dw == 0 || dh == 0) return 1;
+  // Only the part of the rectangle that lies on the source is copied; the
+  // rest gets the fill (a cut-out reaching past the source's edges).
+  const int64_t c0 = std::clamp<int64_t>(-static_cast<int64_t>(x), 0, dw);
+  const int64_t c1 = std::clamp<int64_t>(static_cast<int64_t>(src.width) - x, c0, dw);
+  const uint8_t fillAlpha = fill != 0 ? kOpaque : 0;
+  for (int32_t r = 0; r < dh; ++r) {
+    uint16_t* row = dst.pixels + static_cast<ptrdiff_t>(r) * dw;
+    uint8_t* alphaRow = src.hasAlpha ? dst.alpha + static_cast<ptrdiff_t>(r) * dw : nullptr;
+    const int64_t sy = static_cast<int64_t>(y) + r;
+    if (sy < 0 || sy >= src.height) {
+      std::memset(row, fill, static_cast<size_t>(dw) * 2);
+      if (alphaRow) std::memset(alphaRow, fillAlpha, static_cast<size_t>(dw));
+      continue;
+    }
+    std::memset(row, fill, static_cast<size_t>(c0) * 2);
+    std::memset(row + c1, fill, static_cast<size_t>(dw - c1) * 2);
+    const ptrdiff_t at = static_cast<ptrdiff_t>(sy) * src.width + x + c0;
+    std::memcpy(row + c0, src.pixels + at, static_cast<size_t>(c1 - c0) * 2);
+    if (alphaRow) {
+      std::memset(alphaRow, fillAlpha, static_cast<size_t>(c0));
+      std::memset(alphaRow + c1, fillAlpha, static_cast<size_t>(dw - c1));
+      std::memcpy(alphaRow + c0, src.alpha + at, static_cast<size_t>(c1 - c0));
+    }
+  }
+  return 1;
+}
+
+int scaleSurface(Surface& dst, const Surface& src, int32_t w, int32_t h, bool keepAspect) {
+  if (&dst == &src) return 0;
+  clearSize(dst);
+  if (!hasPixels(src) || w < 0 || h < 0) return 0;
+  if (w == 0) w = src.width;
+  if (h == 0) h = src.height;
+  int64_t dw = w;
+  int64_t dh = h;
+  if (keepAspect) {
+    const int64_t cw = static_cast<int64_t>(src.width) * h / src.height;
+    if (cw >= 0 && cw <= w) {
+      dw = cw;
+    } else {
+      dh = static_cast<int64_t>(src.height) * w / src.width;
+    }
+  }
+  if (dw <= 0 || dh <= 0 || dw > INT32_MAX || dh > INT32_MAX) return 0;
+  if (!reserveSurface(dst, static_cast<int32_t>(dw), static_cast<int32_t>(dh), src.hasAlpha)) return 0;
+
+  const int64_t sx = (static_cast<int64_t>(src.width) << 8) / dw;
+  const int64_t sy = (static_cast<int64_t>(src.height) << 8) / dh;
+  int64_t py = 0;
+  for (int64_t j = 0; j < dh; ++j, py += sy) {
+    const ptrdiff_t srcRow = static_cast<ptrdiff_t>(py >> 8) * src.width;
+    uint16_t* out = dst.pixels + j * dw;
+    const uint16_t* in = src.pixels + srcRow;
+    int64_t px = 0;
+    for (int64_t i = 0; i < dw; ++i, px += sx) out[i] = in[px >> 8];
+    if (src.hasAlpha) {
+      uint8_t* aout = dst.alpha + j * dw;
+      const uint8_t* ain = src.alpha + srcRow;
+      px = 0;
+      for (int64_t i = 0; i < dw; ++i, px += sx) aout[i] = ain[px >> 8];
+    }
+  }
+  return 1;
+}
+
+int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect) {
+  if (&dst == &src) return 0;
+  clearSize(dst);
+  if (!hasPixels(src)) return 0;
+  const bool walkRows = y1 == y2 && y3 == y4;
+  const bool walkColumns = !walkRows && x1 == x3 && x2 == x4;
+  if (!walkRows && !walkColumns) return 0;
+
+  const int64_t W = std::max({x1, x2, x3, x4});
+  const int64_t n = static_cast<int64_t>(std::max({y1, y2, y3, y4})) + 1;
+  const int64_t t = reflect ? n >> 1 : 0;
+  if (W <= 0 || n <= 0 || n + t > INT32_MAX) return 0;
+  const int64_t bufferRows = n + t;
+  if (!reserveSurface(dst, static_cast<int32_t>(W), static_cast<int32_t>(bufferRows), false)) return 0;
+  std::memset(dst.pixels, background & 0xFF, static_cast<size_t>(W * bufferRows) * 2);
+  uint16_t* const out = dst.pixels;
+  const int64_t sw = src.width;
+  const int64_t sh = src.height;
+
+  if (walkRows) {
+    const int64_t dl = ((static_cast<int64_t>(x3) - x1) << 8) / n;
+    const int64_t dr = ((static_cast<int64_t>(x4) - x2) << 8) / n;
+    const int64_t sy = (sh << 8) / n;
+    // Column range of picture row i; false when the row is empty.
+    const auto rowSpan = [&](int64_t i, int64_t& left, int64_t& count) {
+      left = x1 + ((i * dl) >> 8);
+      const int64_t right = x2 + ((i * dr) >> 8);
+      count = right - left + 1;
+      return count > 0;
+    };
+    for (int64_t i = 0; i < n; ++i) {
+      int64_t left = 0;
+      int64_t count = 0;
+      if (!rowSpan(i, left, count)) continue;
+      const uint16_t* in = src.pixels + ((i * sy) >> 8) * sw;
+      const int64_t sx = (sw << 8) / count;
+      const int64_t k0 = std::clamp<int64_t>(-left, 0, count);
+      const int64_t k1 = std::clamp<int64_t>(W - left, k0, count);
+      uint16_t* row = out + i * W;
+      int64_t px = k0 * sx;
+      for (int64_t k = k0; k < k1; ++k, px += sx) row[left + k] = in[px >> 8];
+    }
+    for (int64_t k = 0; k + 2 <= t; ++k) {
+      const int64_t from = n - 1 - k;
+      int64_t left = 0;
+      int64_t count = 0;
+      if (!rowSpan(from, left, count)) continue;
+      const int64_t c0 = std::clamp<int64_t>(left, 0, W);
+      const int64_t c1 = std::clamp<int64_t>(left + count, c0, W);
+      pixels::mixOverSpan(out + (n + k) * W + c0, out + from * W + c0, static_cast<int32_t>(c1 - c0),
+                          background, kReflectionWeight);
+    }
+  } else {
+    const int64_t dt = ((static_cast<int64_t>(y2) - y1) << 8) / W;
+    const int64_t db = ((static_cast<int64_t>(y4) - y3) << 8) / W;
+    const int64_t sx = (sw << 8) / W;
+    for (int64_t i = 0; i < W; ++i) {
+      const int64_t top = y1 + ((i * dt) >> 8);
+      const int64_t bottom = y3 + ((i * db) >> 8);
+      const int64_t count = bottom - top + 1;
+      if (count > 0) {
+        const uint16_t* in = src.pixels + ((i * sx) >> 8);
+        const int64_t sy = (sh << 8) / count;
+        const int64_t k0 = std::clamp<int64_t>(-top, 0, count);
+        const int64_t k1 = std::clamp<int64_t>(bufferRows - top, k0, count);
+        int64_t py = k0 * sy;
+        for (int64_t k = k0; k < k1; ++k, py += sy) out[(top + k) * W + i] = in[(py >> 8) * sw];
+      }
+      // The reflection hangs below the column's bottom end, read upwards.
+      const int64_t kFirst = std::max<int64_t>(1, -bottom);
+      const int64_t kLast = std::min({t, bufferRows - 1 - bottom, bottom + 1});
+      for (int64_t k = kFirst; k <= kLast; ++k) {
+        out[(bottom + k) * W + i] = blend565(background, out[(bottom - k + 1) * W + i], kReflectionWeight);
+      }
+    }
+  }
+  dst.width = static_cast<int32_t>(W);
+  dst.height = static_cast<int32_t>(n + t - 1);
+  return 1;
+}
+
+int makeReflection(Surface& dst, const Surface& src, int32_t rows) {
+  if (&dst == &src) return 0;
+  clearSize(dst);
+  if (!hasPixels(src) || rows < 0) return 0;
+  if (rows == 0) rows = src.height / 3;
+  // A strip longer than the picture would repeat rows that do not exist.
+  rows = std::min(rows, src.height);
+  if (!reserveSurface(dst, src.width, rows, true)) return 0;
+  const size_t rowPixels = static_cast<size_t>(src.width);
+  for (int32_t r = 0; r < rows; ++r) {
+    std::memcpy(dst.pixels + r * rowPixels, src.pixels + (src.height - 1 - r) * rowPixels, rowPixels * 2);
+  }
+  std::memset(dst.alpha, kReflectionAlpha, rowPixels * static_cast<size_t>(rows));
+  return 1;
+}
+
+int rotateSurface(Surface& dst, const Surface& src, int32_t degrees, uint8_t fill) {
+  if (!hasPixels(src) || &dst == &src) return 0;
+  const double angle = degrees * 6.283185307179586 / 360.0;
+  const float cosine = std::cos(static_cast<float>(angle));
+  const float sine = std::sin(static_cast<float>(angle));
+  const auto C = static_cast<int64_t>(cosine * 256.0f);
+  const auto S = static_cast<int64_t>(sine * 256.0f);
+  const float w = static_cast<float>(src.width);
+  const float h = static_cast<float>(src.height);
+  const int64_t cx[4] = {0, static_cast<int64_t>(w * cosine), static_cast<int64_t>(-h * sine),
+                         static_cast<int64_t>(w * cosine - h * sine)};
+  const int64_t cy[4] = {0, static_cast<int64_t>(w * sine), static_cast<int64_t>(h * cosine),
+                         static_cast<int64_t>(w * sine + h * cosine)};
+  const int64_t minX = std::min({cx[0], cx[1], cx[2], cx[3]});
+  const int64_t minY = std::min({cy[0], cy[1], cy[2], cy[3]});
+  const int64_t maxX = std::max({cx[1], cx[2], cx[3]});
+  const int64_t maxY = std::max({cy[1], cy[2], cy[3]});
+  const int64_t dw = maxX - minX;
+  const int64_t dh = maxY - minY;
+  if (dw > INT32_MAX || dh > INT32_MAX) return 0;
+  if (!reserveSurface(dst, static_cast<int32_t>(dw), static_cast<int32_t>(dh), src.hasAlpha)) return 0;
+  std::memset(dst.pixels, fill, pixelCount(dst) * 2);
+  if (src.hasAlpha) std::memset(dst.alpha, 0, pixelCount(dst));
+
+  // Source position of the first pixel of a row: u = C·x + S·y,
+  // v = C·y − S·x; along the row u grows by C and v by −S. Only the run of
+  // the row that falls on the source is walked.
+  const int64_t limitU = static_cast<int64_t>(src.width) << 8;
+  const int64_t limitV = static_cast<int64_t>(src.height) << 8;
+  for (int64_t j = 0; j < dh; ++j) {
+    const int64_t y = minY + j;
+    const int64_t u0 = C * minX + S * y;
+    const int64_t v0 = C * y - S * minX;
+    int64_t lo = 0;
+    int64_t hi = dw - 1;
+    keepInside(u0, C, limitU, lo, hi);
+    keepInside(v0, -S, limitV, lo, hi);
+    uint16_t* row = dst.pixels + j * dw;
+    int64_t u = u0 + C * lo;
+    int64_t v = v0 - S * lo;
+    for (int64_t i = lo; i <= hi; ++i, u += C, v -= S) row[i] = src.pixels[(v >> 8) * src.width + (u >> 8)];
+    if (src.hasAlpha) {
+      uint8_t* arow = dst.alpha + j * dw;
+      u = u0 + C * lo;
+      v = v0 - S * lo;
+      for (int64_t i = lo; i <= hi; ++i, u += C, v -= S) arow[i] = src.alpha[(v >> 8) * src.width + (u >> 8)];
+    }
+  }
+  return 1;
+}
+
+}  // namespace lumo

@@ -1,0 +1,49 @@
+// New pictures made from a Surface: a clone or cut-out, a resized copy, a
+// cover warped onto a trapezoid with its reflection, a reflection strip and
+// a rotated copy. Positions are 24.8 fixed point (low 8 bits the fraction);
+// divisions truncate toward zero. Each writes into dst, reusing or growing
+// its buffers, sets dst's width, height and hasAlpha, and returns 1, or 0
+// when src has no pixels, the arguments describe no picture or memory ran
+// out. UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/surface.h"
+
+namespace lumo {
+
+// With w, h, x and y all 0, dst becomes an exact clone of src (alpha plane
+// included). Otherwise dst is min(w, src.width) × min(h, src.height) taken
+// from (x, y) of src; pixels that lie outside src get the fill byte (and,
+// when src has alpha, opacity 31 if fill is not 0, else 0). On failure dst
+// keeps its size.
+int copySurface(Surface& dst, const Surface& src, int32_t w, int32_t h, int32_t x, int32_t y,
+                uint8_t fill);
+
+// Resamples src to w × h by nearest pixel (0 = the source's size); with
+// keepAspect the result fits inside w × h with src's proportions. On failure
+// dst is empty.
+int scaleSurface(Surface& dst, const Surface& src, int32_t w, int32_t h, bool keepAspect);
+
+// Maps src onto the quadrilateral with corners top-left (x1, y1), top-right
+// (x2, y2), bottom-left (x3, y3) and bottom-right (x4, y4), stretched
+// linearly, on a background of the low byte of `background`. The top and
+// bottom edges must both be horizontal, or the left and right edges both
+// vertical; anything else returns 0. With reflect, a mirrored copy mixed
+// into the background at weight 20 follows below. The result is
+// max(x) wide and max(y) + t high (t = (max(y) + 1) / 2 with reflect, else
+// 0); the buffer holds one row more. On failure dst is empty.
+int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect);
+
+// The bottom `rows` rows of src upside down (0 = a third of its height, at
+// most its height), with opacity 20 everywhere. On failure dst is empty.
+int makeReflection(Surface& dst, const Surface& src, int32_t rows);
+
+// Rotates src by whole degrees about its top-left corner into the bounding
+// box of the turned picture; uncovered pixels get the fill byte and, when
+// src has alpha, opacity 0. On failure dst keeps its size.
+int rotateSurface(Surface& dst, const Surface& src, int32_t degrees, uint8_t fill);
+
+}  // namespace lumo

@@ -1,0 +1,197 @@
+// Every fast pixel loop against blend565 applied one pixel at a time, over
+// every run length up to 33 (all lane tails), every weight 0..32 and some
+// beyond, and opacities 0..31 with the edges.
+#include "graphics/pixel_spans.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "graphics/surface.h"
+
+namespace lumo {
+namespace {
+
+constexpr int32_t kMaxRun = 33;
+constexpr uint16_t kKey = 0xF81F;
+
+struct Pixels {
+  std::vector<uint16_t> src, dst, top, bottom;
+  std::vector<uint8_t> alpha;
+};
+
+// Random pixels with the key, black, white and near-neighbours mixed in,
+// so that the identities and the key test are all hit.
+Pixels randomPixels(std::mt19937& rng, int32_t n) {
+  static constexpr uint16_t kEdges[] = {0x0000, 0xFFFF, kKey, 0x07E0, 0xF800, 0x001F, 0x7BEF, 0x0821};
+  Pixels p;
+  const auto pick = [&] {
+    return rng() % 4 == 0 ? kEdges[rng() % std::size(kEdges)] : static_cast<uint16_t>(rng());
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    p.src.push_back(pick());
+    p.dst.push_back(pick());
+  }
+  for (int32_t i = 0; i < 2 * n; ++i) {
+    p.top.push_back(pick());
+    p.bottom.push_back(pick());
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t r = rng() % 6;
+    p.alpha.push_back(r == 0 ? 0 : r == 1 ? 31 : static_cast<uint8_t>(rng() % 32));
+  }
+  return p;
+}
+
+std::vector<uint32_t> weights() {
+  std::vector<uint32_t> k;
+  for (uint32_t i = 0; i <= 32; ++i) k.push_back(i);
+  for (uint32_t i : {33u, 64u, 200u, 255u}) k.push_back(i);
+  return k;
+}
+
+TEST(PixelSpans, SingleRunsMatchTheFormula) {
+  std::mt19937 rng(1234);
+  for (int32_t n = 0; n <= kMaxRun; ++n) {
+    for (uint32_t k : weights()) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " k=" << k);
+      const Pixels p = randomPixels(rng, n);
+      struct Case {
+        const char* name;
+        void (*run)(uint16_t*, const Pixels&, int32_t, uint32_t);
+        uint16_t (*one)(uint16_t d, uint16_t s, uint8_t a, uint32_t k);
+      };
+      static const Case kCases[] = {
+          {"blendColor", [](uint16_t* d, const Pixels&, int32_t n, uint32_t k) { pixels::blendColorSpan(d, n, 0x1CDF, k); },
+           [](uint16_t d, uint16_t, uint8_t, uint32_t k) { return blend565(d, 0x1CDF, k); }},
+          {"blend", [](uint16_t* d, const Pixels& p, int32_t n, uint32_t k) { pixels::blendSpan(d, p.src.data(), n, k); },
+           [](uint16_t d, uint16_t s, uint8_t, uint32_t k) { return blend565(d, s, k); }},
+          {"keyed", [](uint16_t* d, const Pixels& p, int32_t n, uint32_t) { pixels::keyedSpan(d, p.src.data(), n, kKey); },
+           [](uint16_t d, uint16_t s, uint8_t, uint32_t) { return s == kKey ? d : s; }},
+          {"keyedBlend",
+           [](uint16_t* d, const Pixels& p, int32_t n, uint32_t k) { pixels::keyedBlendSpan(d, p.src.data(), n, kKey, k); },
+           [](uint16_t d, uint16_t s, uint8_t, uint32_t k) { return s == kKey ? d : blend565(d, s, k); }},
+          {"alpha",
+           [](uint16_t* d, const Pixels& p, int32_t n, uint32_t k) { pixels::alphaSpan(d, p.src.data(), p.alpha.data(), n, k); },
+           [](uint16_t d, uint16_t s, uint8_t a, uint32_t k) { return blend565(d, s, (a * k) >> 5); }},
+          {"mixOver",
+           [](uint16_t* d, const Pixels& p, int32_t n, uint32_t k) { pixels::mixOverSpan(d, p.src.data(), n, 0x0841, k); },
+           [](uint16_t, uint16_t s, uint8_t, uint32_t k) { return blend565(0x0841, s, k); }},
+          {"copy", [](uint16_t* d, const Pixels& p, int32_t n, uint32_t) { pixels::copySpan(d, p.src.data(), n); },
+           [](uint16_t, uint16_t s, uint8_t, uint32_t) { return s; }},
+          {"fill", [](uint16_t* d, const Pixels&, int32_t n, uint32_t) { pixels::fillSpan(d, n, 0xE73C); },
+           [](uint16_t, uint16_t, uint8_t, uint32_t) { return uint16_t{0xE73C}; }},
+      };
+      for (const Case& c : kCases) {
+        // One guard pixel after the run catches writes past its end.
+        std::vector<uint16_t> out = p.dst;
+        out.push_back(0xBEEF);
+        c.run(out.data(), p, n, k);
+        for (int32_t i = 0; i < n; ++i) {
+          ASSERT_EQ(out[i], c.one(p.dst[i], p.src[i], p.alpha[i], k)) << c.name << " pixel " << i;
+        }
+        ASSERT_EQ(out[n], 0xBEEF) << c.name;
+      }
+    }
+  }
+}
+
+TEST(PixelSpans, AlphaAboveFiveBitsStillMatchesTheFormula) {
+  std::mt19937 rng(99);
+  for (int32_t n = 0; n <= kMaxRun; ++n) {
+    Pixels p = randomPixels(rng, n);
+    for (auto& a : p.alpha) a = static_cast<uint8_t>(rng());
+    for (uint32_t level : {16u, 32u}) {
+      std::vector<uint16_t> out = p.dst;
+      pixels::alphaSpan(out.data(), p.src.data(), p.alpha.data(), n, level);
+      for (int32_t i = 0; i < n; ++i) ASSERT_EQ(out[i], blend565(p.dst[i], p.src[i], (p.alpha[i] * level) >> 5));
+    }
+  }
+}
+
+TEST(PixelSpans, DoubledRunsMatchTheFormula) {
+  std::mt19937 rng(777);
+  for (int32_t n = 0; n <= kMaxRun; ++n) {
+    for (uint32_t k : weights()) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " k=" << k);
+      const Pixels p = randomPixels(rng, n);
+      struct Case {
+        const char* name;
+        void (*run)(uint16_t*, uint16_t*, const Pixels&, int32_t, uint32_t);
+        // The new value of pixel i's block, or false when it is left alone.
+        bool (*one)(uint16_t topLeft, uint16_t s, uint8_t a, uint32_t k, uint16_t& v);
+      };
+      static const Case kCases[] = {
+          {"copy", [](uint16_t* t, uint16_t* b, const Pixels& p, int32_t n, uint32_t) { pixels::copySpanDouble(t, b, p.src.data(), n); },
+           [](uint16_t, uint16_t s, uint8_t, uint32_t, uint16_t& v) { v = s; return true; }},
+          {"blend",
+           [](uint16_t* t, uint16_t* b, const Pixels& p, int32_t n, uint32_t k) { pixels::blendSpanDouble(t, b, p.src.data(), n, k); },
+           [](uint16_t d, uint16_t s, uint8_t, uint32_t k, uint16_t& v) { v = blend565(d, s, k); return true; }},
+          {"keyed",
+           [](uint16_t* t, uint16_t* b, const Pixels& p, int32_t n, uint32_t) { pixels::keyedSpanDouble(t, b, p.src.data(), n, kKey); },
+           [](uint16_t, uint16_t s, uint8_t, uint32_t, uint16_t& v) { v = s; return s != kKey; }},
+          {"keyedBlend",
+           [](uint16_t* t, uint16_t* b, const Pixels& p, int32_t n, uint32_t k) {
+             pixels::keyedBlendSpanDouble(t, b, p.src.data(), n, kKey, k);
+           },
+           [](uint16_t d, uint16_t s, uint8_t, uint32_t k, uint16_t& v) { v = blend565(d, s, k); return s != kKey; }},
+          {"alpha",
+           [](uint16_t* t, uint16_t* b, const Pixels& p, int32_t n, uint32_t k) {
+             pixels::alphaSpanDouble(t, b, p.src.data(), p.alpha.data(), n, k);
+           },
+           [](uint16_t d, uint16_t s, uint8_t a, uint32_t k, uint16_t& v) {
+             v = blend565(d, s, (a * k) >> 5);
+             return ((a * k) >> 5) != 0;
+           }},
+      };
+      for (const Case& c : kCases) {
+        std::vector<uint16_t> top = p.top, bottom = p.bottom;
+        top.push_back(0xBEEF);
+        bottom.push_back(0xBEEF);
+        c.run(top.data(), bottom.data(), p, n, k);
+        for (int32_t i = 0; i < n; ++i) {
+          uint16_t v = 0;
+          const bool written = c.one(p.top[2 * i], p.src[i], p.alpha[i], k, v);
+          for (int32_t h = 0; h < 2; ++h) {
+            const int32_t at = 2 * i + h;
+            ASSERT_EQ(top[at], written ? v : p.top[at]) << c.name << " top " << at;
+            ASSERT_EQ(bottom[at], written ? v : p.bottom[at]) << c.name << " bottom " << at;
+          }
+        }
+        ASSERT_EQ(top[2 * n], 0xBEEF) << c.name;
+        ASSERT_EQ(bottom[2 * n], 0xBEEF) << c.name;
+      }
+    }
+  }
+}
+
+TEST(PixelSpans, GatherTurnsColumnsIntoRows) {
+  std::mt19937 rng(5);
+  constexpr int32_t kStride = 40;
+  std::vector<uint16_t> src(kStride * 40);
+  std::vector<uint8_t> alpha(src.size());
+  for (auto& v : src) v = static_cast<uint16_t>(rng());
+  for (auto& v : alpha) v = static_cast<uint8_t>(rng());
+  for (int32_t rows : {0, 1, 7, 8, 9, 16, 23, 33}) {
+    for (int32_t cols : {0, 1, 5, 8, 11, 17}) {
+      for (bool reversed : {false, true}) {
+        constexpr int32_t kOut = 40;
+        std::vector<uint16_t> out(kOut * 20, 0);
+        std::vector<uint8_t> aout(kOut * 20, 0);
+        pixels::gatherColumns(out.data(), kOut, src.data(), kStride, rows, cols, reversed);
+        pixels::gatherColumns(aout.data(), kOut, alpha.data(), kStride, rows, cols, reversed);
+        for (int32_t c = 0; c < cols; ++c) {
+          for (int32_t m = 0; m < rows; ++m) {
+            const int32_t r = reversed ? rows - 1 - m : m;
+            ASSERT_EQ(out[c * kOut + m], src[r * kStride + c]) << rows << "x" << cols << " c" << c << " m" << m;
+            ASSERT_EQ(aout[c * kOut + m], alpha[r * kStride + c]);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumo

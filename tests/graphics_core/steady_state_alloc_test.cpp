@@ -1,0 +1,129 @@
+// Drawing and warping into surfaces that already have their buffers must
+// not allocate. The C allocator of this test binary is wrapped so that every
+// call is counted (operator new ends in malloc too).
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "graphics/display.h"
+#include "graphics/draw.h"
+#include "graphics/transforms.h"
+#include "graphics_fixtures.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define LUMO_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMO_SANITIZED 1
+#endif
+#if defined(__GLIBC__) && !defined(LUMO_SANITIZED)
+#define LUMO_COUNT_ALLOCATIONS 1
+#endif
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+#if LUMO_COUNT_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_calloc(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(n);
+}
+void* realloc(void* p, size_t n) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, n);
+}
+void* calloc(size_t a, size_t b) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(a, b);
+}
+void free(void* p) { __libc_free(p); }
+}
+#endif
+
+namespace lumo {
+namespace {
+
+struct Buffers {
+  const void* pixels;
+  uint32_t pixelCapacity;
+  const void* alpha;
+  uint32_t alphaCapacity;
+  bool operator==(const Buffers&) const = default;
+};
+Buffers buffersOf(const Surface& s) { return {s.pixels, s.pixelCapacity, s.alpha, s.alphaCapacity}; }
+
+// One animation frame: every drawing and transform operation, with sizes
+// that shrink as `step` grows (as the album-flow turns do).
+void frame(Display& d, Surface& cover, Surface& art, Surface& tile, Surface& scaled,
+           Surface& reflection, Surface& turned, Surface& row, Surface& cut, int step) {
+  const int32_t w = 120 - 8 * step;
+  warpSurface(tile, cover, 0, 0, w, 4 * step, 0, 119, w, 119 - 4 * step, 0, true);
+  warpSurface(tile, cover, 0, 0, w, 0, 0, 100, w, 100, 0, true);
+  scaleSurface(scaled, cover, w, w, true);
+  makeReflection(reflection, cover, 0);
+  rotateSurface(turned, art, 45 - 15 * step, 0);
+  copySurface(cut, cover, 60, 60, step, step, 255);
+  clearBackBuffer(0);
+  static const Brush kBrush{kBrushKind, 0xE73C};
+  selectBrush(&kBrush);
+  fillRect(3, 3, 100, 50, 16);
+  fillRectOriented(3, 3, 100, 50, 32, 1);
+  for (uint8_t o : {0, 1, 4}) {
+    drawSurface(tile, &d, 0, 0, 0, 0, 0, 0, DrawCopy, 32, o);
+    drawSurface(art, &d, 5, 5, 0, 0, 0, 0, DrawCopy, 20, o);
+    drawSurface(cover, &d, -3, 7, 0, 0, 0, 0, DrawBlend, 10, o);
+    drawSurface(cover, &d, 9, -2, 0, 0, 0, 0, DrawKeyed, 16, o);
+    drawSurfaceDouble(reflection, &d, 1, 2, 0, 0, 0, 0, DrawKeyed, 32, o);
+    drawSurfaceDouble(art, &d, 1, 2, 0, 0, 0, 0, DrawCopy, 25, o);
+  }
+  composeSurface(row, art, 2, 2, 0, 0, 0, 0, DrawCopy, 32);
+  composeSurface(row, cover, 2, 2, 0, 0, 0, 0, DrawKeyed, 12);
+}
+
+TEST(SteadyState, RepeatedFramesAllocateNothing) {
+  test::attachBackBuffer(display, 240, 320);
+  Surface cover, art, tile, scaled, reflection, turned, row, cut;
+  test::makeNoise(cover, 120, 120, 1, false);
+  test::makeNoise(art, 40, 30, 2, true);
+  test::makeNoise(row, 200, 40, 3, false);
+  frame(display, cover, art, tile, scaled, reflection, turned, row, cut, 0);
+  const Surface* const all[] = {&tile, &scaled, &reflection, &turned, &row, &cut};
+  std::vector<Buffers> before;
+  for (const Surface* s : all) before.push_back(buffersOf(*s));
+
+  allocations = 0;
+  counting = true;
+  for (int step = 0; step < 4; ++step) frame(display, cover, art, tile, scaled, reflection, turned, row, cut, step);
+  counting = false;
+#if LUMO_COUNT_ALLOCATIONS
+  EXPECT_EQ(allocations.load(), 0);
+#endif
+  for (size_t i = 0; i < std::size(all); ++i) EXPECT_TRUE(buffersOf(*all[i]) == before[i]) << "surface " << i;
+  test::detachBackBuffer(display);
+}
+
+TEST(SteadyState, TheCounterSeesAnAllocation) {
+#if LUMO_COUNT_ALLOCATIONS
+  allocations = 0;
+  counting = true;
+  Surface grown;
+  reserveSurface(grown, 10, 10, false);
+  counting = false;
+  EXPECT_EQ(allocations.load(), 1);
+#else
+  GTEST_SKIP() << "the allocator is not wrapped in sanitizer builds";
+#endif
+}
+
+}  // namespace
+}  // namespace lumo
