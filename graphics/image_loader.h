@@ -49,8 +49,4 @@ int loadImage(Surface& dst, Display& display, const char16_t* path, uint32_t fit
 // no back buffer or memory ran out.
 int captureBackBuffer(Surface& dst, Display& display);
 
-// The system's display orientation (0, 1, 2 or 4). Provided with the
-// display.
-uint8_t systemOrientation();
-
 }  // namespace lumo
