@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/player_control.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
 #include "platform/report.h"
@@ -112,6 +113,7 @@ int lumoMain(int argc, char** argv) {
     openSystemRegistry(registry());
     WindowSystem& ws = windows();
     ws.bindToCurrentThread();
+    installMpvPlayerControl(PlayerControlOptions{options.audioOutput, false});
     if (state == InstanceState::Primary) {
       if (!instance.startServer(ws.waiter(), handleControlRequest)) {
         logLine(u"control socket %hs could not be opened", instance.socketPath().c_str());
