@@ -509,7 +509,7 @@ HRESULT MpvPlayer::stop() {
   pendingSeek_ = -1;
   mpv_set_property_string(mpv_, "pause", "yes");
   if (loaded_) {
-    const char* args[] = {"seek", "0", "absolute", nullptr};
+    const char* args[] = {"seek", "0", "absolute+exact", nullptr};
     mpv_command(mpv_, args);
     report(wmppsStopped);
   }
@@ -537,7 +537,7 @@ HRESULT MpvPlayer::put_currentPosition(double seconds) {
   }
   if (!loaded_) return S_OK;
   const std::string target = std::to_string(seconds);
-  const char* args[] = {"seek", target.c_str(), "absolute", nullptr};
+  const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
   return mpv_command(mpv_, args) >= 0 ? S_OK : E_FAIL;
 }
 
@@ -668,7 +668,7 @@ void MpvPlayer::onFileLoaded() {
   loaded_ = true;
   if (pendingSeek_ >= 0) {
     const std::string target = std::to_string(pendingSeek_);
-    const char* args[] = {"seek", target.c_str(), "absolute", nullptr};
+    const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
     mpv_command(mpv_, args);
     pendingSeek_ = -1;
   }

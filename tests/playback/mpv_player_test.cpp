@@ -131,7 +131,7 @@ TEST_F(MpvTest, PauseSeekAndStop) {
   EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2}));
 
   ASSERT_EQ(controls->put_currentPosition(2.0), S_OK);
-  EXPECT_TRUE(pumpUntil([&] { return position() >= 1.95; }));
+  EXPECT_TRUE(pumpUntil([&] { return position() >= 1.95; })) << position();
   EXPECT_LT(position(), 2.2);
   EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2}));  // a seek reports nothing
 
