@@ -75,13 +75,17 @@ class PlaybackTest : public ::testing::Test {
   platform::Registry reg;
   platform::HWND mainWindow = nullptr;
   std::vector<std::pair<platform::WPARAM, platform::LPARAM>> commands;  // WM_COMMAND to "Lumo"
-  bool quitPosted = false;
+  int closeRequests = 0;  // WM_CLOSE to "Lumo"
 
  private:
   static platform::LRESULT mainProc(platform::HWND h, platform::UINT m, platform::WPARAM w,
                                     platform::LPARAM l) {
     if (m == platform::WM_COMMAND && current_) {
       current_->commands.emplace_back(w, l);
+      return 0;
+    }
+    if (m == platform::WM_CLOSE && current_) {
+      ++current_->closeRequests;
       return 0;
     }
     return platform::DefWindowProc(h, m, w, l);
