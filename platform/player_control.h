@@ -46,8 +46,9 @@
 // equal to the last one reported is not reported again.
 //   open (put_URL):        6 once the file is open and its length known,
 //                          then 2 (paused) — or 3 when play was called
-//                          while it opened
-//   play:                  3
+//                          while it opened, 1 when stop was
+//   play:                  3; after the end of the file (or an error) it
+//                          opens the file again: 6, then 3
 //   pause:                 2
 //   stop:                  1
 //   seek:                  nothing (the state does not change)

@@ -66,8 +66,9 @@ int fail(DWORD error) {
 }  // namespace
 
 int initPlayerHost(HWND mainWindow) {
-  // 1. The platform player's media-library file is set aside by the
-  //    library's refresh, which the start-up sequence runs before this.
+  // 1. SEAM: refreshing the platform player's media-library file belongs
+  //    to the library and is called here once it exists (there is no such
+  //    file on this system).
   // 2. The host kit.
   if (!atlAxWinInit()) return fail(static_cast<DWORD>(E_FAIL));
   diagnostic(u"Init WMP");

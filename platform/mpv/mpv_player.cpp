@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 
@@ -272,6 +273,8 @@ bool MpvPlayer::start() {
   if (!eventWindow_) return false;
   ws.setUserData(eventWindow_, reinterpret_cast<intptr_t>(this));
 
+  // mpv refuses to start unless numbers are formatted the C way.
+  std::setlocale(LC_NUMERIC, "C");
   mpv_ = mpv_create();
   if (!mpv_) return false;
   // Audio only, nothing on a terminal or screen, nothing from the user's
