@@ -158,6 +158,10 @@ void closePlayerHost() {
     playerHost.player = nullptr;
     diagnostic(u"Closing 3");
   }
+  // The host window would go with its owner, the main window; this window
+  // system keeps owned windows, so it is destroyed here, which gives back
+  // its own reference to the control.
+  if (playerHost.hostWindow) windows().destroyWindow(playerHost.hostWindow);
   playerHost.hostWindow = nullptr;
   diagnostic(u"Closing 4");
 }

@@ -150,7 +150,11 @@ TEST(PlayerStartFailure, EndsTheProgramWithTheErrorText) {
             "Windows Registry Editor Version 5.00\r\n\r\n"
             "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\r\n"
             "\"DebugOn\"=dword:00000001\r\n");
-  EXPECT_EQ(runLumo({"--display=headless", "--audio-output=no,,such"}), 0);
+  // Under the leak checker, libmpv's own blocks are not this program's.
+  ::setenv("LSAN_OPTIONS", "suppressions=" LUMO_SOURCE_DIR "/tests/playback/lsan_libmpv.supp", 1);
+  const int rc = runLumo({"--display=headless", "--audio-output=no,,such"});
+  ::unsetenv("LSAN_OPTIONS");
+  EXPECT_EQ(rc, 0);
   const std::string log = readUtf16File(sandbox.logFile());
   EXPECT_NE(log.find("Init WMP 0"), std::string::npos) << log;
   EXPECT_EQ(log.find("Init WMP 1"), std::string::npos) << log;
