@@ -15,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/player_control.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
 #include "platform/report.h"
@@ -114,6 +115,7 @@ int lumoMain(int argc, char** argv) {
     openSystemRegistry(registry());
     WindowSystem& ws = windows();
     ws.bindToCurrentThread();
+    installMpvPlayerControl(PlayerControlOptions{options.audioOutput, false});
     watchTerminationSignals(ws.waiter(), [](int) {
       if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
       else PostQuitMessage(0);

@@ -3,7 +3,11 @@
 #include "core/app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "platform/media_remote.h"
 #include "platform/window_system.h"
+#include "playback/player_host.h"
+#include "playback/remote_bridge.h"
+#include "playback/remote_requests.h"
 
 namespace lumo {
 
@@ -25,13 +29,21 @@ LRESULT onCloseOrDestroy() {
   static bool shutDown = false;
   if (!shutDown) {
     shutDown = true;
+    stopMediaRemote();
+    closeRemoteRoute();
+    closePlayerHost();
     PostQuitMessage(0);
   }
   return 0;
 }
 
-LRESULT onCommand(WPARAM wParam) {
+LRESULT onCommand(HWND hwnd, WPARAM wParam) {
   if (playerState.debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(static_cast<uint32_t>(wParam)));
+  // A media remote's play or pause becomes the toggle only when it changes
+  // the state.
+  if (const WPARAM toggle = resolveRemoteRequest(wParam, playerState.paused)) {
+    PostMessage(hwnd, WM_COMMAND, toggle, 0);
+  }
   return 0;
 }
 
@@ -43,17 +55,9 @@ LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
     case WM_CLOSE: return onCloseOrDestroy();
     case WM_PAINT: return 0;  // all drawing goes through the Display
-    case WM_COMMAND: return onCommand(wParam);
+    case WM_COMMAND: return onCommand(hwnd, wParam);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
-}
-
-void sendToMainWindow(UINT msg, WPARAM wParam) {
-  // FindWindow walks the UI thread's window list; from another thread the
-  // main window handle, set once at creation, is used instead.
-  HWND target = windows().onUiThread() ? FindWindow(kMainWindowClass, kMainWindowTitle)
-                                       : playerState.mainWindow;
-  if (target) PostMessage(target, msg, wParam, 0);
 }
 
 void messageLoop() {

@@ -15,12 +15,16 @@
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "device/phone_status.h"
+#include "platform/last_error.h"
 #include "platform/launch_options.h"
+#include "platform/media_remote.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "playback/player_host.h"
+#include "playback/remote_bridge.h"
 
 namespace lumo {
 
@@ -104,6 +108,11 @@ bool runStartup() {
   // 3. Version and device.
   logLine(u"%hs", kVersionText);
   logLine(u"%s", systemInfo().oemInfo().c_str());
+  // 5. The player control in its hidden host window, and its controls.
+  if (initPlayerHost(playerState.mainWindow) != 0) {
+    return startupFailure(systemErrorText(getLastError()));
+  }
+  playerHost.player->get_controls(&playerHost.playerControls);
   // 6. Operating-system version.
   int major = 0, minor = 0;
   platformVersion(&major, &minor);
@@ -124,8 +133,20 @@ bool runStartup() {
   const std::u16string browseFolder = parentFolder(settings.libraryRoot);
   // 14.
   if (playerState.debugLog) logLine(u"<%s>", browseFolder.c_str());
+  // 17. Player settings. SEAM: the shared MediaFileReader is created here
+  // once the library provides it; start-up fails (no message box) when it
+  // cannot be created.
+  applyPlayerSettings();
   // 20. Suspend time-outs.
   readSuspendTimeouts();
+  // 22. The remote-control route of the phone platform's Bluetooth stacks,
+  // then the media remote on the session bus (the route of headset
+  // buttons on Linux), which starts from the volume just applied.
+  openRemoteRoute(playerState.mainWindow);
+  startMediaRemote(playerState.mainWindow);
+  PublishedPlayback published = publishedPlayback();
+  published.volume = static_cast<uint8_t>(playerState.volume);
+  publishPlayback(published);
   // 23. First full redraw.
   firstShow();
   return true;

@@ -1,0 +1,63 @@
+// What the player publishes about itself to media remotes (MPRIS2 on the
+// session bus, and through it BlueZ's AVRCP for headset buttons), and the
+// commands such a remote posts to the main window.
+//
+// Playback fills the published state with publishPlayback(); the remote
+// reads it and tells its clients what changed. Remote requests never act
+// directly: they are WM_COMMAND messages posted to the main window and
+// handled there in order:
+//
+//   play/pause toggle  101        next 102        previous 103
+//   volume             304, lParam = volume 0..100
+//   play               kCmdRemotePlayWanted  (401): the window turns it into
+//                      101 only when playback is paused
+//   pause, stop        kCmdRemotePauseWanted (402): into 101 only when it
+//                      plays
+// So a Play can never become a pause, whatever came before it in the queue.
+//
+// UI thread only (the bus is processed on the UI thread by the loop).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/win_types.h"
+
+namespace lumo::platform {
+
+inline constexpr WPARAM kCmdRemotePlayWanted = 401;
+inline constexpr WPARAM kCmdRemotePauseWanted = 402;
+
+enum class PublishedStatus : uint8_t { Stopped, Playing, Paused };
+
+struct PublishedPlayback {
+  PublishedStatus status = PublishedStatus::Stopped;
+  std::u16string title;
+  std::u16string artist;
+  std::u16string album;
+  int32_t lengthSec = 0;
+  int32_t positionSec = 0;
+  std::u16string artPath;  // a program path of a picture file, "" = none
+  int32_t volume = 0;      // 0..100
+  uint32_t trackNumber = 0;  // changes whenever another track is opened; 0 = none
+
+  friend bool operator==(const PublishedPlayback&, const PublishedPlayback&) = default;
+};
+
+const PublishedPlayback& publishedPlayback();
+// Replaces the published state and tells the listener what changed.
+void publishPlayback(const PublishedPlayback& now);
+
+// One listener (the running remote); null removes it.
+using PlaybackListener =
+    std::function<void(const PublishedPlayback& before, const PublishedPlayback& now)>;
+void setPlaybackListener(PlaybackListener listener);
+
+// Starts the MPRIS2 service "org.mpris.MediaPlayer2.lumo" for the main
+// window. Without a session bus (or when the name is taken) it writes one
+// report line and returns false; the program runs on without it.
+bool startMediaRemote(HWND mainWindow);
+void stopMediaRemote();
+
+}  // namespace lumo::platform

@@ -1,0 +1,363 @@
+// MPRIS2 ("org.mpris.MediaPlayer2.lumo") on the session bus.
+//
+// The bus connection is processed on the UI thread by the message loop: its
+// descriptor is watched with the events sd-bus asks for, and a poll source
+// limits the loop's sleep to sd-bus's own time-out. So every method call
+// and property read runs on the UI thread, between two messages, and every
+// request becomes a message posted to the main window.
+#include <poll.h>
+#include <systemd/sd-bus.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/media_remote.h"
+#include "platform/mpris/bus_text.h"
+#include "platform/report.h"
+#include "platform/text_codec.h"
+#include "platform/window_system.h"
+
+namespace lumo::platform {
+
+namespace {
+
+constexpr char kBusName[] = "org.mpris.MediaPlayer2.lumo";
+constexpr char kObjectPath[] = "/org/mpris/MediaPlayer2";
+constexpr char kRootInterface[] = "org.mpris.MediaPlayer2";
+constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
+constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+constexpr WPARAM kCmdPlayPause = 101;
+constexpr WPARAM kCmdNext = 102;
+constexpr WPARAM kCmdPrevious = 103;
+constexpr WPARAM kCmdVolume = 304;
+
+std::u16string u16text(const char* s) { return utf8ToUtf16(s); }
+
+class MprisService final : public PollSource {
+ public:
+  explicit MprisService(HWND mainWindow) : mainWindow_(mainWindow) {}
+  ~MprisService() override { stop(); }
+
+  bool start();
+  void stop();
+  int pollEvents() override;
+  void changed(const PublishedPlayback& before, const PublishedPlayback& now);
+
+  // Requests from the bus.
+  void post(WPARAM command, LPARAM lParam = 0) {
+    PostMessage(mainWindow_, WM_COMMAND, command, lParam);
+  }
+  HWND mainWindow() const { return mainWindow_; }
+
+ private:
+  void process();
+  void rearm();
+
+  HWND mainWindow_;
+  sd_bus* bus_ = nullptr;
+  sd_bus_slot* rootSlot_ = nullptr;
+  sd_bus_slot* playerSlot_ = nullptr;
+  int watchId_ = 0;
+  short watchedEvents_ = 0;
+};
+
+MprisService* gService = nullptr;
+
+MprisService* self(void* userdata) { return static_cast<MprisService*>(userdata); }
+
+// ---- org.mpris.MediaPlayer2 ----
+
+int methodRaise(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  windows().setForegroundWindow(self(userdata)->mainWindow());
+  return sd_bus_reply_method_return(m, "");
+}
+
+int methodQuit(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  PostMessage(self(userdata)->mainWindow(), WM_CLOSE, 0, 0);
+  return sd_bus_reply_method_return(m, "");
+}
+
+int propTrue(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+             sd_bus_error*) {
+  return sd_bus_message_append(reply, "b", 1);
+}
+
+int propFalse(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+              sd_bus_error*) {
+  return sd_bus_message_append(reply, "b", 0);
+}
+
+int propIdentity(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                 sd_bus_error*) {
+  return sd_bus_message_append(reply, "s", "Lumo");
+}
+
+int propDesktopEntry(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                     sd_bus_error*) {
+  return sd_bus_message_append(reply, "s", "lumo");
+}
+
+int propNoStrings(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                  sd_bus_error*) {
+  return sd_bus_message_append(reply, "as", 0);
+}
+
+int propUriSchemes(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                   sd_bus_error*) {
+  return sd_bus_message_append(reply, "as", 1, "file");
+}
+
+const sd_bus_vtable kRootVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Raise", "", "", methodRaise, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Quit", "", "", methodQuit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_PROPERTY("CanQuit", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanRaise", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("HasTrackList", "b", propFalse, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Identity", "s", propIdentity, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("DesktopEntry", "s", propDesktopEntry, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("SupportedUriSchemes", "as", propUriSchemes, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("SupportedMimeTypes", "as", propNoStrings, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_VTABLE_END,
+};
+
+// ---- org.mpris.MediaPlayer2.Player ----
+
+// A method that posts one command.
+template <WPARAM Command>
+int methodPost(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  self(userdata)->post(Command);
+  return sd_bus_reply_method_return(m, "");
+}
+
+// Seeking stays off (CanSeek is false): these calls have no effect.
+int methodNoEffect(sd_bus_message* m, void*, sd_bus_error*) {
+  return sd_bus_reply_method_return(m, "");
+}
+
+int propPlaybackStatus(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                       sd_bus_error*) {
+  static const char* const names[] = {"Stopped", "Playing", "Paused"};
+  return sd_bus_message_append(reply, "s", names[static_cast<int>(publishedPlayback().status)]);
+}
+
+int appendEntry(sd_bus_message* reply, const char* key, char type, const void* value) {
+  const char contents[2] = {type, 0};
+  int r = sd_bus_message_open_container(reply, 'e', "sv");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', key);
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'v', contents);
+  if (r >= 0) r = sd_bus_message_append_basic(reply, type, value);
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  return r;
+}
+
+int propMetadata(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                 sd_bus_error*) {
+  const PublishedPlayback& p = publishedPlayback();
+  int r = sd_bus_message_open_container(reply, 'a', "{sv}");
+  const std::string trackId = p.trackNumber ? "/org/mpris/MediaPlayer2/lumo/track/" +
+                                                  std::to_string(p.trackNumber)
+                                            : std::string(kNoTrack);
+  if (r >= 0) r = appendEntry(reply, "mpris:trackid", 'o', trackId.c_str());
+  if (p.trackNumber != 0) {
+    const int64_t lengthUs = static_cast<int64_t>(p.lengthSec) * 1000000;
+    const std::string title = busText(p.title), album = busText(p.album), artist = busText(p.artist);
+    if (r >= 0) r = appendEntry(reply, "mpris:length", 'x', &lengthUs);
+    if (r >= 0) r = appendEntry(reply, "xesam:title", 's', title.c_str());
+    if (r >= 0) r = appendEntry(reply, "xesam:album", 's', album.c_str());
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+    if (r >= 0) r = sd_bus_message_append_basic(reply, 's', "xesam:artist");
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "as");
+    if (r >= 0) r = sd_bus_message_append(reply, "as", 1, artist.c_str());
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0 && !p.artPath.empty()) {
+      const std::string url = fileUrl(p.artPath);
+      r = appendEntry(reply, "mpris:artUrl", 's', url.c_str());
+    }
+  }
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  return r;
+}
+
+int propVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+               sd_bus_error*) {
+  return sd_bus_message_append(reply, "d", publishedPlayback().volume / 100.0);
+}
+
+int setVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata,
+              sd_bus_error*) {
+  double v = 0;
+  const int r = sd_bus_message_read(value, "d", &v);
+  if (r < 0) return r;
+  if (!std::isfinite(v)) return -EINVAL;
+  const long percent = std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 100.0);
+  self(userdata)->post(kCmdVolume, static_cast<LPARAM>(percent));
+  return 0;
+}
+
+int propPosition(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                 sd_bus_error*) {
+  return sd_bus_message_append(reply, "x", static_cast<int64_t>(publishedPlayback().positionSec) * 1000000);
+}
+
+int propRate(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+             sd_bus_error*) {
+  return sd_bus_message_append(reply, "d", 1.0);
+}
+
+const sd_bus_vtable kPlayerVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Next", "", "", methodPost<kCmdNext>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Previous", "", "", methodPost<kCmdPrevious>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Pause", "", "", methodPost<kCmdRemotePauseWanted>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("PlayPause", "", "", methodPost<kCmdPlayPause>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Stop", "", "", methodPost<kCmdRemotePauseWanted>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Play", "", "", methodPost<kCmdRemotePlayWanted>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Seek", "x", "", methodNoEffect, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("SetPosition", "ox", "", methodNoEffect, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("OpenUri", "s", "", methodNoEffect, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_SIGNAL("Seeked", "x", 0),
+    SD_BUS_PROPERTY("PlaybackStatus", "s", propPlaybackStatus, 0,
+                    SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_PROPERTY("Rate", "d", propRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("MinimumRate", "d", propRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("MaximumRate", "d", propRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Metadata", "a{sv}", propMetadata, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_WRITABLE_PROPERTY("Volume", "d", propVolume, setVolume, 0,
+                             SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE | SD_BUS_VTABLE_UNPRIVILEGED),
+    // Position changes all the time; clients ask for it (no signal).
+    SD_BUS_PROPERTY("Position", "x", propPosition, 0, SD_BUS_VTABLE_PROPERTY_EXPLICIT),
+    SD_BUS_PROPERTY("CanGoNext", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanGoPrevious", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanPlay", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanPause", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanSeek", "b", propFalse, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanControl", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_VTABLE_END,
+};
+
+// ---- the connection ----
+
+bool MprisService::start() {
+  int r = sd_bus_open_user(&bus_);
+  if (r < 0) {
+    report(u"MPRIS: no session bus (" + u16text(std::strerror(-r)) + u"); running without it");
+    bus_ = nullptr;
+    return false;
+  }
+  r = sd_bus_add_object_vtable(bus_, &rootSlot_, kObjectPath, kRootInterface, kRootVtable, this);
+  if (r >= 0) {
+    r = sd_bus_add_object_vtable(bus_, &playerSlot_, kObjectPath, kPlayerInterface, kPlayerVtable,
+                                 this);
+  }
+  if (r >= 0) r = sd_bus_request_name(bus_, kBusName, 0);
+  if (r < 0) {
+    report(u"MPRIS: cannot publish " + u16text(kBusName) + u" (" + u16text(std::strerror(-r)) +
+           u"); running without it");
+    stop();
+    return false;
+  }
+  rearm();
+  windows().waiter().addPollSource(this);
+  return true;
+}
+
+void MprisService::stop() {
+  if (!bus_) return;
+  windows().waiter().removePollSource(this);
+  if (watchId_) windows().waiter().unwatch(watchId_);
+  watchId_ = 0;
+  watchedEvents_ = 0;
+  playerSlot_ = sd_bus_slot_unref(playerSlot_);
+  rootSlot_ = sd_bus_slot_unref(rootSlot_);
+  sd_bus_flush(bus_);
+  bus_ = sd_bus_flush_close_unref(bus_);
+}
+
+void MprisService::process() {
+  if (!bus_) return;
+  int r;
+  while ((r = sd_bus_process(bus_, nullptr)) > 0) {
+  }
+  if (r < 0) {
+    report(u"MPRIS: the session bus went away (" + u16text(std::strerror(-r)) + u")");
+    stop();
+  }
+}
+
+// Watches the descriptor for exactly what sd-bus waits for now.
+void MprisService::rearm() {
+  if (!bus_) return;
+  const int events = sd_bus_get_events(bus_);
+  const int fd = sd_bus_get_fd(bus_);
+  if (events < 0 || fd < 0) return;
+  if (watchId_ && static_cast<short>(events) == watchedEvents_) return;
+  EventWaiter& waiter = windows().waiter();
+  if (watchId_) waiter.unwatch(watchId_);
+  watchedEvents_ = static_cast<short>(events);
+  watchId_ = waiter.watchFd(fd, watchedEvents_, [this](short) {
+    process();
+    rearm();
+  });
+}
+
+int MprisService::pollEvents() {
+  process();  // also runs sd-bus's due time-outs
+  rearm();
+  if (!bus_) return -1;
+  uint64_t usec = 0;
+  if (sd_bus_get_timeout(bus_, &usec) < 0 || usec == UINT64_MAX) return -1;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t nowUs = static_cast<uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  if (usec <= nowUs) return 0;
+  const uint64_t ms = (usec - nowUs + 999) / 1000;
+  return ms > 60000 ? 60000 : static_cast<int>(ms);
+}
+
+void MprisService::changed(const PublishedPlayback& before, const PublishedPlayback& now) {
+  if (!bus_) return;
+  const bool status = before.status != now.status;
+  const bool metadata = before.title != now.title || before.artist != now.artist ||
+                        before.album != now.album || before.lengthSec != now.lengthSec ||
+                        before.artPath != now.artPath || before.trackNumber != now.trackNumber;
+  const bool volume = before.volume != now.volume;
+  const char* names[4] = {nullptr, nullptr, nullptr, nullptr};
+  int n = 0;
+  if (status) names[n++] = "PlaybackStatus";
+  if (metadata) names[n++] = "Metadata";
+  if (volume) names[n++] = "Volume";
+  if (n == 0) return;
+  sd_bus_emit_properties_changed_strv(bus_, kObjectPath, kPlayerInterface, const_cast<char**>(names));
+  rearm();
+}
+
+}  // namespace
+
+bool startMediaRemote(HWND mainWindow) {
+  stopMediaRemote();
+  auto* service = new MprisService(mainWindow);
+  if (!service->start()) {
+    delete service;
+    return false;
+  }
+  gService = service;
+  setPlaybackListener([](const PublishedPlayback& before, const PublishedPlayback& now) {
+    if (gService) gService->changed(before, now);
+  });
+  return true;
+}
+
+void stopMediaRemote() {
+  setPlaybackListener(nullptr);
+  delete gService;
+  gService = nullptr;
+}
+
+}  // namespace lumo::platform

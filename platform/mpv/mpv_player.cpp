@@ -1,0 +1,747 @@
+#include "platform/mpv/mpv_player.h"
+
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+
+#include "platform/text_codec.h"
+#include "platform/window_system.h"
+
+namespace lumo::platform {
+
+namespace {
+
+constexpr char16_t kEventWindowClass[] = u"LumoMpvEvents";
+constexpr UINT kDrainMessage = WM_APP + 0x0100;  // private to kEventWindowClass
+
+LRESULT eventWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kDrainMessage) {
+    if (auto* player = reinterpret_cast<MpvPlayer*>(windows().userData(hwnd))) player->drainEvents();
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+template <typename T>
+HRESULT setNull(T** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return S_OK;
+}
+
+template <typename T>
+HRESULT setValue(T* out, T value) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+HRESULT setText(BSTR* out, std::u16string_view text) {
+  if (!out) return E_POINTER;
+  *out = sysAllocString(text);
+  return S_OK;
+}
+
+// The automation members of the small objects below are not offered: the
+// program reaches them through their custom interfaces.
+#define LUMO_NO_AUTOMATION                                                                    \
+  HRESULT GetTypeInfoCount(UINT* count) override { return setValue<UINT>(count, 0); }         \
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {                                 \
+    setNull(out);                                                                             \
+    return E_NOTIMPL;                                                                         \
+  }                                                                                           \
+  HRESULT GetIDsOfNames(REFIID, char16_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; } \
+  HRESULT Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { \
+    return E_NOTIMPL;                                                                         \
+  }
+
+// The media object of the open file: answers from the player while that
+// file stays open, neutral values once another one was opened.
+class MpvMedia final : public IWMPMedia {
+ public:
+  explicit MpvMedia(MpvPlayer* player) : player_(player), openCount_(player->openCount()) {
+    player_->AddRef();
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWMPMedia) {
+      *out = static_cast<IWMPMedia*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  LUMO_NO_AUTOMATION
+
+  HRESULT get_isIdentical(IWMPMedia* other, VARIANT_BOOL* out) override {
+    return setValue<VARIANT_BOOL>(out, other == this ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+  HRESULT get_sourceURL(BSTR* out) override { return setText(out, current() ? player_->url() : u""); }
+  HRESULT get_name(BSTR* out) override { return setText(out, u""); }
+  HRESULT put_name(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_imageSourceWidth(int32_t* out) override { return setValue<int32_t>(out, 0); }
+  HRESULT get_imageSourceHeight(int32_t* out) override { return setValue<int32_t>(out, 0); }
+  HRESULT get_markerCount(int32_t* out) override { return setValue<int32_t>(out, 0); }
+  HRESULT getMarkerTime(int32_t, double* out) override { return setValue<double>(out, 0); }
+  HRESULT getMarkerName(int32_t, BSTR* out) override { return setText(out, u""); }
+  HRESULT get_duration(double* out) override {
+    return setValue<double>(out, current() ? player_->duration() : 0);
+  }
+  HRESULT get_durationString(BSTR* out) override { return setText(out, u""); }
+  HRESULT get_attributeCount(int32_t* out) override { return setValue<int32_t>(out, 0); }
+  HRESULT getAttributeName(int32_t, BSTR* out) override { return setText(out, u""); }
+  HRESULT getItemInfo(BSTR name, BSTR* out) override {
+    return setText(out, current() ? player_->tagText(bstrView(name)) : u"");
+  }
+  HRESULT setItemInfo(BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT getItemInfoByAtom(int32_t, BSTR* out) override { return setText(out, u""); }
+  HRESULT isMemberOf(IWMPPlaylist*, VARIANT_BOOL* out) override {
+    return setValue<VARIANT_BOOL>(out, VARIANT_FALSE);
+  }
+  HRESULT isReadOnlyItem(BSTR, VARIANT_BOOL* out) override {
+    return setValue<VARIANT_BOOL>(out, VARIANT_TRUE);
+  }
+
+ private:
+  ~MpvMedia() { player_->Release(); }
+  bool current() const { return player_->openCount() == openCount_ && !player_->url().empty(); }
+  MpvPlayer* player_;
+  uint64_t openCount_;
+  std::atomic<ULONG> refs_{0};
+};
+
+// The current playlist: the one file set by put_URL, or nothing.
+class MpvPlaylist final : public IWMPPlaylist {
+ public:
+  explicit MpvPlaylist(MpvPlayer* player) : player_(player) { player_->AddRef(); }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWMPPlaylist) {
+      *out = static_cast<IWMPPlaylist*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  LUMO_NO_AUTOMATION
+
+  HRESULT get_count(int32_t* out) override {
+    return setValue<int32_t>(out, player_->url().empty() ? 0 : 1);
+  }
+  HRESULT get_name(BSTR* out) override { return setText(out, u""); }
+  HRESULT put_name(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_attributeCount(int32_t* out) override { return setValue<int32_t>(out, 0); }
+  HRESULT get_attributeName(int32_t, BSTR* out) override { return setText(out, u""); }
+  HRESULT get_Item(int32_t index, IWMPMedia** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (index != 0 || player_->url().empty()) return E_INVALIDARG;
+    *out = new MpvMedia(player_);
+    (*out)->AddRef();
+    return S_OK;
+  }
+  HRESULT getItemInfo(BSTR, BSTR* out) override { return setText(out, u""); }
+  HRESULT setItemInfo(BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT get_isIdentical(IWMPPlaylist* other, VARIANT_BOOL* out) override {
+    return setValue<VARIANT_BOOL>(out, other == this ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+  HRESULT clear() override { return E_NOTIMPL; }
+  HRESULT insertItem(int32_t, IWMPMedia*) override { return E_NOTIMPL; }
+  HRESULT appendItem(IWMPMedia*) override { return E_NOTIMPL; }
+  HRESULT removeItem(IWMPMedia*) override { return E_NOTIMPL; }
+  HRESULT moveItem(int32_t, int32_t) override { return E_NOTIMPL; }
+
+ private:
+  ~MpvPlaylist() { player_->Release(); }
+  MpvPlayer* player_;
+  std::atomic<ULONG> refs_{0};
+};
+
+#undef LUMO_NO_AUTOMATION
+
+bool setOption(mpv_handle* mpv, const char* name, const char* value) {
+  return mpv_set_option_string(mpv, name, value) >= 0;
+}
+
+}  // namespace
+
+// ---- connection points ----
+
+HRESULT MpvConnectionPoint::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
+    *out = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG MpvConnectionPoint::AddRef() { return owner_->AddRef(); }
+ULONG MpvConnectionPoint::Release() { return owner_->Release(); }
+
+HRESULT MpvConnectionPoint::GetConnectionInterface(IID* out) {
+  if (!out) return E_POINTER;
+  *out = iid_;
+  return S_OK;
+}
+
+HRESULT MpvConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
+  if (!sink || !cookie) return E_POINTER;
+  *cookie = 0;
+  void* face = nullptr;
+  // The dispatch events may also be taken by a plain IDispatch.
+  if (FAILED(sink->QueryInterface(iid_, &face)) &&
+      (iid_ != IID_WMPOCXEvents || FAILED(sink->QueryInterface(IID_IDispatch, &face)))) {
+    return CONNECT_E_CANNOTCONNECT;
+  }
+  connections_.push_back(Connection{nextCookie_, static_cast<IUnknown*>(face)});
+  *cookie = nextCookie_++;
+  return S_OK;
+}
+
+HRESULT MpvConnectionPoint::Unadvise(DWORD cookie) {
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (it->cookie == cookie) {
+      IUnknown* sink = it->sink;
+      connections_.erase(it);
+      sink->Release();
+      return S_OK;
+    }
+  }
+  return CONNECT_E_NOCONNECTION;
+}
+
+std::vector<IUnknown*> MpvConnectionPoint::sinks() const {
+  std::vector<IUnknown*> out;
+  for (const auto& c : connections_) {
+    c.sink->AddRef();
+    out.push_back(c.sink);
+  }
+  return out;
+}
+
+void MpvConnectionPoint::disconnectAll() {
+  auto connections = std::move(connections_);
+  connections_.clear();
+  for (auto& c : connections) c.sink->Release();
+}
+
+// ---- the player ----
+
+MpvPlayer::MpvPlayer(const PlayerControlOptions& options)
+    : options_(options),
+      customEvents_(this, IID_IWMPEvents),
+      dispatchEvents_(this, IID_WMPOCXEvents) {}
+
+MpvPlayer::~MpvPlayer() { shutDown(); }
+
+MpvPlayer* MpvPlayer::create(const PlayerControlOptions& options) {
+  auto* player = new MpvPlayer(options);
+  if (!player->start()) {
+    delete player;
+    return nullptr;
+  }
+  return player;
+}
+
+bool MpvPlayer::start() {
+  WindowSystem& ws = windows();
+  if (!ws.classRegistered(kEventWindowClass) &&
+      !ws.registerClass(WNDCLASS{kEventWindowClass, eventWindowProc, 0})) {
+    return false;
+  }
+  eventWindow_ = ws.createWindow(kEventWindowClass, u"", WS_DISABLED, 0, 0, 0, 0, nullptr);
+  if (!eventWindow_) return false;
+  ws.setUserData(eventWindow_, reinterpret_cast<intptr_t>(this));
+
+  // mpv refuses to start unless numbers are formatted the C way.
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_ = mpv_create();
+  if (!mpv_) return false;
+  // Audio only, nothing on a terminal or screen, nothing from the user's
+  // mpv configuration, no scripts, no network helpers; stay alive with
+  // nothing to play.
+  bool ok = setOption(mpv_, "config", "no") && setOption(mpv_, "terminal", "no") &&
+            setOption(mpv_, "video", "no") && setOption(mpv_, "vo", "null") &&
+            setOption(mpv_, "audio-display", "no") && setOption(mpv_, "osd-level", "0") &&
+            setOption(mpv_, "input-default-bindings", "no") &&
+            setOption(mpv_, "input-vo-keyboard", "no") && setOption(mpv_, "load-scripts", "no") &&
+            setOption(mpv_, "ytdl", "no") && setOption(mpv_, "sub-auto", "no") &&
+            setOption(mpv_, "audio-file-auto", "no") && setOption(mpv_, "cover-art-auto", "no") &&
+            setOption(mpv_, "access-references", "no") && setOption(mpv_, "idle", "yes") &&
+            setOption(mpv_, "keep-open", "no") && setOption(mpv_, "pause", "yes") &&
+            setOption(mpv_, "volume-max", "100");
+  if (options_.audioOutput == "null-untimed") {
+    ok = ok && setOption(mpv_, "ao", "null") && setOption(mpv_, "ao-null-untimed", "yes");
+  } else if (!options_.audioOutput.empty()) {
+    ok = ok && setOption(mpv_, "ao", options_.audioOutput.c_str());
+  }
+  if (!ok || mpv_initialize(mpv_) < 0) return false;
+  mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+  return true;
+}
+
+void MpvPlayer::wakeup(void* self) {
+  auto* p = static_cast<MpvPlayer*>(self);
+  if (!p->drainPosted_.exchange(true)) PostMessage(p->eventWindow_, kDrainMessage, 0, 0);
+}
+
+void MpvPlayer::shutDown() {
+  if (mpv_) {
+    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    mpv_terminate_destroy(mpv_);
+    mpv_ = nullptr;
+  }
+  if (eventWindow_) {
+    windows().setUserData(eventWindow_, 0);
+    windows().destroyWindow(eventWindow_);
+    eventWindow_ = nullptr;
+  }
+  customEvents_.disconnectAll();
+  dispatchEvents_.disconnectAll();
+}
+
+HRESULT MpvPlayer::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWMPPlayer || iid == IID_IWMPCore) {
+    *out = static_cast<IWMPPlayer*>(this);
+  } else if (iid == IID_IWMPControls) {
+    *out = static_cast<IWMPControls*>(this);
+  } else if (iid == IID_IWMPSettings) {
+    *out = static_cast<IWMPSettings*>(this);
+  } else if (iid == IID_IConnectionPointContainer) {
+    *out = static_cast<IConnectionPointContainer*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+ULONG MpvPlayer::AddRef() { return ++refs_; }
+
+ULONG MpvPlayer::Release() {
+  const ULONG n = --refs_;
+  if (n == 0) delete this;
+  return n;
+}
+
+HRESULT MpvPlayer::GetTypeInfoCount(UINT* count) { return setValue<UINT>(count, 0); }
+HRESULT MpvPlayer::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
+  setNull(out);
+  return E_NOTIMPL;
+}
+HRESULT MpvPlayer::GetIDsOfNames(REFIID, char16_t**, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT MpvPlayer::Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+  return E_NOTIMPL;
+}
+
+// ---- opening and closing ----
+
+bool MpvPlayer::load(bool startPlaying) {
+  const std::string path = toNativePath(url_);
+  mpv_set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
+  const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
+  mpv_node result;
+  if (mpv_command_ret(mpv_, args, &result) < 0) return false;
+  expectedEntry_ = -1;
+  if (result.format == MPV_FORMAT_NODE_MAP) {
+    for (int i = 0; i < result.u.list->num; ++i) {
+      if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+          result.u.list->values[i].format == MPV_FORMAT_INT64) {
+        expectedEntry_ = result.u.list->values[i].u.int64;
+      }
+    }
+  }
+  mpv_free_node_contents(&result);
+  opening_ = true;
+  loaded_ = false;
+  stopped_ = false;
+  wantPlay_ = startPlaying;
+  startedEntry_ = -1;
+  return true;
+}
+
+HRESULT MpvPlayer::put_URL(BSTR url) {
+  if (!mpv_) return E_FAIL;
+  const std::u16string_view path = bstrView(url);
+  pendingSeek_ = -1;
+  if (path.empty()) {
+    const bool wasOpen = !url_.empty();
+    url_.clear();
+    ++openCount_;
+    opening_ = loaded_ = false;
+    expectedEntry_ = -1;
+    const char* args[] = {"stop", nullptr};
+    mpv_command(mpv_, args);
+    if (wasOpen) report(wmppsStopped);
+    return S_OK;
+  }
+  // Only absolute file paths: a relative one could be taken for a protocol
+  // ("ytdl://…") by mpv.
+  if (path[0] != u'\\') return E_INVALIDARG;
+  url_ = std::u16string(path);
+  ++openCount_;
+  return load(false) ? S_OK : E_FAIL;
+}
+
+HRESULT MpvPlayer::close() {
+  url_.clear();
+  ++openCount_;
+  opening_ = loaded_ = false;
+  shutDown();
+  return S_OK;
+}
+
+HRESULT MpvPlayer::get_URL(BSTR* out) { return setText(out, url_); }
+HRESULT MpvPlayer::get_openState(int32_t* out) {
+  // wmposMediaOpen (13) once loaded, wmposMediaOpening (12) while opening.
+  return setValue<int32_t>(out, loaded_ ? 13 : opening_ ? 12 : 0);
+}
+HRESULT MpvPlayer::get_playState(int32_t* out) { return setValue<int32_t>(out, playState_); }
+HRESULT MpvPlayer::get_controls(IWMPControls** out) {
+  if (!out) return E_POINTER;
+  *out = static_cast<IWMPControls*>(this);
+  AddRef();
+  return S_OK;
+}
+HRESULT MpvPlayer::get_settings(IWMPSettings** out) {
+  if (!out) return E_POINTER;
+  *out = static_cast<IWMPSettings*>(this);
+  AddRef();
+  return S_OK;
+}
+HRESULT MpvPlayer::get_currentMedia(IWMPMedia** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (url_.empty()) return S_FALSE;
+  *out = new MpvMedia(this);
+  (*out)->AddRef();
+  return S_OK;
+}
+HRESULT MpvPlayer::put_currentMedia(IWMPMedia*) { return E_NOTIMPL; }
+HRESULT MpvPlayer::get_mediaCollection(IWMPMediaCollection** out) { setNull(out); return E_NOTIMPL; }
+HRESULT MpvPlayer::get_playlistCollection(IWMPPlaylistCollection** out) { setNull(out); return E_NOTIMPL; }
+HRESULT MpvPlayer::get_versionInfo(BSTR* out) {
+  if (!out) return E_POINTER;
+  std::string version = "mpv";
+  if (mpv_) {
+    if (char* v = mpv_get_property_string(mpv_, "mpv-version")) {
+      version = v;
+      mpv_free(v);
+    }
+  }
+  *out = sysAllocString(utf8ToUtf16(version));
+  return S_OK;
+}
+HRESULT MpvPlayer::launchURL(BSTR) { return E_NOTIMPL; }
+HRESULT MpvPlayer::get_network(IWMPNetwork** out) { setNull(out); return E_NOTIMPL; }
+HRESULT MpvPlayer::get_currentPlaylist(IWMPPlaylist** out) {
+  if (!out) return E_POINTER;
+  *out = new MpvPlaylist(this);
+  (*out)->AddRef();
+  return S_OK;
+}
+HRESULT MpvPlayer::put_currentPlaylist(IWMPPlaylist*) { return E_NOTIMPL; }
+HRESULT MpvPlayer::get_cdromCollection(IWMPCdromCollection** out) { setNull(out); return E_NOTIMPL; }
+HRESULT MpvPlayer::get_closedCaption(IWMPClosedCaption** out) { setNull(out); return E_NOTIMPL; }
+HRESULT MpvPlayer::get_isOnline(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_FALSE); }
+HRESULT MpvPlayer::get_Error(IWMPError** out) { setNull(out); return E_NOTIMPL; }
+HRESULT MpvPlayer::get_status(BSTR* out) { return setText(out, u""); }
+HRESULT MpvPlayer::get_enabled(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_TRUE); }
+HRESULT MpvPlayer::put_enabled(VARIANT_BOOL) { return S_OK; }
+HRESULT MpvPlayer::get_fullScreen(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_FALSE); }
+HRESULT MpvPlayer::put_fullScreen(VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT MpvPlayer::get_enableContextMenu(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_FALSE); }
+HRESULT MpvPlayer::put_enableContextMenu(VARIANT_BOOL) { return S_OK; }
+HRESULT MpvPlayer::put_uiMode(BSTR) { return S_OK; }
+HRESULT MpvPlayer::get_uiMode(BSTR* out) { return setText(out, u"invisible"); }
+
+// ---- controls ----
+
+HRESULT MpvPlayer::get_isAvailable(BSTR, VARIANT_BOOL* out) {
+  return setValue<VARIANT_BOOL>(out, url_.empty() ? VARIANT_FALSE : VARIANT_TRUE);
+}
+
+HRESULT MpvPlayer::play() {
+  if (!mpv_ || url_.empty()) return mpv_ ? S_OK : E_FAIL;
+  stopped_ = false;
+  wantPlay_ = true;
+  if (loaded_ || opening_) {
+    mpv_set_property_string(mpv_, "pause", "no");
+    if (loaded_) report(wmppsPlaying);
+    return S_OK;
+  }
+  // The file ended or could not be opened: open it again from its start.
+  return load(true) ? S_OK : E_FAIL;
+}
+
+HRESULT MpvPlayer::pause() {
+  if (!mpv_) return E_FAIL;
+  wantPlay_ = false;
+  if (loaded_ || opening_) mpv_set_property_string(mpv_, "pause", "yes");
+  if (loaded_ && !stopped_) report(wmppsPaused);
+  return S_OK;
+}
+
+HRESULT MpvPlayer::stop() {
+  if (!mpv_) return E_FAIL;
+  wantPlay_ = false;
+  if (!loaded_ && !opening_) return S_OK;
+  stopped_ = true;
+  pendingSeek_ = -1;
+  mpv_set_property_string(mpv_, "pause", "yes");
+  if (loaded_) {
+    const char* args[] = {"seek", "0", "absolute+exact", nullptr};
+    mpv_command(mpv_, args);
+    report(wmppsStopped);
+  }
+  return S_OK;
+}
+
+HRESULT MpvPlayer::fastForward() { return E_NOTIMPL; }
+HRESULT MpvPlayer::fastReverse() { return E_NOTIMPL; }
+
+HRESULT MpvPlayer::get_currentPosition(double* out) {
+  if (!out) return E_POINTER;
+  *out = 0;
+  if (!mpv_ || !loaded_) return S_OK;
+  double pos = 0;
+  if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos > 0) *out = pos;
+  return S_OK;
+}
+
+HRESULT MpvPlayer::put_currentPosition(double seconds) {
+  if (!mpv_) return E_FAIL;
+  if (!(seconds >= 0)) seconds = 0;  // also NaN
+  if (opening_) {
+    pendingSeek_ = seconds;
+    return S_OK;
+  }
+  if (!loaded_) return S_OK;
+  const std::string target = std::to_string(seconds);
+  const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
+  return mpv_command(mpv_, args) >= 0 ? S_OK : E_FAIL;
+}
+
+HRESULT MpvPlayer::get_currentPositionString(BSTR* out) { return setText(out, u""); }
+HRESULT MpvPlayer::next() { return E_NOTIMPL; }
+HRESULT MpvPlayer::previous() { return E_NOTIMPL; }
+HRESULT MpvPlayer::get_currentItem(IWMPMedia** out) { return get_currentMedia(out); }
+HRESULT MpvPlayer::put_currentItem(IWMPMedia*) { return E_NOTIMPL; }
+HRESULT MpvPlayer::get_currentMarker(int32_t* out) { return setValue<int32_t>(out, 0); }
+HRESULT MpvPlayer::put_currentMarker(int32_t) { return E_NOTIMPL; }
+HRESULT MpvPlayer::playItem(IWMPMedia*) { return E_NOTIMPL; }
+
+// ---- settings ----
+
+HRESULT MpvPlayer::get_autoStart(VARIANT_BOOL* out) { return setValue(out, autoStart_); }
+HRESULT MpvPlayer::put_autoStart(VARIANT_BOOL on) {
+  // Files always open paused; the program starts them itself.
+  autoStart_ = on;
+  return S_OK;
+}
+
+HRESULT MpvPlayer::get_volume(int32_t* out) {
+  if (!out) return E_POINTER;
+  *out = 0;
+  double v = 0;
+  if (!mpv_ || mpv_get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) < 0) return E_FAIL;
+  *out = static_cast<int32_t>(std::lround(std::clamp(v, 0.0, 100.0)));
+  return S_OK;
+}
+
+HRESULT MpvPlayer::put_volume(int32_t volume) {
+  if (!mpv_) return E_FAIL;
+  double v = std::clamp(volume, 0, 100);
+  return mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
+}
+
+HRESULT MpvPlayer::get_mute(VARIANT_BOOL* out) {
+  if (!out) return E_POINTER;
+  int flag = 0;
+  if (mpv_) mpv_get_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
+  *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT MpvPlayer::put_mute(VARIANT_BOOL on) {
+  if (!mpv_) return E_FAIL;
+  int flag = on ? 1 : 0;
+  return mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag) >= 0 ? S_OK : E_FAIL;
+}
+
+HRESULT MpvPlayer::get_enableErrorDialogs(VARIANT_BOOL* out) { return setValue(out, errorDialogs_); }
+HRESULT MpvPlayer::put_enableErrorDialogs(VARIANT_BOOL on) {
+  errorDialogs_ = on;  // the control never shows a dialog
+  return S_OK;
+}
+
+HRESULT MpvPlayer::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IWMPEvents && !options_.dispatchEventsOnly) {
+    *out = &customEvents_;
+  } else if (iid == IID_WMPOCXEvents) {
+    *out = &dispatchEvents_;
+  } else {
+    return CONNECT_E_NOCONNECTION;
+  }
+  (*out)->AddRef();
+  return S_OK;
+}
+
+// ---- what the open file knows ----
+
+double MpvPlayer::duration() {
+  double d = 0;
+  if (mpv_ && loaded_ && mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
+    return d;
+  }
+  return 0;
+}
+
+std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
+  if (!mpv_ || !loaded_) return u"";
+  mpv_node node;
+  if (mpv_get_property(mpv_, "metadata", MPV_FORMAT_NODE, &node) < 0) return u"";
+  std::u16string text;
+  if (node.format == MPV_FORMAT_NODE_MAP) {
+    for (int i = 0; i < node.u.list->num; ++i) {
+      const mpv_node& value = node.u.list->values[i];
+      if (value.format == MPV_FORMAT_STRING &&
+          equalsIgnoreCase(utf8ToUtf16(node.u.list->keys[i]), attribute)) {
+        text = utf8ToUtf16(value.u.string);
+        break;
+      }
+    }
+  }
+  mpv_free_node_contents(&node);
+  return text;
+}
+
+// ---- events ----
+
+void MpvPlayer::drainEvents() {
+  drainPosted_ = false;
+  while (mpv_) {
+    mpv_event* ev = mpv_wait_event(mpv_, 0);
+    if (ev->event_id == MPV_EVENT_NONE) break;
+    switch (ev->event_id) {
+      case MPV_EVENT_START_FILE:
+        startedEntry_ = static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id;
+        if (expectedEntry_ < 0 && opening_) expectedEntry_ = startedEntry_;
+        break;
+      case MPV_EVENT_FILE_LOADED:
+        if (opening_ && startedEntry_ == expectedEntry_) onFileLoaded();
+        break;
+      case MPV_EVENT_END_FILE: {
+        auto* end = static_cast<mpv_event_end_file*>(ev->data);
+        onEndFile(end->reason, end->playlist_entry_id);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void MpvPlayer::onFileLoaded() {
+  opening_ = false;
+  loaded_ = true;
+  if (pendingSeek_ >= 0) {
+    const std::string target = std::to_string(pendingSeek_);
+    const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
+    mpv_command(mpv_, args);
+    pendingSeek_ = -1;
+  }
+  report(wmppsBuffering);
+  if (!mpv_) return;  // a sink closed the player
+  report(stopped_ ? wmppsStopped : wantPlay_ ? wmppsPlaying : wmppsPaused);
+}
+
+void MpvPlayer::onEndFile(int reason, int64_t entry) {
+  if (entry != expectedEntry_ || expectedEntry_ < 0) return;  // a file replaced earlier
+  const bool wasLoaded = loaded_;
+  opening_ = loaded_ = false;
+  expectedEntry_ = -1;
+  if (reason == MPV_END_FILE_REASON_EOF && wasLoaded) {
+    report(wmppsMediaEnded);
+  } else if (reason == MPV_END_FILE_REASON_ERROR || reason == MPV_END_FILE_REASON_REDIRECT ||
+             reason == MPV_END_FILE_REASON_EOF) {
+    // A playlist file would make mpv go on with whatever it lists: stop it.
+    if (reason == MPV_END_FILE_REASON_REDIRECT) {
+      const char* args[] = {"stop", nullptr};
+      mpv_command(mpv_, args);
+    }
+    playState_ = wmppsStopped;
+    fireMediaError();
+  }
+}
+
+void MpvPlayer::report(int32_t state) {
+  if (state == playState_) return;
+  playState_ = state;
+  AddRef();  // a sink may release the last reference while it is called
+  for (IUnknown* sink : customEvents_.sinks()) {
+    static_cast<IWMPEvents*>(sink)->PlayStateChange(state);
+    sink->Release();
+  }
+  for (IUnknown* sink : dispatchEvents_.sinks()) {
+    VARIANT arg;
+    arg.vt = VT_I4;
+    arg.lVal = state;
+    DISPPARAMS params;
+    params.rgvarg = &arg;
+    params.cArgs = 1;
+    static_cast<IDispatch*>(sink)->Invoke(DISPID_WMPCOREEVENT_PLAYSTATECHANGE, IID_IUnknown, 0,
+                                          DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    sink->Release();
+  }
+  Release();
+}
+
+void MpvPlayer::fireMediaError() {
+  AddRef();
+  auto* media = new MpvMedia(this);
+  media->AddRef();
+  for (IUnknown* sink : customEvents_.sinks()) {
+    static_cast<IWMPEvents*>(sink)->MediaError(media);
+    sink->Release();
+  }
+  for (IUnknown* sink : dispatchEvents_.sinks()) {
+    VARIANT arg;
+    arg.vt = VT_DISPATCH;
+    arg.pdispVal = media;
+    DISPPARAMS params;
+    params.rgvarg = &arg;
+    params.cArgs = 1;
+    static_cast<IDispatch*>(sink)->Invoke(DISPID_WMPCOREEVENT_MEDIAERROR, IID_IUnknown, 0,
+                                          DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    sink->Release();
+  }
+  media->Release();
+  Release();
+}
+
+}  // namespace lumo::platform

@@ -1,0 +1,312 @@
+// The MPRIS2 service against a private session bus, with an sd-bus client
+// in the test driven from the same loop.
+#include <systemd/sd-bus.h>
+
+#include <map>
+#include <set>
+
+#include "platform/media_remote.h"
+#include "platform/report.h"
+#include "playback/remote_requests.h"
+#include "tests/playback/playback_fixture.h"
+#include "tests/playback/private_bus.h"
+
+namespace lumo::test {
+namespace {
+
+using namespace lumo::platform;
+
+constexpr char kName[] = "org.mpris.MediaPlayer2.lumo";
+constexpr char kPath[] = "/org/mpris/MediaPlayer2";
+constexpr char kRoot[] = "org.mpris.MediaPlayer2";
+constexpr char kPlayer[] = "org.mpris.MediaPlayer2.Player";
+
+// A variant's value as text: strings, object paths, numbers, booleans and
+// string arrays (joined with '|').
+std::string readVariant(sd_bus_message* m) {
+  char type;
+  const char* contents = nullptr;
+  if (sd_bus_message_peek_type(m, &type, &contents) <= 0 || type != 'v') return "?";
+  sd_bus_message_enter_container(m, 'v', contents);
+  std::string out;
+  const std::string sig = contents;
+  if (sig == "s" || sig == "o") {
+    const char* s = nullptr;
+    sd_bus_message_read_basic(m, sig[0], &s);
+    out = s;
+  } else if (sig == "x") {
+    int64_t v = 0;
+    sd_bus_message_read_basic(m, 'x', &v);
+    out = std::to_string(v);
+  } else if (sig == "d") {
+    double v = 0;
+    sd_bus_message_read_basic(m, 'd', &v);
+    out = std::to_string(v);
+  } else if (sig == "b") {
+    int v = 0;
+    sd_bus_message_read_basic(m, 'b', &v);
+    out = v ? "true" : "false";
+  } else if (sig == "as") {
+    sd_bus_message_enter_container(m, 'a', "s");
+    const char* s = nullptr;
+    while (sd_bus_message_read_basic(m, 's', &s) > 0) out += out.empty() ? s : std::string("|") + s;
+    sd_bus_message_exit_container(m);
+  } else {
+    sd_bus_message_skip(m, contents);
+    out = "<" + sig + ">";
+  }
+  sd_bus_message_exit_container(m);
+  return out;
+}
+
+class MprisTest : public PlaybackTest {
+ protected:
+  void SetUp() override {
+    PlaybackTest::SetUp();
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+    setReportSink([this](std::u16string_view m) { reports.emplace_back(m); });
+    ASSERT_TRUE(startMediaRemote(mainWindow));
+    ASSERT_GE(sd_bus_open_user(&client), 0);
+    sd_bus_match_signal(client, nullptr, nullptr, kPath, "org.freedesktop.DBus.Properties",
+                        "PropertiesChanged", &MprisTest::onChanged, this);
+  }
+  void TearDown() override {
+    stopMediaRemote();
+    publishPlayback(PublishedPlayback{});
+    if (client) sd_bus_flush_close_unref(client);
+    setReportSink(nullptr);
+    PlaybackTest::TearDown();
+  }
+
+  // Runs both ends until `done`.
+  bool run(const std::function<bool()>& done) {
+    return pumpUntil([&] {
+      while (sd_bus_process(client, nullptr) > 0) {
+      }
+      return done();
+    });
+  }
+
+  struct Reply {
+    bool done = false;
+    bool error = false;
+    sd_bus_message* message = nullptr;
+  };
+  static int onReply(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* r = static_cast<Reply*>(userdata);
+    r->done = true;
+    r->error = sd_bus_message_is_method_error(m, nullptr);
+    r->message = sd_bus_message_ref(m);
+    return 0;
+  }
+  static int onChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* self = static_cast<MprisTest*>(userdata);
+    const char* iface = nullptr;
+    sd_bus_message_read(m, "s", &iface);
+    sd_bus_message_enter_container(m, 'a', "{sv}");
+    while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+      const char* name = nullptr;
+      sd_bus_message_read(m, "s", &name);
+      self->changedProperties.insert(name);
+      sd_bus_message_skip(m, "v");
+      sd_bus_message_exit_container(m);
+    }
+    return 0;
+  }
+
+  // Calls a method without arguments; true when it answered without error.
+  bool call(const char* iface, const char* method) {
+    Reply r;
+    sd_bus_call_method_async(client, nullptr, kName, kPath, iface, method, &MprisTest::onReply, &r, "");
+    const bool answered = run([&] { return r.done; });
+    if (r.message) sd_bus_message_unref(r.message);
+    return answered && !r.error;
+  }
+
+  std::string property(const char* iface, const char* name) {
+    Reply r;
+    sd_bus_call_method_async(client, nullptr, kName, kPath, "org.freedesktop.DBus.Properties", "Get",
+                             &MprisTest::onReply, &r, "ss", iface, name);
+    if (!run([&] { return r.done; }) || r.error) {
+      if (r.message) sd_bus_message_unref(r.message);
+      return "<error>";
+    }
+    const std::string v = readVariant(r.message);
+    sd_bus_message_unref(r.message);
+    return v;
+  }
+
+  std::map<std::string, std::string> metadata() {
+    Reply r;
+    sd_bus_call_method_async(client, nullptr, kName, kPath, "org.freedesktop.DBus.Properties", "Get",
+                             &MprisTest::onReply, &r, "ss", kPlayer, "Metadata");
+    std::map<std::string, std::string> out;
+    if (!run([&] { return r.done; }) || r.error) return out;
+    sd_bus_message_enter_container(r.message, 'v', "a{sv}");
+    sd_bus_message_enter_container(r.message, 'a', "{sv}");
+    while (sd_bus_message_enter_container(r.message, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      sd_bus_message_read(r.message, "s", &key);
+      out[key] = readVariant(r.message);
+      sd_bus_message_exit_container(r.message);
+    }
+    sd_bus_message_unref(r.message);
+    return out;
+  }
+
+  PrivateBus bus;
+  sd_bus* client = nullptr;
+  std::vector<std::u16string> reports;
+  std::set<std::string> changedProperties;
+};
+
+TEST_F(MprisTest, MethodsPostCommandsToTheMainWindow) {
+  struct Case {
+    const char* method;
+    WPARAM posted;
+  } cases[] = {
+      {"PlayPause", 101},
+      {"Next", 102},
+      {"Previous", 103},
+      {"Play", kCmdRemotePlayWanted},
+      {"Pause", kCmdRemotePauseWanted},
+      {"Stop", kCmdRemotePauseWanted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    commands.clear();
+    ASSERT_TRUE(call(kPlayer, c.method));
+    ws.runUntilIdle();
+    EXPECT_EQ(commandIds(), (std::vector<WPARAM>{c.posted}));
+  }
+  commands.clear();
+  EXPECT_TRUE(call(kPlayer, "Seek") == false);  // needs its argument
+  ws.runUntilIdle();
+  EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(MprisTest, PlayAndPauseToggleOnlyWhenTheStateMustChange) {
+  struct Case {
+    WPARAM request;
+    bool paused;
+    WPARAM result;
+  } cases[] = {
+      {kCmdRemotePlayWanted, true, 101},
+      {kCmdRemotePlayWanted, false, 0},
+      {kCmdRemotePauseWanted, false, 101},
+      {kCmdRemotePauseWanted, true, 0},
+      {101, true, 0},
+      {302, false, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lumo::resolveRemoteRequest(c.request, c.paused), c.result)
+        << c.request << " paused=" << c.paused;
+  }
+}
+
+TEST_F(MprisTest, RaiseAndQuit) {
+  ws.setForegroundWindow(nullptr);
+  ASSERT_TRUE(call(kRoot, "Raise"));
+  EXPECT_EQ(ws.foregroundWindow(), mainWindow);
+  ASSERT_TRUE(call(kRoot, "Quit"));
+  ws.runUntilIdle();
+  EXPECT_EQ(closeRequests, 1);
+}
+
+TEST_F(MprisTest, FixedProperties) {
+  const std::pair<const char*, const char*> root[] = {
+      {"Identity", "Lumo"}, {"CanQuit", "true"}, {"CanRaise", "true"}, {"HasTrackList", "false"}};
+  for (const auto& [name, value] : root) EXPECT_EQ(property(kRoot, name), value) << name;
+  const std::pair<const char*, const char*> player[] = {
+      {"CanGoNext", "true"}, {"CanGoPrevious", "true"}, {"CanPlay", "true"},
+      {"CanPause", "true"},  {"CanControl", "true"},    {"CanSeek", "false"},
+      {"PlaybackStatus", "Stopped"},
+  };
+  for (const auto& [name, value] : player) EXPECT_EQ(property(kPlayer, name), value) << name;
+  auto md = metadata();
+  EXPECT_EQ(md["mpris:trackid"], "/org/mpris/MediaPlayer2/TrackList/NoTrack");
+  EXPECT_EQ(md.count("xesam:title"), 0u);
+}
+
+TEST_F(MprisTest, PublishedStateAndChangeSignals) {
+  PublishedPlayback p;
+  p.status = PublishedStatus::Playing;
+  p.title = u"Sunrise \u00e9t\u00e9";
+  p.artist = u"Ann";
+  p.album = std::u16string(u"Bad ") + char16_t(0xDC81);  // an undecodable byte of a name
+  p.lengthSec = 215;
+  p.positionSec = 42;
+  p.artPath = u"\\home\\ann\\Music\\A B\\cover.jpg";
+  p.volume = 40;
+  p.trackNumber = 7;
+  publishPlayback(p);
+  ASSERT_TRUE(run([&] { return changedProperties.count("Metadata") > 0; }));
+  EXPECT_EQ(changedProperties, (std::set<std::string>{"PlaybackStatus", "Metadata", "Volume"}));
+
+  EXPECT_EQ(property(kPlayer, "PlaybackStatus"), "Playing");
+  EXPECT_EQ(property(kPlayer, "Position"), "42000000");
+  EXPECT_EQ(property(kPlayer, "Volume"), "0.400000");
+  auto md = metadata();
+  EXPECT_EQ(md["xesam:title"], "Sunrise \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(md["xesam:artist"], "Ann");
+  EXPECT_EQ(md["xesam:album"], "Bad \xEF\xBF\xBD");
+  EXPECT_EQ(md["mpris:length"], "215000000");
+  EXPECT_EQ(md["mpris:trackid"], "/org/mpris/MediaPlayer2/lumo/track/7");
+  EXPECT_EQ(md["mpris:artUrl"], "file:///home/ann/Music/A%20B/cover.jpg");
+
+  // Only what changed is announced; the position never is.
+  changedProperties.clear();
+  p.status = PublishedStatus::Paused;
+  p.positionSec = 50;
+  publishPlayback(p);
+  ASSERT_TRUE(run([&] { return !changedProperties.empty(); }));
+  EXPECT_EQ(changedProperties, (std::set<std::string>{"PlaybackStatus"}));
+}
+
+TEST_F(MprisTest, SettingTheVolumePostsItInPercent) {
+  struct Case {
+    double volume;
+    LPARAM percent;
+  } cases[] = {{0.5, 50}, {1.0, 100}, {0.0, 0}, {1.7, 100}, {-0.2, 0}, {0.333, 33}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.volume);
+    commands.clear();
+    Reply r;
+    sd_bus_call_method_async(client, nullptr, kName, kPath, "org.freedesktop.DBus.Properties", "Set",
+                             &MprisTest::onReply, &r, "ssv", kPlayer, "Volume", "d", c.volume);
+    ASSERT_TRUE(run([&] { return r.done; }));
+    EXPECT_FALSE(r.error);
+    sd_bus_message_unref(r.message);
+    ws.runUntilIdle();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].first, 304u);
+    EXPECT_EQ(commands[0].second, c.percent);
+  }
+}
+
+TEST_F(MprisTest, NameTakenMeansRunningWithout) {
+  stopMediaRemote();
+  // The bus releases the name of the closed connection in its own time.
+  ASSERT_TRUE(run([&] { return sd_bus_request_name(client, kName, 0) >= 0; }));
+  reports.clear();
+  EXPECT_FALSE(startMediaRemote(mainWindow));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind(u"MPRIS: cannot publish", 0), 0u);
+}
+
+TEST(MprisWithoutBus, OneLineAndNoService) {
+  const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string saved = old ? old : "";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lumo-test-bus", 1);
+  std::vector<std::u16string> reports;
+  setReportSink([&](std::u16string_view m) { reports.emplace_back(m); });
+  EXPECT_FALSE(startMediaRemote(nullptr));
+  setReportSink(nullptr);
+  if (old) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind(u"MPRIS: no session bus", 0), 0u);
+}
+
+}  // namespace
+}  // namespace lumo::test

@@ -1,0 +1,252 @@
+// The libmpv control with null audio output, on files the tests write.
+#include <cstdlib>
+
+#include "platform/player_control.h"
+#include "platform/text_codec.h"
+#include "tests/playback/playback_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace lumo::test {
+namespace {
+
+using namespace lumo::platform;
+
+class MpvTest : public PlaybackTest {
+ protected:
+  void TearDown() override {
+    if (point && cookie) point->Unadvise(cookie);
+    point.reset();
+    if (player) player->close();
+    settings.reset();
+    controls.reset();
+    player.reset();
+    if (sink) sink->Release();
+    PlaybackTest::TearDown();
+  }
+
+  // Creates the control with the output and connects a sink that posts to
+  // the main window.
+  void create(const std::string& audioOutput, bool dispatchOnly = false) {
+    installMpvPlayerControl(PlayerControlOptions{audioOutput, dispatchOnly});
+    ASSERT_EQ(coCreateInstance(mpvPlayerControlClsid(), nullptr, IID_IWMPPlayer, player.putVoid()),
+              S_OK);
+    ASSERT_EQ(player->get_controls(controls.put()), S_OK);
+    ASSERT_EQ(player->QueryInterface(IID_IWMPSettings, settings.putVoid()), S_OK);
+    ComRef<IConnectionPointContainer> container;
+    ASSERT_EQ(player->QueryInterface(IID_IConnectionPointContainer, container.putVoid()), S_OK);
+    const HRESULT custom = container->FindConnectionPoint(IID_IWMPEvents, point.put());
+    if (dispatchOnly) {
+      ASSERT_EQ(custom, CONNECT_E_NOCONNECTION);
+      ASSERT_EQ(container->FindConnectionPoint(IID_WMPOCXEvents, point.put()), S_OK);
+    } else {
+      ASSERT_EQ(custom, S_OK);
+    }
+    sink = PlayerEventSink::create();
+    sink->AddRef();
+    ASSERT_EQ(point->Advise(static_cast<IWMPEvents*>(sink), &cookie), S_OK);
+    EXPECT_NE(cookie, 0u);
+  }
+
+  HRESULT open(const std::string& nativePath) {
+    BSTR url = sysAllocString(fromNativePath(nativePath));
+    const HRESULT hr = player->put_URL(url);
+    sysFreeString(url);
+    return hr;
+  }
+
+  std::string writeWave(const std::string& name, double seconds, uint32_t rate = 8000) {
+    const std::string path = dir.file(name);
+    writeFile(path, waveBytes(seconds, rate));
+    return path;
+  }
+
+  double position() {
+    double p = -1;
+    controls->get_currentPosition(&p);
+    return p;
+  }
+
+  ComRef<IWMPMedia> item0() {
+    ComRef<IWMPPlaylist> list;
+    EXPECT_EQ(player->get_currentPlaylist(list.put()), S_OK);
+    int32_t count = -1;
+    list->get_count(&count);
+    EXPECT_EQ(count, 1);
+    ComRef<IWMPMedia> media;
+    EXPECT_EQ(list->get_Item(0, media.put()), S_OK);
+    return media;
+  }
+
+  std::u16string info(IWMPMedia* media, const char16_t* name) {
+    BSTR n = sysAllocString(name);
+    BSTR v = nullptr;
+    media->getItemInfo(n, &v);
+    std::u16string text(bstrView(v));
+    sysFreeString(n);
+    sysFreeString(v);
+    return text;
+  }
+
+  using Ids = std::vector<WPARAM>;
+
+  TempDir dir;
+  ComRef<IWMPPlayer> player;
+  ComRef<IWMPControls> controls;
+  ComRef<IWMPSettings> settings;
+  ComRef<IConnectionPoint> point;
+  PlayerEventSink* sink = nullptr;
+  DWORD cookie = 0;
+};
+
+TEST_F(MpvTest, OpenPlayAndEndReportInOrder) {
+  create("null-untimed");
+  ASSERT_EQ(open(writeWave("tone.wav", 1.0)), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
+  EXPECT_EQ(commandIds(), (Ids{6, 2}));  // opened paused: autoStart is off
+
+  double duration = 0;
+  item0()->get_duration(&duration);
+  EXPECT_NEAR(duration, 1.0, 0.05);
+
+  ASSERT_EQ(controls->play(), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(8); }));
+  EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 8}));
+
+  // Play after the end opens the file again from its start; the second
+  // playing report of the run brings 201.
+  commands.clear();
+  ASSERT_EQ(controls->play(), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(8); }));
+  EXPECT_EQ(commandIds(), (Ids{6, 3, 201, 8}));
+}
+
+TEST_F(MpvTest, PauseSeekAndStop) {
+  create("null");  // real time, so that the file is still playing when paused
+  ASSERT_EQ(open(writeWave("long.wav", 3.0)), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
+  ASSERT_EQ(controls->play(), S_OK);
+  ASSERT_EQ(controls->pause(), S_OK);
+  ASSERT_EQ(controls->pause(), S_OK);  // no change, no report
+  ws.runUntilIdle();
+  EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2}));
+
+  ASSERT_EQ(controls->put_currentPosition(2.0), S_OK);
+  EXPECT_TRUE(pumpUntil([&] { return position() >= 1.95; })) << position();
+  EXPECT_LT(position(), 2.2);
+  EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2}));  // a seek reports nothing
+
+  ASSERT_EQ(controls->stop(), S_OK);
+  ws.runUntilIdle();
+  EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2, 1, 204}));
+  EXPECT_TRUE(pumpUntil([&] { return position() < 0.1; }));
+}
+
+TEST_F(MpvTest, SeekWhileOpeningLandsOnceOpen) {
+  create("null");
+  ASSERT_EQ(open(writeWave("long.wav", 3.0)), S_OK);
+  ASSERT_EQ(controls->put_currentPosition(1.5), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
+  EXPECT_TRUE(pumpUntil([&] { return position() >= 1.45; }));
+  EXPECT_LT(position(), 1.7);
+}
+
+TEST_F(MpvTest, Mp3LengthAndTexts) {
+  if (std::system("command -v lame >/dev/null 2>&1") != 0) GTEST_SKIP() << "lame is not installed";
+  // 44.1 kHz: at low rates lame's padding adds a large share to the length.
+  const std::string wav = writeWave("tone.wav", 1.0, 44100);
+  const std::string mp3 = dir.file("song.mp3");
+  const std::string cmd = "lame --quiet --tt 'Tïtle' --ta 'The Artist' --tl 'Album Name' '" + wav +
+                          "' '" + mp3 + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  create("null-untimed");
+  ASSERT_EQ(open(mp3), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
+  ComRef<IWMPMedia> media = item0();
+  double duration = 0;
+  media->get_duration(&duration);
+  EXPECT_NEAR(duration, 1.0, 0.1);
+  EXPECT_EQ(info(media.get(), u"Title"), u"Tïtle");
+  EXPECT_EQ(info(media.get(), u"Artist"), u"The Artist");
+  EXPECT_EQ(info(media.get(), u"Album"), u"Album Name");
+  EXPECT_EQ(info(media.get(), u"Genre"), u"");
+
+  // Once another file is open, the old media object answers nothing.
+  ASSERT_EQ(open(writeWave("other.wav", 0.5)), S_OK);
+  EXPECT_EQ(info(media.get(), u"Title"), u"");
+}
+
+TEST_F(MpvTest, FilesItCannotPlayGiveMediaError) {
+  create("null-untimed");
+  struct Case {
+    const char* name;
+    const char* bytes;  // null = the file does not exist
+  } cases[] = {
+      {"notes.mp3", "these are words, not sound\n"},
+      {"empty.wav", ""},
+      {"missing.mp3", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    commands.clear();
+    if (c.bytes) writeFile(dir.file(c.name), c.bytes);
+    ASSERT_EQ(open(dir.file(c.name)), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return sawCommand(8); }));
+    pumpFor(100);
+    EXPECT_EQ(commandIds(), (Ids{8}));
+  }
+}
+
+TEST_F(MpvTest, ClosingTheMediaReportsStopped) {
+  create("null-untimed");
+  ASSERT_EQ(open(writeWave("tone.wav", 0.5)), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
+  ASSERT_EQ(player->put_URL(nullptr), S_OK);
+  ws.runUntilIdle();
+  EXPECT_EQ(commandIds(), (Ids{6, 2, 1, 204}));
+  ComRef<IWMPPlaylist> list;
+  player->get_currentPlaylist(list.put());
+  int32_t count = -1;
+  list->get_count(&count);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(MpvTest, RefusesRelativePaths) {
+  create("null-untimed");
+  BSTR url = sysAllocString(u"ytdl:\\\\example");
+  EXPECT_EQ(player->put_URL(url), E_INVALIDARG);
+  sysFreeString(url);
+}
+
+TEST_F(MpvTest, VolumeStaysWithin0To100) {
+  create("null-untimed");
+  struct Case {
+    int32_t set, get;
+  } cases[] = {{37, 37}, {0, 0}, {100, 100}, {150, 100}, {-5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    ASSERT_EQ(settings->put_volume(c.set), S_OK);
+    int32_t v = -1;
+    ASSERT_EQ(settings->get_volume(&v), S_OK);
+    EXPECT_EQ(v, c.get);
+  }
+}
+
+TEST_F(MpvTest, DispatchEventsOnlyGiveTheSameCommands) {
+  create("null-untimed", /*dispatchOnly=*/true);
+  ASSERT_EQ(open(writeWave("tone.wav", 0.5)), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
+  controls->play();
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(8); }));
+  EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 8}));
+}
+
+TEST_F(MpvTest, VersionNamesMpv) {
+  create("null-untimed");
+  BSTR v = nullptr;
+  ASSERT_EQ(player->get_versionInfo(&v), S_OK);
+  EXPECT_EQ(std::u16string(bstrView(v)).rfind(u"mpv", 0), 0u);
+  sysFreeString(v);
+}
+
+}  // namespace
+}  // namespace lumo::test

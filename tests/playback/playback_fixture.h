@@ -1,0 +1,130 @@
+// A private window system with a main window "Lumo" that records the
+// commands posted to it, and an in-memory registry, for the playback tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/player_state.h"
+#include "platform/clock.h"
+#include "platform/event_waiter.h"
+#include "platform/registry.h"
+#include "platform/window_system.h"
+#include "playback/player_events.h"
+
+namespace lumo::test {
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetPlayerState();
+    oldWindows_ = platform::setWindows(&ws);
+    ws.bindToCurrentThread();
+    oldRegistry_ = platform::setRegistry(&reg);
+    current_ = this;
+    ws.registerClass(platform::WNDCLASS{u"Lumo", &PlaybackTest::mainProc, 0});
+    mainWindow = ws.createWindow(u"Lumo", u"Lumo", platform::WS_DISABLED, 0, 0, 480, 640, nullptr);
+    playerState.mainWindow = mainWindow;
+    playingReportCounter = 1;
+  }
+
+  void TearDown() override {
+    playerState.mainWindow = nullptr;
+    platform::setRegistry(oldRegistry_);
+    platform::setWindows(oldWindows_);
+    current_ = nullptr;
+  }
+
+  // Runs the loop until `done` holds or `timeoutMs` passed.
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+      ws.runUntilIdle();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      ws.waiter().wait(10);
+    }
+  }
+  // Runs the loop for a while (to see that nothing more arrives).
+  void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+  }
+
+  std::vector<platform::WPARAM> commandIds() const {
+    std::vector<platform::WPARAM> ids;
+    for (const auto& c : commands) ids.push_back(c.first);
+    return ids;
+  }
+  bool sawCommand(platform::WPARAM id) const {
+    for (const auto& c : commands) {
+      if (c.first == id) return true;
+    }
+    return false;
+  }
+
+  platform::MonotonicClock clock;
+  platform::PollWaiter waiter;
+  platform::WindowSystem ws{clock, waiter};
+  platform::Registry reg;
+  platform::HWND mainWindow = nullptr;
+  std::vector<std::pair<platform::WPARAM, platform::LPARAM>> commands;  // WM_COMMAND to "Lumo"
+  int closeRequests = 0;  // WM_CLOSE to "Lumo"
+
+ private:
+  static platform::LRESULT mainProc(platform::HWND h, platform::UINT m, platform::WPARAM w,
+                                    platform::LPARAM l) {
+    if (m == platform::WM_COMMAND && current_) {
+      current_->commands.emplace_back(w, l);
+      return 0;
+    }
+    if (m == platform::WM_CLOSE && current_) {
+      ++current_->closeRequests;
+      return 0;
+    }
+    return platform::DefWindowProc(h, m, w, l);
+  }
+
+  platform::WindowSystem* oldWindows_ = nullptr;
+  platform::Registry* oldRegistry_ = nullptr;
+  static inline PlaybackTest* current_ = nullptr;
+};
+
+// A mono 16-bit PCM WAVE file of a 440 Hz tone, `seconds` long at `rate`.
+inline std::string waveBytes(double seconds, uint32_t rate = 8000) {
+  const uint32_t samples = static_cast<uint32_t>(seconds * rate);
+  const uint32_t dataSize = samples * 2;
+  std::string b;
+  auto u32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto u16 = [&b](uint16_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>(v >> 8));
+  };
+  b += "RIFF";
+  u32(36 + dataSize);
+  b += "WAVEfmt ";
+  u32(16);
+  u16(1);         // PCM
+  u16(1);         // mono
+  u32(rate);
+  u32(rate * 2);  // bytes per second
+  u16(2);         // block align
+  u16(16);        // bits per sample
+  b += "data";
+  u32(dataSize);
+  for (uint32_t i = 0; i < samples; ++i) {
+    const double v = std::sin(2 * M_PI * 440.0 * i / rate) * 8000;
+    u16(static_cast<uint16_t>(static_cast<int16_t>(v)));
+  }
+  return b;
+}
+
+}  // namespace lumo::test

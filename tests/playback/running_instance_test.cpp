@@ -1,0 +1,165 @@
+// The real program, headless with null audio, reached from outside: the
+// control socket (lumo --command=…) and MPRIS through playerctl.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "tests/playback/private_bus.h"
+#include "tests/support/temp_dir.h"
+
+namespace lumo::test {
+namespace {
+
+// Runs a shell command; its exit code and what it wrote to stdout.
+int shell(const std::string& cmd, std::string* out = nullptr) {
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[512];
+  std::string text;
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+  const int status = ::pclose(p);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RunningInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus.ok());
+    makeDirs(sandbox.config());
+    writeFile(sandbox.userReg(),
+              "Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\r\n"
+              "\"DebugOn\"=dword:00000001\r\n");
+    lumo = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"--display=headless", "--audio-output=null"});
+    ASSERT_TRUE(eventually([&] { return log().find("Init WMP Finish") != std::string::npos; }))
+        << log();
+    ASSERT_TRUE(eventually([&] { return exists(sandbox.runtime() + "/lumo.sock"); }));
+  }
+  void TearDown() override {
+    if (lumo) {
+      lumo->signal(SIGTERM);
+      EXPECT_EQ(lumo->wait(10000), 0);
+      EXPECT_NE(log().find("Closing 4"), std::string::npos);
+    }
+  }
+
+  std::string log() { return readUtf16File(sandbox.logFile()); }
+  bool logShows(const std::string& line) {
+    return eventually([&] { return log().find(line) != std::string::npos; }, 5000);
+  }
+  size_t count(const std::string& line) {
+    const std::string text = log();
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  }
+
+  PrivateBus bus;  // before the sandbox: the program inherits its address
+  XdgSandbox sandbox;
+  std::unique_ptr<ChildProcess> lumo;
+};
+
+TEST_F(RunningInstanceTest, CommandsFromOtherProgramsReachTheMainWindow) {
+  struct Case {
+    const char* command;
+    const char* logged;
+  } cases[] = {
+      {"next", "WM_COMMAND 302"},
+      {"previous", "WM_COMMAND 303"},
+      {"playpause", "WM_COMMAND 301"},
+      {"volume=40", "WM_COMMAND 304"},
+      {"savevolume", "WM_COMMAND 305"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(runLumo({std::string("--command=") + c.command}), 0);
+    EXPECT_TRUE(logShows(c.logged));
+  }
+  EXPECT_EQ(runLumo({"--command=volume=101"}), 2);  // refused before sending
+}
+
+TEST_F(RunningInstanceTest, PlayerctlDrivesThePlayer) {
+  if (shell("command -v playerctl >/dev/null 2>&1") != 0) GTEST_SKIP() << "playerctl is not installed";
+  std::string players;
+  ASSERT_EQ(shell("playerctl -l 2>&1", &players), 0);
+  EXPECT_NE(players.find("lumo"), std::string::npos) << players;
+  const std::pair<const char*, const char*> cases[] = {
+      {"play-pause", "WM_COMMAND 101"},
+      {"next", "WM_COMMAND 102"},
+      {"previous", "WM_COMMAND 103"},
+  };
+  for (const auto& [verb, logged] : cases) {
+    SCOPED_TRACE(verb);
+    EXPECT_EQ(shell(std::string("playerctl -p lumo ") + verb + " 2>&1"), 0);
+    EXPECT_TRUE(logShows(logged));
+  }
+  std::string md;
+  EXPECT_EQ(shell("playerctl -p lumo metadata 2>&1", &md), 0) << md;
+  std::string status;
+  EXPECT_EQ(shell("playerctl -p lumo status 2>&1", &status), 0);
+  EXPECT_EQ(status, "Stopped\n");
+}
+
+// The control socket refuses a peer of another user. Needs root, to run the
+// client under another uid; the socket and its folders are opened up so
+// that only the peer check stands in the way.
+TEST_F(RunningInstanceTest, SocketRefusesOtherUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+  if (shell("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+  ::chmod(sandbox.root().c_str(), 0755);
+  ::chmod(sandbox.runtime().c_str(), 0755);
+  ::chmod((sandbox.runtime() + "/lumo.sock").c_str(), 0666);
+  // The other user's runtime folder (its own, or the program would not use
+  // it) leads to this instance's socket.
+  const std::string otherRuntime = sandbox.root() + "/other-runtime";
+  makeDirs(otherRuntime);
+  ASSERT_EQ(::chown(otherRuntime.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink((sandbox.runtime() + "/lumo.sock").c_str(), (otherRuntime + "/lumo.sock").c_str()), 0);
+  std::string out;
+  const int rc = shell("XDG_RUNTIME_DIR=" + otherRuntime +
+                           " setpriv --reuid=65534 --regid=65534 --clear-groups " + LUMO_BINARY +
+                           " --command=previous 2>&1",
+                       &out);
+  EXPECT_EQ(rc, 1) << out;
+  EXPECT_NE(out.find("permission denied"), std::string::npos) << out;
+  // A request of the owner after it is served; the refused one never was.
+  EXPECT_EQ(runLumo({"--command=savevolume"}), 0);
+  EXPECT_TRUE(logShows("WM_COMMAND 305"));
+  EXPECT_EQ(count("WM_COMMAND 303"), 0u);
+}
+
+}  // namespace
+}  // namespace lumo::test
+
+namespace lumo::test {
+namespace {
+
+// A player that cannot be created ends start-up with the error's text in
+// the log (and in the message box) before anything else is set up.
+TEST(PlayerStartFailure, EndsTheProgramWithTheErrorText) {
+  XdgSandbox sandbox;
+  makeDirs(sandbox.config());
+  writeFile(sandbox.userReg(),
+            "Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\r\n"
+            "\"DebugOn\"=dword:00000001\r\n");
+  // Under the leak checker, libmpv's own blocks are not this program's.
+  ::setenv("LSAN_OPTIONS", "suppressions=" LUMO_SOURCE_DIR "/tests/playback/lsan_libmpv.supp", 1);
+  const int rc = runLumo({"--display=headless", "--audio-output=no,,such"});
+  ::unsetenv("LSAN_OPTIONS");
+  EXPECT_EQ(rc, 0);
+  const std::string log = readUtf16File(sandbox.logFile());
+  EXPECT_NE(log.find("Init WMP 0"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Init WMP 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("Unspecified error"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace lumo::test
