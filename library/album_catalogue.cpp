@@ -1,0 +1,290 @@
+#include "library/album_catalogue.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/settings.h"
+#include "core/wide_format.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+AlbumCatalogue albumCatalogue;
+
+namespace {
+
+CatalogueHooks defaultHooks;
+CatalogueHooks* gHooks = &defaultHooks;
+
+CatalogueHooks& hooks() { return *gHooks; }
+
+bool diagnostics() { return playerState.debugLog; }
+
+// A path fits when it and its terminator take at most 260 units; a folder
+// fits when its enumeration pattern does.
+bool pathFits(const std::u16string& path) { return path.size() + 1 <= kMaxPathUnits; }
+bool folderFits(const std::u16string& folder) { return folder.size() + 3 <= kMaxPathUnits; }
+
+void logTooLong(const std::u16string& path) {
+  logLine(u"path too long, skipped: %s", path.c_str());
+}
+
+struct Subfolder {
+  std::u16string name;
+  bool link;
+};
+
+// One folder on the walk's own stack.
+struct Frame {
+  std::u16string path;
+  std::u16string canonical;  // with links resolved, for the visited set
+  std::vector<Subfolder> subfolders;
+  size_t next = 0;           // the subfolder to scan next
+  size_t albumAt = SIZE_MAX; // the album is recorded before this subfolder
+  std::vector<std::u16string> tracks;
+};
+
+// Reads one folder: its music entries and the subfolders to descend, in
+// enumeration order. False when the folder can't be enumerated.
+bool readFolder(Frame& frame) {
+  const std::u16string pattern = folderPattern(frame.path);
+  if (diagnostics()) logLine(u"ds:%s", pattern.c_str());
+  std::unique_ptr<FolderEnum> e = fileSystem().findFirst(pattern);
+  if (!e) return false;
+  FindData entry;
+  while (e->next(&entry)) {
+    const bool music = isMusicFile(entry.name);
+    const bool firstMusic = music && frame.albumAt == SIZE_MAX;
+    if (music) {
+      std::u16string track = joinPath(frame.path, entry.name);
+      if (!pathFits(track)) {
+        logTooLong(track);
+        continue;
+      }
+      if (firstMusic) frame.albumAt = frame.subfolders.size();
+      frame.tracks.push_back(std::move(track));
+      // The entry that makes the folder an album is looked at no further.
+      if (firstMusic) continue;
+    }
+    if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(entry.attributes & FILE_ATTRIBUTE_HIDDEN)) {
+      frame.subfolders.push_back(
+          {std::move(entry.name), (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+    }
+  }
+  return true;
+}
+
+void recordAlbum(Frame& frame, std::vector<ScannedAlbum>& albums) {
+  if (diagnostics()) logLine(u"sf:%s", frame.path.c_str());
+  albums.push_back({frame.path, std::move(frame.tracks)});
+  frame.albumAt = SIZE_MAX - 1;  // recorded
+}
+
+bool albumPending(const Frame& f) { return f.albumAt < SIZE_MAX - 1; }
+
+std::u16string title(const std::u16string& root, int32_t count) {
+  return formatWide(u"%s (%d)", root.c_str(), count);
+}
+
+}  // namespace
+
+void resetAlbumCatalogue() {
+  AlbumCatalogue& c = albumCatalogue;
+  c.browseFolder.clear();
+  c.loadedRoot.clear();
+  for (PathList* l : {&c.musicFolders, &c.allTracks, &c.musicListRows, &c.playQueue,
+                      &c.albumFlowFolders, &c.currentAlbumTracks, &c.pickedAlbumTracks,
+                      &c.browserEntries}) {
+    l->clear();
+  }
+  c.folderCount = c.trackCount = c.albumFlowCount = 0;
+  c.currentTrack = c.playQueue.end();
+  c.currentIndex = -1;
+}
+
+CatalogueHooks* setCatalogueHooks(CatalogueHooks* h) {
+  CatalogueHooks* old = gHooks == &defaultHooks ? nullptr : gHooks;
+  gHooks = h ? h : &defaultHooks;
+  return old;
+}
+
+std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
+  std::vector<ScannedAlbum> albums;
+  FileSystem& fs = fileSystem();
+  std::u16string rootCanonical = fs.canonicalPath(root);
+  if (rootCanonical.empty()) rootCanonical.assign(root);
+  std::unordered_set<std::u16string> entered;
+  entered.insert(rootCanonical);
+
+  std::vector<Frame> stack;
+  stack.push_back(Frame{std::u16string(root), rootCanonical, {}, 0, SIZE_MAX, {}});
+  if (!readFolder(stack.back())) return albums;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (albumPending(top) && top.albumAt <= top.next) recordAlbum(top, albums);
+    if (top.next >= top.subfolders.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Subfolder& sub = top.subfolders[top.next++];
+    Frame child;
+    child.path = joinPath(top.path, sub.name);
+    if (!folderFits(child.path)) {
+      logTooLong(child.path);
+      continue;
+    }
+    if (sub.link) {
+      child.canonical = fs.canonicalPath(child.path);
+      if (child.canonical.empty() || entered.count(child.canonical)) {
+        if (diagnostics()) logLine(u"link skipped:%s", child.path.c_str());
+        continue;
+      }
+    } else {
+      child.canonical = joinPath(top.canonical, sub.name);
+    }
+    entered.insert(child.canonical);
+    if (diagnostics()) logLine(u"s:%s", child.path.c_str());
+    // `top` may move when the stack grows; it is not used below.
+    stack.push_back(std::move(child));
+    if (!readFolder(stack.back())) stack.pop_back();
+  }
+  return albums;
+}
+
+int32_t scanFolder(std::u16string_view path) {
+  std::vector<ScannedAlbum> albums = scanTree(path);
+  for (ScannedAlbum& a : albums) albumCatalogue.musicFolders.append(std::move(a.folder));
+  return static_cast<int32_t>(albums.size());
+}
+
+int32_t listMusicFiles(std::u16string_view folder, PathList& list) {
+  const std::u16string pattern = folderPattern(folder);
+  std::unique_ptr<FolderEnum> e = fileSystem().findFirst(pattern);
+  if (!e) return 0;
+  int32_t count = 0;
+  FindData entry;
+  while (e->next(&entry)) {
+    if (!isMusicFile(entry.name)) continue;
+    std::u16string path = joinPath(folder, entry.name);
+    if (!pathFits(path)) {
+      logTooLong(path);
+      continue;
+    }
+    list.append(std::move(path));
+    ++count;
+  }
+  return count;
+}
+
+int32_t buildLibrary() {
+  AlbumCatalogue& c = albumCatalogue;
+  const std::u16string& root = settings.libraryRoot;
+  c.allTracks.clear();
+  hooks().showWaitCursor(true);
+  c.musicFolders.clear();
+  std::vector<ScannedAlbum> albums = scanTree(root);
+  std::stable_sort(albums.begin(), albums.end(), [](const ScannedAlbum& a, const ScannedAlbum& b) {
+    return pathLess(a.folder, b.folder);
+  });
+  c.folderCount = static_cast<int32_t>(albums.size());
+  c.trackCount = 0;
+  // The tracks of each album are the music entries its scan met, which is
+  // what listing the folder again would give; the folders are read once.
+  for (ScannedAlbum& a : albums) {
+    if (diagnostics()) logLine(u"search:%s", folderPattern(a.folder).c_str());
+    PathList tracks;
+    for (std::u16string& t : a.tracks) {
+      if (diagnostics()) logLine(u"mf:%s", t.c_str());
+      tracks.append(std::move(t));
+    }
+    c.trackCount += tracks.count();
+    tracks.sort();
+    c.allTracks.appendAll(tracks);
+    c.musicFolders.append(std::move(a.folder));
+  }
+  hooks().showWaitCursor(false);
+  hooks().showMusicListTitle(title(root, c.trackCount), c.trackCount);
+  // The queue keeps playing what it holds, but the next pick indexes the
+  // new list, so it must copy it.
+  c.loadedRoot.clear();
+  return c.trackCount;
+}
+
+void refreshMusicListRows() {
+  AlbumCatalogue& c = albumCatalogue;
+  if (c.trackCount > 0) {
+    c.musicListRows = c.allTracks;
+  } else {
+    c.musicListRows.clear();
+  }
+}
+
+void loadQueue(int32_t n) {
+  AlbumCatalogue& c = albumCatalogue;
+  const std::u16string& root = settings.libraryRoot;
+  if (c.loadedRoot != root) {
+    c.playQueue = c.allTracks;
+    c.albumFlowFolders = c.musicFolders;
+    c.albumFlowCount = c.folderCount;
+    c.currentTrack = c.playQueue.end();
+    c.currentIndex = -1;
+  }
+  PathList::Node track = c.playQueue.at(n);
+  if (track == c.playQueue.end()) {
+    logLine(u"loadQueue: no track %d of %d", n, c.playQueue.count());
+    return;
+  }
+  c.currentTrack = track;
+  c.currentIndex = n;
+  hooks().playTrack(*track, 0, false);
+  hooks().lookUpAlbumPicture(folderOf(*track));
+  if (diagnostics()) logLine(u"loaded album");
+  hooks().redraw();
+  hooks().rebuildCurrentAlbumTracks();
+  if (diagnostics()) logLine(u"loaded album list");
+  c.loadedRoot = root;
+}
+
+void resumeLastTrack() {
+  AlbumCatalogue& c = albumCatalogue;
+  const std::u16string last = settings.lastMusic;
+  const std::u16string& root = settings.libraryRoot;
+  if (diagnostics()) logLine(u"Reload %s %d %d", last.c_str(), c.currentIndex, c.trackCount);
+  if (c.trackCount == 0) return;
+  const bool present = fileExists(fileSystem(), last);
+  if (diagnostics()) logLine(u"%s %d", last.c_str(), present ? 1 : 0);
+  if (!present) return;
+
+  c.currentIndex = -1;
+  c.playQueue.clear();
+  c.currentTrack = c.playQueue.end();
+  int32_t index = 0;
+  for (const std::u16string& path : c.allTracks) {
+    if (equalsIgnoreCase(path, last)) c.currentIndex = index;
+    c.playQueue.append(path);
+    ++index;
+  }
+  if (c.currentIndex < 0) return;
+
+  const std::u16string listTitle = title(root, c.trackCount);
+  if (diagnostics()) logLine(u"Reload %s", listTitle.c_str());
+  hooks().showMusicListTitle(listTitle, c.trackCount);
+  c.albumFlowFolders = c.musicFolders;
+  c.albumFlowCount = c.folderCount;
+
+  hooks().playTrack(last, playerState.resumePosition, settings.lastPaused != 0);
+  hooks().lookUpAlbumPicture(folderOf(last));
+  playerState.screenMode = ModeNowPlaying;
+  c.currentTrack = c.playQueue.at(c.currentIndex);
+  hooks().rebuildCurrentAlbumTracks();
+  c.loadedRoot = root;
+}
+
+}  // namespace lumo
