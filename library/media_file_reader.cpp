@@ -1,5 +1,7 @@
 #include "library/media_file_reader.h"
 
+#include <cstdint>
+
 #include "core/log.h"
 #include "core/player_state.h"
 #include "platform/folders.h"
@@ -75,7 +77,10 @@ void MediaFileReader::closeFile() {
 
 uint32_t MediaFileReader::durationMs() const {
   if (kind_ == KindNone || sampleRate_ <= 0) return 0;
-  return static_cast<uint32_t>(double(totalSamples_) / double(sampleRate_) * 1000.0);
+  // A tiny sample rate (a WAVE header may claim 1 Hz) would overflow the
+  // millisecond count; such a length is held at the largest one.
+  const double ms = double(totalSamples_) / double(sampleRate_) * 1000.0;
+  return ms >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
 bool MediaFileReader::readTags(TrackTags& tags, std::u16string_view picturePath) const {

@@ -27,6 +27,7 @@ bool isMusicFile(std::u16string_view name) {
 bool pathLess(std::u16string_view a, std::u16string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;  // paths share long prefixes
     const char16_t x = lowerCase(a[i]), y = lowerCase(b[i]);
     if (x != y) return x < y;
   }

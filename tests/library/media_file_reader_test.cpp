@@ -141,6 +141,10 @@ TEST_F(MediaFileReaderTest, WaveLengths) {
        riffWave(chunk("fmt ", waveFormat(0x11, 1, 22050, 11100, 512, 4, test::le16(1017))) +
                 chunk("fact", le32(22050)) + chunk("data", Bytes(11100, 'a'))),
        true, 1000},
+      {"a length past the millisecond counter",
+       riffWave(chunk("fmt ", waveFormat(0x11, 1, 1, 1, 512, 4)) + chunk("fact", le32(0xFFFFFFFF)) +
+                chunk("data", Bytes(64, 'a'))),
+       true, UINT32_MAX},
       {"extensible float",
        riffWave(chunk("fmt ", waveFormat(0xFFFE, 2, 48000, 384000, 8, 32,
                                          extensibleExtra + guid(3))) +
