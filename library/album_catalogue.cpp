@@ -35,6 +35,8 @@ void logTooLong(const std::u16string& path) {
   logLine(u"path too long, skipped: %s", path.c_str());
 }
 
+constexpr size_t kNoMusic = SIZE_MAX;
+
 struct Subfolder {
   std::u16string name;
   bool link;
@@ -45,8 +47,9 @@ struct Frame {
   std::u16string path;
   std::u16string canonical;  // with links resolved, for the visited set
   std::vector<Subfolder> subfolders;
-  size_t next = 0;           // the subfolder to scan next
-  size_t albumAt = SIZE_MAX; // the album is recorded before this subfolder
+  size_t next = 0;                 // the subfolder to scan next
+  size_t albumAt = kNoMusic;       // the album is recorded before this subfolder
+  bool albumRecorded = false;
   std::vector<std::u16string> tracks;
 };
 
@@ -60,7 +63,7 @@ bool readFolder(Frame& frame) {
   FindData entry;
   while (e->next(&entry)) {
     const bool music = isMusicFile(entry.name);
-    const bool firstMusic = music && frame.albumAt == SIZE_MAX;
+    const bool firstMusic = music && frame.albumAt == kNoMusic;
     if (music) {
       std::u16string track = joinPath(frame.path, entry.name);
       if (!pathFits(track)) {
@@ -84,10 +87,13 @@ bool readFolder(Frame& frame) {
 void recordAlbum(Frame& frame, std::vector<ScannedAlbum>& albums) {
   if (diagnostics()) logLine(u"sf:%s", frame.path.c_str());
   albums.push_back({frame.path, std::move(frame.tracks)});
-  frame.albumAt = SIZE_MAX - 1;  // recorded
+  frame.albumRecorded = true;
 }
 
-bool albumPending(const Frame& f) { return f.albumAt < SIZE_MAX - 1; }
+// The folder's first music file comes before the subfolder to scan next.
+bool albumDue(const Frame& f) {
+  return !f.albumRecorded && f.albumAt != kNoMusic && f.albumAt <= f.next;
+}
 
 std::u16string title(const std::u16string& root, int32_t count) {
   return formatWide(u"%s (%d)", root.c_str(), count);
@@ -124,11 +130,14 @@ std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
   entered.insert(rootCanonical);
 
   std::vector<Frame> stack;
-  stack.push_back(Frame{std::u16string(root), rootCanonical, {}, 0, SIZE_MAX, {}});
+  Frame first;
+  first.path.assign(root);
+  first.canonical = rootCanonical;
+  stack.push_back(std::move(first));
   if (!readFolder(stack.back())) return albums;
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (albumPending(top) && top.albumAt <= top.next) recordAlbum(top, albums);
+    if (albumDue(top)) recordAlbum(top, albums);
     if (top.next >= top.subfolders.size()) {
       stack.pop_back();
       continue;
