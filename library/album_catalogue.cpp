@@ -126,8 +126,13 @@ std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
   FileSystem& fs = fileSystem();
   std::u16string rootCanonical = fs.canonicalPath(root);
   if (rootCanonical.empty()) rootCanonical.assign(root);
-  std::unordered_set<std::u16string> entered;
-  entered.insert(rootCanonical);
+  // The folders entered so far, by the hash of their path with links
+  // resolved. Only a link is checked against it; a collision could at worst
+  // leave one link unfollowed.
+  std::unordered_set<size_t> entered;
+  entered.reserve(4096);
+  const std::hash<std::u16string> hashOf;
+  entered.insert(hashOf(rootCanonical));
 
   std::vector<Frame> stack;
   Frame first;
@@ -151,14 +156,14 @@ std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
     }
     if (sub.link) {
       child.canonical = fs.canonicalPath(child.path);
-      if (child.canonical.empty() || entered.count(child.canonical)) {
+      if (child.canonical.empty() || entered.count(hashOf(child.canonical))) {
         if (diagnostics()) logLine(u"link skipped:%s", child.path.c_str());
         continue;
       }
     } else {
       child.canonical = joinPath(top.canonical, sub.name);
     }
-    entered.insert(child.canonical);
+    entered.insert(hashOf(child.canonical));
     if (diagnostics()) logLine(u"s:%s", child.path.c_str());
     // `top` may move when the stack grows; it is not used below.
     stack.push_back(std::move(child));

@@ -2,6 +2,8 @@
 
 #include "library/path_list.h"
 
+#include <cstring>
+
 namespace lumo {
 
 namespace {
@@ -26,8 +28,12 @@ bool isMusicFile(std::u16string_view name) {
 
 bool pathLess(std::u16string_view a, std::u16string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;  // paths share long prefixes
+  // Paths of one library share long prefixes: skip the equal part four
+  // units at a time.
+  size_t i = 0;
+  while (i + 4 <= n && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0) i += 4;
+  for (; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     const char16_t x = lowerCase(a[i]), y = lowerCase(b[i]);
     if (x != y) return x < y;
   }

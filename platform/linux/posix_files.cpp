@@ -121,7 +121,7 @@ class PosixFolderEnum : public FolderEnum {
       if (n[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
       if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
       out->attributes = attrs;
-      out->name = fromNativePath(n);  // a '\' inside the name stays escaped
+      assignFromNativePath(n, &out->name);  // a '\' inside the name stays escaped
       out->size = size;
       return true;
     }
