@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 
 #include "core/log.h"
 #include "core/player_state.h"
@@ -42,16 +41,48 @@ struct Subfolder {
   bool link;
 };
 
+// A folder's identity for the visited set: a hash of its path with links
+// resolved and a separator at the end ("\" for the root, "\a\b\" below it),
+// so that a folder reached through a link hashes as when reached directly.
+// The path below a followed link is the link's resolved path plus the rest
+// of the program path, so only a link costs a resolution.
+class FolderKey {
+ public:
+  static constexpr uint64_t kBasis = 1469598103934665603ull;  // FNV-1a
+  static uint64_t add(uint64_t h, std::u16string_view text) {
+    for (char16_t c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+  }
+  static uint64_t ofCanonical(std::u16string_view canonical) {
+    uint64_t h = add(kBasis, canonical);
+    return canonical == u"\\" ? h : add(h, u"\\");
+  }
+};
+
 // One folder on the walk's own stack.
 struct Frame {
   std::u16string path;
-  std::u16string canonical;  // with links resolved, for the visited set
+  // The resolved base this path hangs from: the key state of the base and
+  // the length of the program path that it stands for (with its separator).
+  uint64_t baseKey = 0;
+  size_t baseLength = 0;
   std::vector<Subfolder> subfolders;
-  size_t next = 0;                 // the subfolder to scan next
-  size_t albumAt = kNoMusic;       // the album is recorded before this subfolder
+  size_t next = 0;            // the subfolder to scan next
+  size_t albumAt = kNoMusic;  // the album is recorded before this subfolder
   bool albumRecorded = false;
-  std::vector<std::u16string> tracks;
+  PathList tracks;
+
+  uint64_t key() const {
+    if (path.size() < baseLength) return baseKey;
+    return FolderKey::add(FolderKey::add(baseKey, std::u16string_view(path).substr(baseLength)),
+                          u"\\");
+  }
 };
+
+void setBase(Frame& f, std::u16string_view canonical) {
+  f.baseKey = FolderKey::ofCanonical(canonical);
+  f.baseLength = f.path.size() == 1 ? 1 : f.path.size() + 1;
+}
 
 // Reads one folder: its music entries and the subfolders to descend, in
 // enumeration order. False when the folder can't be enumerated.
@@ -71,7 +102,7 @@ bool readFolder(Frame& frame) {
         continue;
       }
       if (firstMusic) frame.albumAt = frame.subfolders.size();
-      frame.tracks.push_back(std::move(track));
+      frame.tracks.append(std::move(track));
       // The entry that makes the folder an album is looked at no further.
       if (firstMusic) continue;
     }
@@ -124,21 +155,20 @@ CatalogueHooks* setCatalogueHooks(CatalogueHooks* h) {
 std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
   std::vector<ScannedAlbum> albums;
   FileSystem& fs = fileSystem();
-  std::u16string rootCanonical = fs.canonicalPath(root);
-  if (rootCanonical.empty()) rootCanonical.assign(root);
-  // The folders entered so far, by the hash of their path with links
-  // resolved. Only a link is checked against it; a collision could at worst
-  // leave one link unfollowed.
-  std::unordered_set<size_t> entered;
-  entered.reserve(4096);
-  const std::hash<std::u16string> hashOf;
-  entered.insert(hashOf(rootCanonical));
+  // The keys of the folders entered so far. Only a link is looked up here
+  // (a walk without links can't meet a folder twice), so a plain list will
+  // do; a hash collision could at worst leave one link unfollowed.
+  std::vector<uint64_t> entered;
 
   std::vector<Frame> stack;
-  Frame first;
-  first.path.assign(root);
-  first.canonical = rootCanonical;
-  stack.push_back(std::move(first));
+  {
+    Frame first;
+    first.path.assign(root);
+    std::u16string canonical = fs.canonicalPath(root);
+    setBase(first, canonical.empty() ? root : std::u16string_view(canonical));
+    entered.push_back(first.key());
+    stack.push_back(std::move(first));
+  }
   if (!readFolder(stack.back())) return albums;
   while (!stack.empty()) {
     Frame& top = stack.back();
@@ -155,15 +185,21 @@ std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
       continue;
     }
     if (sub.link) {
-      child.canonical = fs.canonicalPath(child.path);
-      if (child.canonical.empty() || entered.count(hashOf(child.canonical))) {
+      const std::u16string canonical = fs.canonicalPath(child.path);
+      bool seen = canonical.empty();
+      if (!seen) {
+        setBase(child, canonical);
+        seen = std::find(entered.begin(), entered.end(), child.key()) != entered.end();
+      }
+      if (seen) {
         if (diagnostics()) logLine(u"link skipped:%s", child.path.c_str());
         continue;
       }
     } else {
-      child.canonical = joinPath(top.canonical, sub.name);
+      child.baseKey = top.baseKey;
+      child.baseLength = top.baseLength;
     }
-    entered.insert(hashOf(child.canonical));
+    entered.push_back(child.key());
     if (diagnostics()) logLine(u"s:%s", child.path.c_str());
     // `top` may move when the stack grows; it is not used below.
     stack.push_back(std::move(child));
@@ -213,14 +249,12 @@ int32_t buildLibrary() {
   // what listing the folder again would give; the folders are read once.
   for (ScannedAlbum& a : albums) {
     if (diagnostics()) logLine(u"search:%s", folderPattern(a.folder).c_str());
-    PathList tracks;
-    for (std::u16string& t : a.tracks) {
-      if (diagnostics()) logLine(u"mf:%s", t.c_str());
-      tracks.append(std::move(t));
+    if (diagnostics()) {
+      for (const std::u16string& t : a.tracks) logLine(u"mf:%s", t.c_str());
     }
-    c.trackCount += tracks.count();
-    tracks.sort();
-    c.allTracks.appendAll(tracks);
+    c.trackCount += a.tracks.count();
+    a.tracks.sort();
+    c.allTracks.appendAll(a.tracks);
     c.musicFolders.append(std::move(a.folder));
   }
   hooks().showWaitCursor(false);

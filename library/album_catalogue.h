@@ -81,7 +81,7 @@ CatalogueHooks* setCatalogueHooks(CatalogueHooks* hooks);
 // entries in enumeration order.
 struct ScannedAlbum {
   std::u16string folder;
-  std::vector<std::u16string> tracks;
+  PathList tracks;
 };
 
 // Walks the tree below and including `root` depth first and returns its
