@@ -106,6 +106,12 @@ class FileSystem {
 
   // Attributes of a path, or false when it does not exist.
   virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
+
+  // The folder's path with every symbolic link resolved, or empty when it
+  // can't be resolved. The folder scan uses it to recognise a folder that it
+  // has already entered through a link. A file system without links (a test
+  // double) keeps this default, and the scan then follows no link.
+  virtual std::u16string canonicalPath(std::u16string_view /*path*/) { return std::u16string(); }
 };
 
 // The existence test the program uses everywhere: open for reading with full

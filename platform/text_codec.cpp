@@ -8,16 +8,6 @@ namespace {
 constexpr char16_t kEscapeBase = 0xDC00;  // byte b (0x80..0xFF) ↔ U+DC00 + b
 constexpr char16_t kEscapedBackslash = 0xDC5C;
 
-void appendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -64,32 +54,67 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
   return len;
 }
 
+// Writes the UTF-16 form of `bytes` into `out` from `at` on; `out` must hold
+// bytes.size() units there (no sequence gives more units than bytes).
+// `path` maps '\' to its escape and '/' to the separator. Returns the end.
+size_t convertUtf8(std::string_view bytes, char16_t* out, bool path) {
+  size_t n = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x80) {  // the common case: one ASCII byte
+      char16_t c = b;
+      if (path) {
+        if (c == u'\\') c = kEscapedBackslash;
+        else if (c == u'/') c = u'\\';
+      }
+      out[n++] = c;
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    const size_t len = decodeUtf8(bytes, i, cp);
+    if (len == 0) {
+      out[n++] = static_cast<char16_t>(kEscapeBase + b);
+      ++i;
+    } else if (cp < 0x10000) {
+      out[n++] = static_cast<char16_t>(cp);
+      i += len;
+    } else {
+      cp -= 0x10000;
+      out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      i += len;
+    }
+  }
+  return n;
+}
+
+void assignConverted(std::string_view bytes, std::u16string* out, bool path) {
+  out->resize(bytes.size());
+  out->resize(convertUtf8(bytes, out->data(), path));
+}
+
 }  // namespace
 
 std::u16string utf8ToUtf16(std::string_view bytes) {
   std::u16string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    char32_t cp;
-    const size_t len = decodeUtf8(bytes, i, cp);
-    if (len == 0) {
-      out.push_back(static_cast<char16_t>(kEscapeBase + static_cast<uint8_t>(bytes[i])));
-      ++i;
-    } else {
-      appendCodePoint(out, cp);
-      i += len;
-    }
-  }
+  assignConverted(bytes, &out, false);
   return out;
 }
 
-std::string utf16ToUtf8(std::u16string_view text) {
+namespace {
+
+// UTF-16 → UTF-8; `path` turns the separator '\\' into '/' (an escaped
+// U+DC5C still becomes a literal '\\').
+std::string convertUtf16(std::u16string_view text, bool path) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (c < 0x80) {
+      out.push_back(path && c == u'\\' ? '/' : static_cast<char>(c));
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
       const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
                           (static_cast<char32_t>(text[i + 1]) - 0xDC00);
       appendUtf8(out, cp);
@@ -107,22 +132,21 @@ std::string utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+}  // namespace
+
+std::string utf16ToUtf8(std::u16string_view text) { return convertUtf16(text, false); }
+
 std::u16string fromNativePath(std::string_view nativePath) {
-  std::u16string out = utf8ToUtf16(nativePath);
-  for (char16_t& c : out) {
-    if (c == u'\\') c = kEscapedBackslash;
-    else if (c == u'/') c = u'\\';
-  }
+  std::u16string out;
+  assignConverted(nativePath, &out, true);
   return out;
 }
 
-std::string toNativePath(std::u16string_view path) {
-  std::u16string tmp(path);
-  for (char16_t& c : tmp) {
-    if (c == u'\\') c = u'/';
-  }
-  return utf16ToUtf8(tmp);  // U+DC5C turns back into a literal '\'
+void assignFromNativePath(std::string_view nativePath, std::u16string* out) {
+  assignConverted(nativePath, out, true);
 }
+
+std::string toNativePath(std::u16string_view path) { return convertUtf16(path, true); }
 
 char16_t foldCase(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);

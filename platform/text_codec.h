@@ -27,6 +27,9 @@ std::string utf16ToUtf8(std::u16string_view text);
 // native path is taken as it is, with '/' turned into '\'.
 std::u16string fromNativePath(std::string_view nativePath);
 
+// The same into an existing string, reusing its storage (folder listings).
+void assignFromNativePath(std::string_view nativePath, std::u16string* out);
+
 // A program path → native path. '\' becomes '/', U+DC5C becomes a literal
 // '\' inside a name.
 std::string toNativePath(std::u16string_view path);

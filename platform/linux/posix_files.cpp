@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/text_codec.h"
 
@@ -120,7 +121,7 @@ class PosixFolderEnum : public FolderEnum {
       if (n[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
       if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
       out->attributes = attrs;
-      out->name = fromNativePath(n);  // a '\' inside the name stays escaped
+      assignFromNativePath(n, &out->name);  // a '\' inside the name stays escaped
       out->size = size;
       return true;
     }
@@ -232,6 +233,15 @@ bool PosixFileSystem::attributes(std::u16string_view path, DWORD* out) {
   }
   *out = a;
   return true;
+}
+
+std::u16string PosixFileSystem::canonicalPath(std::u16string_view path) {
+  const std::string native = path.empty() ? std::string("/") : toNativePath(path);
+  char* resolved = ::realpath(native.c_str(), nullptr);
+  if (!resolved) return std::u16string();
+  std::u16string out = fromNativePath(resolved);
+  ::free(resolved);
+  return out;
 }
 
 bool fileExists(FileSystem& fs, std::u16string_view path) {

@@ -1,0 +1,161 @@
+// The library's hot paths beside their floors:
+//   BM_ScanTree      buildLibrary on a tree of 20,000 files in 2,000 folders
+//                    (half of the files music), against
+//   BM_ReaddirTree   the same tree walked with plain opendir/readdir.
+//   BM_ProbeCbrMp3, BM_ProbeXingMp3
+//                    openFile, durationMs, trackInfo, closeFile on a tagged
+//                    file with a 100 KB cover, against
+//   BM_OpenReadClose opening the file, reading one 4096-byte block, closing.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/settings.h"
+#include "library/album_catalogue.h"
+#include "library/media_file_reader.h"
+#include "platform/folders.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+std::string gRoot;  // the scratch folder
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+  std::fclose(f);
+}
+
+std::string treeRoot() { return gRoot + "/tree"; }
+
+// 40 folders of 50 album folders, each with 5 music files and 5 others.
+void makeTree() {
+  ::mkdir(treeRoot().c_str(), 0755);
+  for (int a = 0; a < 40; ++a) {
+    const std::string top = treeRoot() + "/Artist " + std::to_string(a);
+    ::mkdir(top.c_str(), 0755);
+    for (int b = 0; b < 50; ++b) {
+      const std::string album = top + "/Album " + std::to_string(b);
+      ::mkdir(album.c_str(), 0755);
+      for (int t = 0; t < 10; ++t) {
+        const char* ext = t % 2 == 0 ? ".mp3" : ".jpg";
+        writeFile(album + "/" + std::to_string(t) + " Track" + ext, "");
+      }
+    }
+  }
+}
+
+std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string synchsafe(uint32_t v) {
+  return {char((v >> 21) & 0x7F), char((v >> 14) & 0x7F), char((v >> 7) & 0x7F), char(v & 0x7F)};
+}
+std::string frame(const std::string& id, const std::string& data) {
+  return id + be32(static_cast<uint32_t>(data.size())) + std::string(2, '\0') + data;
+}
+
+// An ID3v2.3 tag with title, artist, album and a 100 KB JPEG; 2000 frames of
+// 128 kbit/s (52 s), optionally with a Xing header; an ID3v1 tag.
+std::string taggedMp3(bool withXing) {
+  const std::string body = frame("TIT2", std::string(1, '\0') + "A Song") +
+                           frame("TPE1", std::string(1, '\0') + "A Band") +
+                           frame("TALB", std::string(1, '\0') + "A Record") +
+                           frame("APIC", std::string(1, '\0') + "image/jpeg" + std::string(3, '\0') +
+                                             "\xFF\xD8\xFF\xE0" + std::string(100000, '\x42')) +
+                           std::string(512, '\0');
+  std::string out = "ID3\x03" + std::string(2, '\0') + synchsafe(uint32_t(body.size())) + body;
+  for (int i = 0; i < 2000; ++i) {
+    std::string f = be32(0xFFFB9000) + std::string(413, '\0');
+    if (i == 0 && withXing) f.replace(36, 12, "Xing" + be32(1) + be32(2000));
+    out += f;
+  }
+  out += "TAG" + std::string(125, ' ');
+  return out;
+}
+
+size_t walk(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return 0;
+  size_t n = 0;
+  while (dirent* e = ::readdir(d)) {
+    const char* name = e->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    ++n;
+    if (e->d_type == DT_DIR) n += walk(folder + "/" + name);
+  }
+  ::closedir(d);
+  return n;
+}
+
+void BM_ReaddirTree(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(walk(treeRoot()));
+}
+BENCHMARK(BM_ReaddirTree)->Unit(benchmark::kMillisecond);
+
+void BM_ScanTree(benchmark::State& state) {
+  lumo::settings.libraryRoot = lumo::platform::fromNativePath(treeRoot());
+  for (auto _ : state) benchmark::DoNotOptimize(lumo::buildLibrary());
+  if (lumo::albumCatalogue.trackCount != 10000) state.SkipWithError("wrong track count");
+}
+BENCHMARK(BM_ScanTree)->Unit(benchmark::kMillisecond);
+
+void BM_OpenReadClose(benchmark::State& state) {
+  const std::string path = gRoot + "/cbr.mp3";
+  char block[4096];
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(fd, block, sizeof block));
+    ::close(fd);
+  }
+}
+BENCHMARK(BM_OpenReadClose)->Unit(benchmark::kMicrosecond);
+
+void probe(benchmark::State& state, const char* name, uint32_t wantMs) {
+  const std::u16string path = lumo::platform::fromNativePath(gRoot + "/" + name);
+  lumo::MediaFileReader reader;
+  uint32_t ms = 0;
+  for (auto _ : state) {
+    reader.openFile(path);
+    ms = reader.durationMs();
+    lumo::TrackTags tags;
+    benchmark::DoNotOptimize(reader.trackInfo(path, tags));
+    reader.closeFile();
+  }
+  if (ms != wantMs) state.SkipWithError("wrong length");
+}
+
+// 2000 frames × 1152 / 44100 Hz.
+void BM_ProbeCbrMp3(benchmark::State& state) { probe(state, "cbr.mp3", 52244); }
+BENCHMARK(BM_ProbeCbrMp3)->Unit(benchmark::kMicrosecond);
+
+void BM_ProbeXingMp3(benchmark::State& state) { probe(state, "xing.mp3", 52244); }
+BENCHMARK(BM_ProbeXingMp3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char scratch[] = "/tmp/lumo-bench-library-XXXXXX";
+  if (!::mkdtemp(scratch)) return 1;
+  gRoot = scratch;
+  // The picture file of trackInfo goes to a private write folder.
+  const std::string state = gRoot + "/state";
+  ::mkdir(state.c_str(), 0700);
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  ::mkdir((state + "/lumo").c_str(), 0700);
+  lumo::platform::resetFolders();
+  makeTree();
+  writeFile(gRoot + "/cbr.mp3", taggedMp3(false));
+  writeFile(gRoot + "/xing.mp3", taggedMp3(true));
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const std::string cleanup = "rm -rf '" + gRoot + "'";
+  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}

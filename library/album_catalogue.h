@@ -1,0 +1,114 @@
+// The album catalogue: the library root, the folder scan and the ordered
+// path lists built from it, and the play queue taken from them.
+//
+// An album is a folder below the root that directly holds music files; its
+// tracks are those files in name order. The scan looks at names only (no
+// file is opened), never follows a directory link into a folder it has
+// already entered, keeps no recursion on the call stack, and skips (with a
+// log line) any path that would pass 260 units instead of cutting it.
+//
+// The library root is settings.libraryRoot (core/settings.h). The folder
+// browser keeps its entries in `browserEntries`, apart from the albums, so
+// that `musicFolders` always holds the library's albums.
+//
+// What picking a track sets off elsewhere (starting playback, the album
+// picture, the now-playing album list, redraws, the music-list title and
+// the wait cursor) goes through CatalogueHooks; without installed hooks
+// those steps do nothing.
+//
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/path_list.h"
+#include "library/paths.h"
+
+namespace lumo {
+
+struct AlbumCatalogue {
+  std::u16string browseFolder;  // the folder the browser shows
+  std::u16string loadedRoot;    // the root when playQueue was last loaded
+  PathList musicFolders;        // the albums, sorted
+  int32_t folderCount = 0;
+  PathList allTracks;           // album by album, each in name order
+  int32_t trackCount = 0;
+  PathList musicListRows;       // copy of allTracks for the music list
+  PathList playQueue;           // copy of allTracks taken on a pick or resume
+  PathList::Node currentTrack;  // entry of playQueue; playQueue.end() when none
+  int32_t currentIndex = -1;
+  PathList albumFlowFolders;    // copy of musicFolders taken with playQueue
+  int32_t albumFlowCount = 0;
+  PathList currentAlbumTracks;  // filled by the album lists
+  PathList pickedAlbumTracks;   // filled by the album lists
+  PathList browserEntries;      // the folder browser's own entries
+
+  AlbumCatalogue() : currentTrack(playQueue.end()) {}
+  AlbumCatalogue(const AlbumCatalogue&) = delete;
+  AlbumCatalogue& operator=(const AlbumCatalogue&) = delete;
+};
+
+extern AlbumCatalogue albumCatalogue;
+
+// Back to the empty catalogue of start-up (tests).
+void resetAlbumCatalogue();
+
+// The calls out of the catalogue into the parts that react to it. Every
+// hook has an empty default.
+class CatalogueHooks {
+ public:
+  virtual ~CatalogueHooks() = default;
+  // During a build: true before the scan, false after it.
+  virtual void showWaitCursor(bool /*waiting*/) {}
+  // The music list's title "<root> (<count>)" after a build or a resume.
+  virtual void showMusicListTitle(std::u16string_view /*title*/, int32_t /*trackCount*/) {}
+  // Starts `path` at `positionSec`, paused or not.
+  virtual void playTrack(std::u16string_view /*path*/, int32_t /*positionSec*/, bool /*paused*/) {}
+  // Looks up and loads the album picture of `folder`.
+  virtual void lookUpAlbumPicture(std::u16string_view /*folder*/) {}
+  virtual void redraw() {}
+  // Rebuilds currentAlbumTracks for the new currentTrack.
+  virtual void rebuildCurrentAlbumTracks() {}
+};
+
+// Installs the hooks (null: the empty defaults); returns the previous ones.
+CatalogueHooks* setCatalogueHooks(CatalogueHooks* hooks);
+
+// One album as the scan found it: its path and the paths of its music
+// entries in enumeration order.
+struct ScannedAlbum {
+  std::u16string folder;
+  PathList tracks;
+};
+
+// Walks the tree below and including `root` depth first and returns its
+// albums in the order the walk meets their first music file.
+std::vector<ScannedAlbum> scanTree(std::u16string_view root);
+
+// Appends the albums below and including `path` to musicFolders; returns
+// their number.
+int32_t scanFolder(std::u16string_view path);
+
+// Appends "<folder>\<name>" to `list` for every entry of `folder` that
+// passes isMusicFile, in enumeration order; returns the count. Clears and
+// sorts nothing.
+int32_t listMusicFiles(std::u16string_view folder, PathList& list);
+
+// Rebuilds musicFolders and allTracks from the library root; returns
+// trackCount. The play queue is kept; the next pick takes the new list.
+int32_t buildLibrary();
+
+// musicListRows = allTracks (empty when there are no tracks).
+void refreshMusicListRows();
+
+// Makes track n of the music list the current track, copying the library
+// into the queue first when the root changed since the last load.
+void loadQueue(int32_t n);
+
+// At start-up: continues settings.lastMusic where it stopped.
+void resumeLastTrack();
+
+}  // namespace lumo

@@ -1,0 +1,35 @@
+// Path and name helpers of the music library. Paths are program paths
+// (absolute, '\' separated); the separator is taken to be a path's first
+// character. Pure; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+// Paths hold at most this many UTF-16 units, terminator included.
+inline constexpr size_t kMaxPathUnits = 260;
+
+// True when the last four characters are ".mp3", ".mp2", ".wma" or ".wav"
+// in any case. Only the name counts: a folder named so passes too.
+bool isMusicFile(std::u16string_view name);
+
+// The order of every sort in the catalogue: character by character after
+// folding both to lower case; a prefix sorts first.
+bool pathLess(std::u16string_view a, std::u16string_view b);
+
+// The text before the last separator; empty when that separator stands at
+// index 0 or 1 or the path is shorter than 3 characters.
+std::u16string folderOf(std::u16string_view path);
+
+// The text after the last separator, with its extension.
+std::u16string fileNameOf(std::u16string_view path);
+
+// "<folder>\<name>", or "\<name>" below the one-character root.
+std::u16string joinPath(std::u16string_view folder, std::u16string_view name);
+
+// The enumeration pattern of a folder: "<folder>\*", or "\*" for the root.
+std::u16string folderPattern(std::u16string_view folder);
+
+}  // namespace lumo

@@ -1,0 +1,275 @@
+#include "library/album_catalogue.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/settings.h"
+#include "platform/folders.h"
+#include "platform/text_codec.h"
+#include "tests/support/temp_dir.h"
+
+namespace lumo {
+namespace {
+
+using platform::fromNativePath;
+
+std::vector<std::u16string> items(const PathList& l) { return {l.begin(), l.end()}; }
+
+class CatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetAlbumCatalogue();
+    resetSettings();
+    resetPlayerState();
+    settings.libraryRoot = path("Music");
+  }
+  void TearDown() override { resetAlbumCatalogue(); }
+
+  void file(const std::string& rel) {
+    const std::string full = dir_.file(rel);
+    test::makeDirs(full.substr(0, full.rfind('/')));
+    test::writeFile(full, "");
+  }
+  void folder(const std::string& rel) { test::makeDirs(dir_.file(rel)); }
+  std::u16string path(const std::string& rel) const { return fromNativePath(dir_.file(rel)); }
+
+  test::TempDir dir_;
+};
+
+TEST_F(CatalogueTest, BuildsAlbumsAndTracks) {
+  file("Music/A.MP3");
+  file("Music/b.wma");
+  file("Music/c.txt");
+  file("Music/X/y.mp2");
+  EXPECT_EQ(buildLibrary(), 3);
+  EXPECT_EQ(items(albumCatalogue.musicFolders),
+            (std::vector<std::u16string>{path("Music"), path("Music/X")}));
+  EXPECT_EQ(albumCatalogue.folderCount, 2);
+  EXPECT_EQ(items(albumCatalogue.allTracks),
+            (std::vector<std::u16string>{path("Music/A.MP3"), path("Music/b.wma"),
+                                         path("Music/X/y.mp2")}));
+}
+
+TEST_F(CatalogueTest, WhatCountsAsAnAlbumAndATrack) {
+  file("Music/.hidden/h.mp3");     // a hidden folder is not entered
+  file("Music/Vis/.h.mp3");        // a hidden file is a track
+  file("Music/Vis/song.Mp3");
+  file("Music/Vis/mp3");           // three characters: not music
+  file("Music/Vis/.wav");
+  file("Music/Only/Sub/z.wav");    // Only holds folders only
+  file("Music/Only/notes.txt");
+  buildLibrary();
+  EXPECT_EQ(items(albumCatalogue.musicFolders),
+            (std::vector<std::u16string>{path("Music/Only/Sub"), path("Music/Vis")}));
+  EXPECT_EQ(items(albumCatalogue.allTracks),
+            (std::vector<std::u16string>{path("Music/Only/Sub/z.wav"), path("Music/Vis/.h.mp3"),
+                                         path("Music/Vis/.wav"), path("Music/Vis/song.Mp3")}));
+}
+
+TEST_F(CatalogueTest, EmptyOrMissingRoot) {
+  folder("Music");
+  EXPECT_EQ(buildLibrary(), 0);
+  refreshMusicListRows();
+  EXPECT_TRUE(albumCatalogue.musicListRows.empty());
+  settings.libraryRoot = path("Gone");
+  EXPECT_EQ(buildLibrary(), 0);
+  EXPECT_EQ(albumCatalogue.folderCount, 0);
+}
+
+TEST_F(CatalogueTest, LinksAreFollowedOnceAndLoopsEnd) {
+  file("Music/A/a.mp3");
+  file("Elsewhere/e.mp3");
+  ASSERT_EQ(::symlink("..", dir_.file("Music/A/up").c_str()), 0);        // loop to Music
+  ASSERT_EQ(::symlink(".", dir_.file("Music/A/self").c_str()), 0);       // loop to itself
+  ASSERT_EQ(::symlink("../Elsewhere", dir_.file("Music/Link").c_str()), 0);  // a new folder
+  ASSERT_EQ(::symlink("A", dir_.file("Music/Again").c_str()), 0);        // entered already?
+  buildLibrary();
+  const std::vector<std::u16string> albums = items(albumCatalogue.musicFolders);
+  EXPECT_EQ(std::count(albums.begin(), albums.end(), path("Music/Link")), 1);
+  // A and its link name reach one folder; whichever the walk meets first
+  // is the album, the other is not entered.
+  const bool viaA = std::count(albums.begin(), albums.end(), path("Music/A")) == 1;
+  const bool viaAgain = std::count(albums.begin(), albums.end(), path("Music/Again")) == 1;
+  EXPECT_EQ(albums.size(), 2u + (viaA && viaAgain ? 1u : 0u));
+  EXPECT_TRUE(viaA || viaAgain);
+}
+
+TEST_F(CatalogueTest, PathsOverTheLimitAreSkippedAndLogged) {
+  test::XdgSandbox sandbox;
+  platform::resetFolders();
+  ASSERT_TRUE(diagnosticLog.openLog(u"lumo.log"));
+  const size_t base = dir_.file("Music/").size();
+  const std::string longName(255, 'n');
+  const std::string mid(250 - base, 'm');
+  file("Music/" + mid + "/" + longName + ".mp3");    // the file's path is too long
+  file("Music/" + mid + "/ok.mp3");
+  file("Music/" + mid + "/" + longName + "/x.mp3");  // the folder's is too
+  file("Music/Short/s.mp3");
+  buildLibrary();
+  diagnosticLog.closeLog();
+  EXPECT_EQ(items(albumCatalogue.musicFolders),
+            (std::vector<std::u16string>{path("Music/" + mid), path("Music/Short")}));
+  EXPECT_EQ(albumCatalogue.trackCount, 2);
+  for (const std::u16string& t : albumCatalogue.allTracks) EXPECT_LT(t.size(), 260u);
+  const std::string log = test::readUtf16File(sandbox.logFile());
+  EXPECT_NE(log.find("path too long, skipped: "), std::string::npos);
+  platform::resetFolders();
+}
+
+TEST_F(CatalogueTest, ADeepTreeEndsAtThePathLimit) {
+  std::string rel = "Music";
+  for (int i = 0; i < 200 && dir_.file(rel).size() < 400; ++i) {
+    rel += "/d";
+    if (i == 20) file(rel + "/mid.mp3");
+  }
+  folder(rel);
+  file(rel + "/deep.mp3");
+  EXPECT_EQ(buildLibrary(), 1);
+}
+
+TEST(PathHelpersTest, OrderAndNames) {
+  EXPECT_TRUE(pathLess(u"\\a\\B", u"\\a\\c"));
+  EXPECT_FALSE(pathLess(u"\\a\\c", u"\\A\\B"));
+  EXPECT_FALSE(pathLess(u"\\A", u"\\a"));
+  EXPECT_TRUE(pathLess(u"\\ab", u"\\abc"));
+  EXPECT_TRUE(pathLess(u"\\_x", u"\\a"));  // folded to lower case
+  EXPECT_EQ(folderOf(u"\\Music\\X\\y.mp2"), u"\\Music\\X");
+  EXPECT_EQ(folderOf(u"\\y.mp2"), u"");
+  EXPECT_EQ(folderOf(u"\\"), u"");
+  EXPECT_EQ(fileNameOf(u"\\Music\\X\\y.mp2"), u"y.mp2");
+  for (const char16_t* yes : {u"a.mp3", u"A.MP2", u"x.Wma", u".wav"}) EXPECT_TRUE(isMusicFile(yes));
+  for (const char16_t* no : {u"mp3", u"a.mp4", u"a.ogg", u"amp3", u""}) EXPECT_FALSE(isMusicFile(no));
+}
+
+TEST(PathListTest, SortIsStable) {
+  PathList l;
+  l.append(u"b");
+  PathList::Node upper = l.append(u"A");
+  l.append(u"a");
+  l.insertBefore(l.begin(), u"c");
+  l.sort();
+  EXPECT_EQ(items(l), (std::vector<std::u16string>{u"A", u"a", u"b", u"c"}));
+  EXPECT_EQ(*upper, u"A");  // a position stays valid through the sort
+  EXPECT_EQ(*PathList::next(upper), u"a");
+  EXPECT_EQ(l.count(), 4);
+}
+
+// Records what the catalogue asks of playback and the screens.
+struct RecordingHooks : CatalogueHooks {
+  std::vector<std::u16string> played;
+  int32_t position = -1;
+  bool paused = false;
+  int albumListRebuilds = 0;
+  void playTrack(std::u16string_view path, int32_t positionSec, bool p) override {
+    played.emplace_back(path);
+    position = positionSec;
+    paused = p;
+  }
+  void rebuildCurrentAlbumTracks() override { ++albumListRebuilds; }
+};
+
+class QueueTest : public CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    file("Music/A/1.mp3");
+    file("Music/A/2.mp3");
+    file("Music/B/3.mp3");
+    buildLibrary();
+    refreshMusicListRows();
+    setCatalogueHooks(&hooks_);
+  }
+  void TearDown() override {
+    setCatalogueHooks(nullptr);
+    CatalogueTest::TearDown();
+  }
+  RecordingHooks hooks_;
+};
+
+TEST_F(QueueTest, PickingCopiesTheLibraryOnce) {
+  loadQueue(1);
+  EXPECT_EQ(albumCatalogue.currentIndex, 1);
+  EXPECT_EQ(*albumCatalogue.currentTrack, path("Music/A/2.mp3"));
+  EXPECT_EQ(hooks_.played, std::vector<std::u16string>{path("Music/A/2.mp3")});
+  EXPECT_EQ(hooks_.position, 0);
+  EXPECT_EQ(albumCatalogue.albumFlowCount, 2);
+  EXPECT_EQ(albumCatalogue.loadedRoot, settings.libraryRoot);
+  EXPECT_EQ(hooks_.albumListRebuilds, 1);
+
+  // The root has not changed: the queue is the one taken before.
+  albumCatalogue.allTracks.append(path("Music/B/4.mp3"));
+  albumCatalogue.browserEntries.append(path("Elsewhere"));
+  loadQueue(2);
+  EXPECT_EQ(albumCatalogue.playQueue.count(), 3);
+  EXPECT_EQ(*albumCatalogue.currentTrack, path("Music/B/3.mp3"));
+  EXPECT_EQ(items(albumCatalogue.albumFlowFolders),
+            (std::vector<std::u16string>{path("Music/A"), path("Music/B")}));
+}
+
+TEST_F(QueueTest, ANewRootOrARebuildIsTakenOnTheNextPick) {
+  loadQueue(0);
+  file("Music/B/4.mp3");
+  buildLibrary();
+  EXPECT_EQ(albumCatalogue.playQueue.count(), 3);  // kept until the next pick
+  loadQueue(3);
+  EXPECT_EQ(albumCatalogue.playQueue.count(), 4);
+  EXPECT_EQ(*albumCatalogue.currentTrack, path("Music/B/4.mp3"));
+
+  file("Other/o.mp3");
+  settings.libraryRoot = path("Other");
+  buildLibrary();
+  loadQueue(0);
+  EXPECT_EQ(items(albumCatalogue.playQueue), std::vector<std::u16string>{path("Other/o.mp3")});
+}
+
+TEST_F(QueueTest, PickingPastTheEndChangesNothing) {
+  loadQueue(7);
+  EXPECT_TRUE(hooks_.played.empty());
+  EXPECT_EQ(albumCatalogue.currentIndex, -1);
+}
+
+TEST_F(QueueTest, ResumeFindsTheLastTrack) {
+  settings.lastMusic = path("Music/A/2.mp3");
+  settings.lastPaused = 1;
+  playerState.resumePosition = 42;
+  resumeLastTrack();
+  EXPECT_EQ(albumCatalogue.currentIndex, 1);
+  EXPECT_EQ(*albumCatalogue.currentTrack, path("Music/A/2.mp3"));
+  EXPECT_EQ(hooks_.played, std::vector<std::u16string>{path("Music/A/2.mp3")});
+  EXPECT_EQ(hooks_.position, 42);
+  EXPECT_TRUE(hooks_.paused);
+  EXPECT_EQ(playerState.screenMode, ModeNowPlaying);
+  EXPECT_EQ(albumCatalogue.loadedRoot, settings.libraryRoot);
+}
+
+TEST_F(QueueTest, ResumeMatchesIgnoringCase) {
+  // The library lists the track in other case than the saved path.
+  albumCatalogue.allTracks.clear();
+  albumCatalogue.allTracks.append(path("Music/a/1.MP3"));
+  albumCatalogue.allTracks.append(path("MUSIC/A/2.MP3"));
+  settings.lastMusic = path("Music/A/2.mp3");
+  resumeLastTrack();
+  EXPECT_EQ(albumCatalogue.currentIndex, 1);
+}
+
+TEST_F(QueueTest, ResumeWithoutTheTrack) {
+  const struct {
+    const char* name;
+    std::string last;
+  } cases[] = {{"file gone", "Music/A/9.mp3"}, {"outside the library", "Outside/x.mp3"}};
+  file("Outside/x.mp3");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.lastMusic = path(c.last);
+    resumeLastTrack();
+    EXPECT_TRUE(hooks_.played.empty());
+    EXPECT_EQ(playerState.screenMode, ModeMusicList);
+  }
+}
+
+}  // namespace
+}  // namespace lumo

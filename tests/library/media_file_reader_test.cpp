@@ -1,0 +1,386 @@
+#include "library/media_file_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/player_state.h"
+#include "platform/folders.h"
+#include "platform/text_codec.h"
+#include "tests/library/byte_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace lumo {
+namespace {
+
+using platform::fromNativePath;
+using platform::WAVE_FORMAT_PCM;
+using test::Bytes;
+using test::chunk;
+using test::le32;
+using test::mpegFrames;
+using test::riffWave;
+using test::waveFormat;
+
+class MediaFileReaderTest : public ::testing::Test {
+ protected:
+  std::u16string write(const Bytes& bytes, const std::string& name = "t.mp3") {
+    test::writeFile(dir_.file(name), bytes);
+    return fromNativePath(dir_.file(name));
+  }
+
+  test::TempDir dir_;
+  MediaFileReader reader_;
+};
+
+const Bytes kTitleTag =
+    test::id3Tag(3, test::id3Frame(3, "TIT2", Bytes(1, '\0') + "Tagged") +
+                        test::id3Frame(3, "APIC", Bytes(1, '\0') + "image/png" + Bytes(3, '\0') +
+                                                      "\x89PNG" + Bytes(20000, '\x42')));
+
+struct MpegCase {
+  const char* name;
+  Bytes file;
+  bool recognised;
+  uint32_t durationMs;
+};
+
+TEST_F(MediaFileReaderTest, MpegLengths) {
+  using test::kMpeg1L3;
+  const Bytes cbr = mpegFrames(kMpeg1L3, 417, 10);
+  // 10 frames × 1152 samples / 44100 Hz.
+  const uint32_t cbrMs = 261;
+  const MpegCase cases[] = {
+      {"constant bit rate", cbr, true, cbrMs},
+      {"padded first frame", mpegFrames(test::kMpeg1L3Padded, 418, 10), true, cbrMs},
+      {"part of a frame counts nothing", cbr + Bytes(416, '\0'), true, cbrMs},
+      {"Xing with 9000 frames", mpegFrames(kMpeg1L3, 417, 3, test::xing("Xing", 9000), 32), true,
+       235102},
+      {"Info as Xing", mpegFrames(kMpeg1L3, 417, 3, test::xing("Info", 9000), 32), true, 235102},
+      {"VBRI", mpegFrames(kMpeg1L3, 417, 3, test::vbri(9000), 32), true, 235102},
+      // MPEG-2 single channel: side information of 9 bytes; 100 × 576 / 22050.
+      {"MPEG-2 mono Xing", mpegFrames(test::kMpeg2L3Mono, 208, 3, test::xing("Xing", 100), 9),
+       true, 2612},
+      {"MPEG-2 mono Xing at the stereo offset is not seen",
+       mpegFrames(test::kMpeg2L3Mono, 208, 10, test::xing("Xing", 100), 17), true, 261},
+      {"garbage before the frames", Bytes(100, '\x11') + cbr, true, cbrMs},
+      {"tags leave the length alone", kTitleTag + cbr + test::id3v1("T", "A", "B"), true, cbrMs},
+      {"APE tag before ID3v1",
+       cbr + "APETAGEX" + le32(2000) + le32(40) + le32(1) + le32(0xA0000000u) + Bytes(8, '\0') +
+           Bytes(8, 'i') + "APETAGEX" + le32(2000) + le32(40) + le32(1) + le32(0x80000000u) +
+           Bytes(8, '\0') + test::id3v1("T", "A", "B"),
+       true, cbrMs},
+      {"ID3 without a frame", kTitleTag + Bytes(3000, '\0'), false, 0},
+      {"a lone header", test::be32(kMpeg1L3) + Bytes(100, '\0'), false, 0},
+      {"text", Bytes(5000, 'a'), false, 0},
+      {"empty", Bytes(), false, 0},
+      {"MPEG inside RIFF",
+       riffWave(chunk("fmt ", waveFormat(0x55, 2, 44100, 16000, 1, 0)) + chunk("data", cbr)), true,
+       cbrMs},
+  };
+  for (const MpegCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = write(c.file);
+    EXPECT_EQ(reader_.openFile(path), c.recognised);
+    EXPECT_EQ(reader_.kind(), c.recognised ? MediaFileReader::KindMpeg : MediaFileReader::KindNone);
+    EXPECT_EQ(reader_.durationMs(), c.durationMs);
+    reader_.closeFile();
+  }
+}
+
+TEST_F(MediaFileReaderTest, KeepsTheFirstFrameFacts) {
+  ASSERT_TRUE(reader_.openFile(write(mpegFrames(test::kMpeg2L3Mono, 208, 10))));
+  EXPECT_EQ(reader_.version(), 2);
+  EXPECT_EQ(reader_.layer(), 3);
+  EXPECT_EQ(reader_.channels(), 1);
+  EXPECT_EQ(reader_.sampleRate(), 22050);
+  reader_.closeFile();
+  EXPECT_EQ(reader_.durationMs(), 0u);
+  EXPECT_TRUE(reader_.path().empty());
+}
+
+TEST_F(MediaFileReaderTest, ConstantBitRateWithoutTagsUsesTheFileSize) {
+  // F = file size / 417, whatever the size.
+  const Bytes file = mpegFrames(test::kMpeg1L3, 417, 100) + Bytes(300, '\0');
+  ASSERT_TRUE(reader_.openFile(write(file)));
+  EXPECT_EQ(reader_.totalSamples(), file.size() / 417 * 1152);
+}
+
+struct WaveCase {
+  const char* name;
+  Bytes file;
+  bool recognised;
+  uint32_t durationMs;
+};
+
+TEST_F(MediaFileReaderTest, WaveLengths) {
+  const Bytes pcm = waveFormat(WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16);
+  const Bytes second(176400, '\0');
+  const Bytes list = chunk("LIST", Bytes(5, 'x'));  // odd size, no pad byte
+  auto guid = [](uint16_t sub) {
+    return test::le16(sub) + Bytes("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
+  };
+  const Bytes extensibleExtra = test::le16(16) + le32(3);
+  const WaveCase cases[] = {
+      {"PCM, one second", riffWave(chunk("fmt ", pcm) + chunk("data", second)), true, 1000},
+      {"16-byte format chunk", riffWave(chunk("fmt ", pcm.substr(0, 16)) + chunk("data", second)),
+       true, 1000},
+      {"chunks before the format", riffWave(list + chunk("fmt ", pcm) + chunk("data", second)), true,
+       1000},
+      {"bytes between format and data",
+       riffWave(chunk("fmt ", pcm) + list + chunk("data", second)), true, 1000},
+      {"empty data chunk is passed over",
+       riffWave(chunk("fmt ", pcm) + chunk("data", Bytes()) + chunk("data", second)), true, 1000},
+      {"data larger than the file",
+       riffWave(chunk("fmt ", pcm) + "data" + le32(176400) + Bytes(88200, '\0')), true, 500},
+      {"A-law without fact",
+       riffWave(chunk("fmt ", waveFormat(6, 1, 8000, 8000, 1, 8)) + chunk("data", Bytes(16000, 'a'))),
+       true, 2000},
+      {"IMA ADPCM with fact",
+       riffWave(chunk("fmt ", waveFormat(0x11, 1, 22050, 11100, 512, 4, test::le16(1017))) +
+                chunk("fact", le32(22050)) + chunk("data", Bytes(11100, 'a'))),
+       true, 1000},
+      {"a length past the millisecond counter",
+       riffWave(chunk("fmt ", waveFormat(0x11, 1, 1, 1, 512, 4)) + chunk("fact", le32(0xFFFFFFFF)) +
+                chunk("data", Bytes(64, 'a'))),
+       true, UINT32_MAX},
+      {"extensible float",
+       riffWave(chunk("fmt ", waveFormat(0xFFFE, 2, 48000, 384000, 8, 32,
+                                         extensibleExtra + guid(3))) +
+                chunk("fact", le32(4800)) + chunk("data", Bytes(38400, '\0'))),
+       true, 100},
+      {"extensible of an unknown subtype",
+       riffWave(chunk("fmt ", waveFormat(0xFFFE, 2, 48000, 384000, 8, 32,
+                                         extensibleExtra + guid(0x161))) +
+                chunk("data", Bytes(38400, '\0'))),
+       false, 0},
+      {"Windows Media audio",
+       riffWave(chunk("fmt ", waveFormat(0x161, 2, 44100, 16000, 2973, 16)) + chunk("data", second)),
+       false, 0},
+      {"PCM without sample size",
+       riffWave(chunk("fmt ", waveFormat(1, 2, 44100, 176400, 0, 0)) + chunk("data", second)), false,
+       0},
+      {"no bytes per second, no fact",
+       riffWave(chunk("fmt ", waveFormat(6, 1, 8000, 0, 1, 8)) + chunk("data", second)), false, 0},
+      {"sample rate 0",
+       riffWave(chunk("fmt ", waveFormat(1, 2, 0, 0, 4, 16)) + chunk("data", second)), false, 0},
+      {"no channels",
+       riffWave(chunk("fmt ", waveFormat(1, 0, 44100, 0, 0, 16)) + chunk("data", second)), false, 0},
+      {"format chunk of 12 bytes", riffWave(chunk("fmt ", pcm.substr(0, 12)) + chunk("data", second)),
+       false, 0},
+      {"format chunk past the end", riffWave("fmt " + le32(4000) + pcm), false, 0},
+      {"block alignment above 4096",
+       riffWave(chunk("fmt ", waveFormat(1, 2, 44100, 176400, 8192, 16)) + chunk("data", second)),
+       false, 0},
+      {"fact of the wrong size",
+       riffWave(chunk("fmt ", waveFormat(6, 1, 8000, 8000, 1, 8)) + chunk("fact", Bytes(8, '\0')) +
+                chunk("data", second)),
+       false, 0},
+      {"no data chunk", riffWave(chunk("fmt ", pcm) + list), false, 0},
+      {"no format chunk", riffWave(list), false, 0},
+      {"RIFF of another kind", "RIFF" + le32(4) + "AVI ", false, 0},
+  };
+  for (const WaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = write(c.file, "t.wav");
+    EXPECT_EQ(reader_.openFile(path), c.recognised);
+    EXPECT_EQ(reader_.kind(), c.recognised ? MediaFileReader::KindWave : MediaFileReader::KindNone);
+    EXPECT_EQ(reader_.durationMs(), c.durationMs);
+    reader_.closeFile();
+  }
+}
+
+TEST_F(MediaFileReaderTest, WaveFacts) {
+  const Bytes pcm = waveFormat(WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16);
+  const Bytes file = riffWave(chunk("fmt ", pcm) + "data" + le32(1000000) + Bytes(4000, '\0'));
+  ASSERT_TRUE(reader_.openFile(write(file, "t.wav")));
+  EXPECT_EQ(reader_.dataStart(), 46);  // 12 + 8 + 18 + 8
+  EXPECT_EQ(reader_.dataSize(), 4000u);
+  EXPECT_EQ(reader_.totalSamples(), 1000u);
+  EXPECT_EQ(reader_.pcmFormat().channels, 2);
+  EXPECT_EQ(reader_.pcmFormat().samplesPerSec, 44100u);
+}
+
+TEST_F(MediaFileReaderTest, OtherKindsStillGiveTheirTags) {
+  const std::u16string path = write(kTitleTag + Bytes(3000, '\x30'), "\xC3\xA9tude.wma");
+  EXPECT_FALSE(reader_.openFile(path));
+  EXPECT_EQ(reader_.durationMs(), 0u);
+  EXPECT_EQ(reader_.path(), path);
+  TrackTags tags;
+  EXPECT_TRUE(reader_.readTags(tags, u""));
+  EXPECT_EQ(tags.title, u"Tagged");
+  EXPECT_EQ(reader_.trackTitle(path), u"Tagged");
+}
+
+TEST_F(MediaFileReaderTest, MissingFileHasNoPathAndNoTags) {
+  EXPECT_FALSE(reader_.openFile(fromNativePath(dir_.file("absent.mp3"))));
+  EXPECT_TRUE(reader_.path().empty());
+  TrackTags tags;
+  EXPECT_FALSE(reader_.readTags(tags, u""));
+  EXPECT_EQ(reader_.lockDepth(), 0);
+}
+
+TEST(FileNameTitleTest, CutsFolderAndExtension) {
+  EXPECT_EQ(fileNameTitle(u"\\Music\\Artist - Song.mp3"), u"Artist - Song");
+  EXPECT_EQ(fileNameTitle(u"\\x.mp3"), u"");  // a separator at index 0 doesn't count
+  EXPECT_EQ(fileNameTitle(u"no separator.mp3"), u"");
+  EXPECT_EQ(fileNameTitle(u"\\Music\\ab"), u"");
+}
+
+TEST_F(MediaFileReaderTest, TrackInfoFallsBackToTheFileName) {
+  test::XdgSandbox sandbox;
+  platform::resetFolders();
+  test::makeDirs(sandbox.state());
+  const std::string picture = sandbox.state() + "/lumo.bmp";
+  const Bytes cbr = mpegFrames(test::kMpeg1L3, 417, 10);
+  auto frame = [](const char* id, const char* text) {
+    return test::id3Frame(3, id, Bytes(1, '\0') + text);
+  };
+  const struct {
+    const char* name;
+    Bytes tag;
+    bool result;
+    std::u16string title;
+  } cases[] = {
+      {"title", test::id3Tag(3, frame("TIT2", "Named")), true, u"Named"},
+      {"album only", test::id3Tag(3, frame("TALB", "LP")), true, u"Some Song"},
+      {"artist only", test::id3Tag(3, frame("TPE1", "Band")), true, u"Some Song"},
+      {"neither", test::id3Tag(3, frame("TRCK", "1")), false, u"Some Song"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::writeFile(picture, "stale");
+    const std::u16string path = write(c.tag + cbr, "Some Song.mp3");
+    ASSERT_TRUE(reader_.openFile(path));
+    TrackTags tags;
+    EXPECT_EQ(reader_.trackInfo(path, tags), c.result);
+    EXPECT_EQ(tags.title, c.title);
+    EXPECT_FALSE(test::exists(picture));  // the old picture is gone, no new one
+    reader_.closeFile();
+  }
+  // A picture in the tag lands in the write folder.
+  const std::u16string path = write(kTitleTag + cbr, "p.mp3");
+  ASSERT_TRUE(reader_.openFile(path));
+  TrackTags tags;
+  EXPECT_TRUE(reader_.trackInfo(path, tags));
+  EXPECT_EQ(test::readFile(picture).substr(0, 4), "\x89PNG");
+  reader_.closeFile();
+  platform::resetFolders();
+}
+
+// Counts the reads that pass through to the real file system.
+class CountingFileSystem : public platform::FileSystem {
+ public:
+  explicit CountingFileSystem(platform::FileSystem& inner) : inner_(inner) {}
+  int reads = 0;
+  uint64_t bytes = 0;
+  int opens = 0;
+
+  std::unique_ptr<platform::File> open(std::u16string_view path, platform::DWORD access,
+                                       platform::DWORD share, platform::Disposition d,
+                                       platform::LONG* error) override {
+    std::unique_ptr<platform::File> f = inner_.open(path, access, share, d, error);
+    if (!f) return f;
+    ++opens;
+    return std::make_unique<CountingFile>(std::move(f), *this);
+  }
+  std::unique_ptr<platform::FolderEnum> findFirst(std::u16string_view p, platform::LONG* e) override {
+    return inner_.findFirst(p, e);
+  }
+  bool moveFile(std::u16string_view a, std::u16string_view b) override { return inner_.moveFile(a, b); }
+  bool deleteFile(std::u16string_view p) override { return inner_.deleteFile(p); }
+  bool createDirectory(std::u16string_view p) override { return inner_.createDirectory(p); }
+  bool attributes(std::u16string_view p, platform::DWORD* out) override {
+    return inner_.attributes(p, out);
+  }
+
+ private:
+  class CountingFile : public platform::File {
+   public:
+    CountingFile(std::unique_ptr<platform::File> f, CountingFileSystem& fs)
+        : f_(std::move(f)), fs_(fs) {}
+    bool read(void* b, uint32_t n, uint32_t* got) override {
+      const bool ok = f_->read(b, n, got);
+      ++fs_.reads;
+      fs_.bytes += got ? *got : 0;
+      return ok;
+    }
+    bool write(const void* b, uint32_t n) override { return f_->write(b, n); }
+    int64_t seek(int64_t o, platform::SeekOrigin w) override { return f_->seek(o, w); }
+    int64_t size() override { return f_->size(); }
+    bool flush() override { return f_->flush(); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+    CountingFileSystem& fs_;
+  };
+  platform::FileSystem& inner_;
+};
+
+TEST_F(MediaFileReaderTest, AProbeReadsLittle) {
+  // A large cover in front, frames, an ID3v1 tag behind.
+  const Bytes bigTag = test::id3Tag(
+      3, test::id3Frame(3, "APIC", Bytes(1, '\0') + "image/jpeg" + Bytes(3, '\0') + "\xFF\xD8" +
+                                       Bytes(200000, '\x42')));
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"tagged CBR", bigTag + mpegFrames(test::kMpeg1L3, 417, 300) + test::id3v1("T", "A", "B")},
+      {"tagged Xing", bigTag + mpegFrames(test::kMpeg1L3, 417, 300, test::xing("Xing", 300), 32)},
+      {"WAVE", riffWave(chunk("fmt ", waveFormat(1, 2, 44100, 176400, 4, 16)) +
+                        chunk("data", Bytes(400000, '\0')))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = write(c.file);
+    CountingFileSystem counting(platform::fileSystem());
+    platform::FileSystem* old = platform::setFileSystem(&counting);
+    const bool ok = reader_.openFile(path);
+    reader_.closeFile();
+    platform::setFileSystem(old);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(counting.opens, 1);
+    EXPECT_LE(counting.reads, 5);
+    EXPECT_LE(counting.bytes, 10u + 4096u + 200u);
+  }
+}
+
+// Real encodings, when the encoders are installed.
+bool haveTool(const char* name) {
+  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(MediaFileReaderTest, EncodedFiles) {
+  if (!haveTool("sox") || !haveTool("lame")) GTEST_SKIP() << "sox or lame missing";
+  const std::string wav = dir_.file("tone.wav");
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 2 sine 440 2>/dev/null")
+                            .c_str()),
+            0);
+  const struct {
+    const char* name;
+    std::string lameArgs;
+  } cases[] = {{"CBR", "-b 128"}, {"VBR", "-V 4"}, {"mono MPEG-2", "-m m --resample 22.05 -V 6"}};
+  ASSERT_TRUE(reader_.openFile(fromNativePath(wav)));
+  EXPECT_EQ(reader_.durationMs(), 2000u);
+  reader_.closeFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mp3 = dir_.file("tone.mp3");
+    const std::string cmd = "lame --quiet " + c.lameArgs + " --tt Tone --ta Synth " + wav + " " + mp3;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(reader_.openFile(fromNativePath(mp3)));
+    // The encoder pads the start and the end by up to two frames.
+    EXPECT_NEAR(double(reader_.durationMs()), 2000.0, 120.0);
+    TrackTags tags;
+    EXPECT_TRUE(reader_.readTags(tags, u""));
+    EXPECT_EQ(tags.title, u"Tone");
+    EXPECT_EQ(tags.artist, u"Synth");
+    reader_.closeFile();
+  }
+}
+
+}  // namespace
+}  // namespace lumo
