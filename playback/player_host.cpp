@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/player_state.h"
+#include "library/media_library_file.h"
 #include "platform/activex_host.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
@@ -66,9 +67,8 @@ int fail(DWORD error) {
 }  // namespace
 
 int initPlayerHost(HWND mainWindow) {
-  // 1. SEAM: refreshing the platform player's media-library file belongs
-  //    to the library and is called here once it exists (there is no such
-  //    file on this system).
+  // 1. The platform player's own media-library files are set aside.
+  setAsideMediaLibrary();
   // 2. The host kit.
   if (!atlAxWinInit()) return fail(static_cast<DWORD>(E_FAIL));
   diagnostic(u"Init WMP");

@@ -3,6 +3,8 @@
 #include "core/app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "library/media_library_file.h"
+#include "library/shared_media_file_reader.h"
 #include "platform/media_remote.h"
 #include "platform/window_system.h"
 #include "playback/player_host.h"
@@ -19,7 +21,10 @@ namespace {
 // once (the window itself has been created).
 LRESULT onCreate(HWND hwnd) {
   playerState.mainWindow = hwnd;
-  if (!runStartup()) PostQuitMessage(0);
+  if (!runStartup()) {
+    restoreMediaLibrary();
+    PostQuitMessage(0);
+  }
   return 0;
 }
 
@@ -32,6 +37,8 @@ LRESULT onCloseOrDestroy() {
     stopMediaRemote();
     closeRemoteRoute();
     closePlayerHost();
+    destroySharedMediaFileReader();
+    restoreMediaLibrary();
     PostQuitMessage(0);
   }
   return 0;

@@ -12,6 +12,8 @@
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "core/version.h"
+#include "library/album_catalogue.h"
+#include "library/shared_media_file_reader.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "device/phone_status.h"
@@ -130,13 +132,15 @@ bool runStartup() {
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
   // 11. Library folders.
   if (playerState.debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
-  const std::u16string browseFolder = parentFolder(settings.libraryRoot);
+  albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
   // 14.
-  if (playerState.debugLog) logLine(u"<%s>", browseFolder.c_str());
-  // 17. Player settings. SEAM: the shared MediaFileReader is created here
-  // once the library provides it; start-up fails (no message box) when it
-  // cannot be created.
+  if (playerState.debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
+  // 15. The library scan, and 16. the music-list rows.
+  buildLibrary();
+  refreshMusicListRows();
+  // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
+  if (!createSharedMediaFileReader()) return false;
   // 20. Suspend time-outs.
   readSuspendTimeouts();
   // 22. The remote-control route of the phone platform's Bluetooth stacks,
