@@ -34,6 +34,9 @@ void assignFromNativePath(std::string_view nativePath, std::u16string* out);
 // '\' inside a name.
 std::string toNativePath(std::u16string_view path);
 
+// Appends one code point (up to U+10FFFF) as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Convenience for literals and tests: ASCII/UTF-8 → UTF-16.
 inline std::u16string u16(std::string_view s) { return utf8ToUtf16(s); }
 

@@ -45,30 +45,17 @@ HRESULT setText(BSTR* out, std::u16string_view text) {
   return S_OK;
 }
 
-// The automation members of the small objects below are not offered: the
-// program reaches them through their custom interfaces.
-#define LUMO_NO_AUTOMATION                                                                    \
-  HRESULT GetTypeInfoCount(UINT* count) override { return setValue<UINT>(count, 0); }         \
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {                                 \
-    setNull(out);                                                                             \
-    return E_NOTIMPL;                                                                         \
-  }                                                                                           \
-  HRESULT GetIDsOfNames(REFIID, char16_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; } \
-  HRESULT Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { \
-    return E_NOTIMPL;                                                                         \
-  }
-
-// The media object of the open file: answers from the player while that
-// file stays open, neutral values once another one was opened.
-class MpvMedia final : public IWMPMedia {
+// A small object offering one custom interface (besides IUnknown and
+// IDispatch) that counts its references and deletes itself at zero. Its
+// automation members are not offered: the program reaches it through the
+// custom interface.
+template <typename Derived, typename Interface, const IID& kInterfaceId>
+class SmallObject : public Interface {
  public:
-  explicit MpvMedia(MpvPlayer* player) : player_(player), openCount_(player->openCount()) {
-    player_->AddRef();
-  }
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWMPMedia) {
-      *out = static_cast<IWMPMedia*>(this);
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kInterfaceId) {
+      *out = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -78,10 +65,30 @@ class MpvMedia final : public IWMPMedia {
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     const ULONG n = --refs_;
-    if (n == 0) delete this;
+    if (n == 0) delete static_cast<Derived*>(this);
     return n;
   }
-  LUMO_NO_AUTOMATION
+  HRESULT GetTypeInfoCount(UINT* count) override { return setValue<UINT>(count, 0); }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
+    setNull(out);
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(REFIID, char16_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{0};
+};
+
+// The media object of the open file: answers from the player while that
+// file stays open, neutral values once another one was opened.
+class MpvMedia final : public SmallObject<MpvMedia, IWMPMedia, IID_IWMPMedia> {
+ public:
+  explicit MpvMedia(MpvPlayer* player) : player_(player), openCount_(player->openCount()) {
+    player_->AddRef();
+  }
 
   HRESULT get_isIdentical(IWMPMedia* other, VARIANT_BOOL* out) override {
     return setValue<VARIANT_BOOL>(out, other == this ? VARIANT_TRUE : VARIANT_FALSE);
@@ -113,34 +120,17 @@ class MpvMedia final : public IWMPMedia {
   }
 
  private:
+  friend class SmallObject<MpvMedia, IWMPMedia, IID_IWMPMedia>;
   ~MpvMedia() { player_->Release(); }
   bool current() const { return player_->openCount() == openCount_ && !player_->url().empty(); }
   MpvPlayer* player_;
   uint64_t openCount_;
-  std::atomic<ULONG> refs_{0};
 };
 
 // The current playlist: the one file set by put_URL, or nothing.
-class MpvPlaylist final : public IWMPPlaylist {
+class MpvPlaylist final : public SmallObject<MpvPlaylist, IWMPPlaylist, IID_IWMPPlaylist> {
  public:
   explicit MpvPlaylist(MpvPlayer* player) : player_(player) { player_->AddRef(); }
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWMPPlaylist) {
-      *out = static_cast<IWMPPlaylist*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  LUMO_NO_AUTOMATION
 
   HRESULT get_count(int32_t* out) override {
     return setValue<int32_t>(out, player_->url().empty() ? 0 : 1);
@@ -169,12 +159,11 @@ class MpvPlaylist final : public IWMPPlaylist {
   HRESULT moveItem(int32_t, int32_t) override { return E_NOTIMPL; }
 
  private:
+  friend class SmallObject<MpvPlaylist, IWMPPlaylist, IID_IWMPPlaylist>;
   ~MpvPlaylist() { player_->Release(); }
   MpvPlayer* player_;
-  std::atomic<ULONG> refs_{0};
 };
 
-#undef LUMO_NO_AUTOMATION
 
 bool setOption(mpv_handle* mpv, const char* name, const char* value) {
   return mpv_set_option_string(mpv, name, value) >= 0;
