@@ -7,10 +7,6 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #define LUMO_X86 1
-#ifndef LUMO_GATHER_STRIP
-#define LUMO_GATHER_STRIP 32
-#define LUMO_GATHER_AHEAD 16
-#endif
 #elif defined(__ARM_NEON) && defined(__aarch64__)
 #include <arm_neon.h>
 #define LUMO_NEON 1
@@ -400,39 +396,26 @@ inline void transpose8(V a[8]) {
 void gatherColumns(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrdiff_t srcStride,
                    int32_t rows, int32_t cols, bool reversed) {
 #if defined(LUMO_X86)
-  // A picture larger than the caches is read down strips of kStrip columns,
-  // eight rows at a time: each source row gives whole cache lines, the next
-  // rows are fetched ahead (walking down a column defeats the hardware's own
-  // prefetch), and the strip's kStrip output rows are each written front to
-  // back.
-  constexpr int32_t kStrip = LUMO_GATHER_STRIP;
-  constexpr int32_t kAhead = LUMO_GATHER_AHEAD;  // rows fetched ahead
   const int32_t fullRows = rows - rows % 8;
   const int32_t fullCols = cols - cols % 8;
-  const auto rowAt = [&](int32_t m) { return src + (reversed ? rows - 1 - m : m) * srcStride; };
-  for (int32_t s0 = 0; s0 < fullCols; s0 += kStrip) {
-    const int32_t s1 = s0 + kStrip < fullCols ? s0 + kStrip : fullCols;
-    for (int32_t m0 = 0; m0 < fullRows; m0 += 8) {
-      if (m0 + kAhead + 8 <= rows) {
-        for (int32_t j = 0; j < 8; ++j) {
-          _mm_prefetch(reinterpret_cast<const char*>(rowAt(m0 + kAhead + j) + s0), _MM_HINT_T0);
-        }
+  for (int32_t m0 = 0; m0 < fullRows; m0 += 8) {
+    for (int32_t c0 = 0; c0 < fullCols; c0 += 8) {
+      V a[8];
+      for (int32_t j = 0; j < 8; ++j) {
+        const int32_t m = m0 + j;
+        a[j] = sse2::load(src + (reversed ? rows - 1 - m : m) * srcStride + c0);
       }
-      for (int32_t c0 = s0; c0 < s1; c0 += 8) {
-        V a[8];
-        for (int32_t j = 0; j < 8; ++j) a[j] = sse2::load(rowAt(m0 + j) + c0);
-        transpose8(a);
-        for (int32_t c = 0; c < 8; ++c) sse2::store(out + (c0 + c) * outStride + m0, a[c]);
-      }
+      transpose8(a);
+      for (int32_t c = 0; c < 8; ++c) sse2::store(out + (c0 + c) * outStride + m0, a[c]);
     }
   }
   // The right-hand columns of those rows, then the rows below.
   for (int32_t m = 0; m < fullRows; ++m) {
-    const uint16_t* row = rowAt(m);
+    const uint16_t* row = src + (reversed ? rows - 1 - m : m) * srcStride;
     for (int32_t c = fullCols; c < cols; ++c) out[c * outStride + m] = row[c];
   }
   for (int32_t m = fullRows; m < rows; ++m) {
-    const uint16_t* row = rowAt(m);
+    const uint16_t* row = src + (reversed ? rows - 1 - m : m) * srcStride;
     for (int32_t c = 0; c < cols; ++c) out[c * outStride + m] = row[c];
   }
 #else
