@@ -132,7 +132,6 @@ inline V sub(V a, V b) { return _mm_sub_epi16(a, b); }
 inline V mullo(V a, V b) { return _mm_mullo_epi16(a, b); }
 inline V mulhi(V a, V b) { return _mm_mulhi_epi16(a, b); }
 inline V band(V a, V b) { return _mm_and_si128(a, b); }
-inline V bor(V a, V b) { return _mm_or_si128(a, b); }
 template <int N> inline V shr(V a) { return _mm_srli_epi16(a, N); }
 template <int N> inline V sar(V a) { return _mm_srai_epi16(a, N); }
 template <int N> inline V shl(V a) { return _mm_slli_epi16(a, N); }
@@ -181,7 +180,6 @@ inline V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
 inline V mullo(V a, V b) { return _mm256_mullo_epi16(a, b); }
 inline V mulhi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
 inline V band(V a, V b) { return _mm256_and_si256(a, b); }
-inline V bor(V a, V b) { return _mm256_or_si256(a, b); }
 template <int N> inline V shr(V a) { return _mm256_srli_epi16(a, N); }
 template <int N> inline V sar(V a) { return _mm256_srai_epi16(a, N); }
 template <int N> inline V shl(V a) { return _mm256_slli_epi16(a, N); }
@@ -242,7 +240,6 @@ inline V mulhi(V a, V b) {
   return vreinterpretq_u16_s16(vuzp2q_s16(vreinterpretq_s16_s32(lo), vreinterpretq_s16_s32(hi)));
 }
 inline V band(V a, V b) { return vandq_u16(a, b); }
-inline V bor(V a, V b) { return vorrq_u16(a, b); }
 template <int N> inline V shr(V a) { return vshrq_n_u16(a, N); }
 template <int N> inline V sar(V a) { return vreinterpretq_u16_s16(vshrq_n_s16(vreinterpretq_s16_u16(a), N)); }
 template <int N> inline V shl(V a) { return vshlq_n_u16(a, N); }
