@@ -9,6 +9,7 @@
 
 #include "graphics/display.h"
 #include "graphics/draw.h"
+#include "graphics/pixel_spans.h"
 #include "graphics/surface.h"
 #include "graphics/transforms.h"
 
@@ -90,6 +91,23 @@ BENCHMARK(BM_DrawKeyedFullFrame);
 
 void BM_DrawAlphaFullFrame(benchmark::State& state) { drawFullFrame(state, frame().alphaPicture, DrawCopy, 32, 0); }
 BENCHMARK(BM_DrawAlphaFullFrame);
+
+// The same two mixes with the loops held to SSE2, the set every x86-64
+// processor has, to show what the run-time choice of a wider set gains.
+void drawAtLevel(benchmark::State& state, const Surface& s, uint32_t mode, uint32_t level) {
+  if (!pixels::useSpanLevel(pixels::SpanLevel::Sse2)) {
+    state.SkipWithError("SSE2 loops not in this build");
+    return;
+  }
+  drawFullFrame(state, s, mode, level, 0);
+  pixels::useSpanLevel(pixels::bestSpanLevel());
+}
+
+void BM_DrawBlendFullFrameSse2(benchmark::State& state) { drawAtLevel(state, frame().picture, DrawBlend, 16); }
+BENCHMARK(BM_DrawBlendFullFrameSse2);
+
+void BM_DrawAlphaFullFrameSse2(benchmark::State& state) { drawAtLevel(state, frame().alphaPicture, DrawCopy, 32); }
+BENCHMARK(BM_DrawAlphaFullFrameSse2);
 
 void BM_DrawCopyOrientation1FullFrame(benchmark::State& state) {
   // The turned frame is 640 × 480 logical pixels; the picture is drawn

@@ -192,6 +192,13 @@ void drawPixels(uint16_t* dst, ptrdiff_t xs, ptrdiff_t ys, const Source& s, int3
     // into rows in small blocks and drawn as runs.
     constexpr ptrdiff_t kStep = T == Turn::Quarter ? 1 : -1;
     if (ys == kStep) {
+      constexpr bool kReversed = T == Turn::ThreeQuarter;
+      if constexpr (R == Rule::Copy) {
+        // Nothing to mix: the columns go straight into the target's rows.
+        uint16_t* out = T == Turn::Quarter ? dst : dst - (rows - 1);
+        pixels::gatherColumns(out, xs, s.pixels, s.stride, rows, cols, kReversed);
+        return;
+      }
       uint16_t block[kBlock][kBand];
       uint8_t alphaBlock[kBlock][kBand];
       for (int32_t j0 = 0; j0 < rows; j0 += kBand) {
@@ -200,7 +207,6 @@ void drawPixels(uint16_t* dst, ptrdiff_t xs, ptrdiff_t ys, const Source& s, int3
         for (int32_t i0 = 0; i0 < cols; i0 += kBlock) {
           const int32_t n = std::min(kBlock, cols - i0);
           const ptrdiff_t at = j0 * s.stride + i0;
-          constexpr bool kReversed = T == Turn::ThreeQuarter;
           pixels::gatherColumns(&block[0][0], kBand, s.pixels + at, s.stride, len, n, kReversed);
           if (s.alpha) pixels::gatherColumns(&alphaBlock[0][0], kBand, s.alpha + at, s.stride, len, n, kReversed);
           for (int32_t c = 0; c < n; ++c) {

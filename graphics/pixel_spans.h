@@ -1,7 +1,8 @@
 // Pixel spans: the inner loops of every drawing operation, over runs of
 // contiguous pixels. Each function gives exactly the pixels that blend565
 // (surface.h) gives one at a time; the work is done several pixels per step
-// (SSE2 on x86-64, NEON on AArch64, plain loops elsewhere).
+// (AVX2 or SSE2 on x86-64, picked at first use from what the processor
+// reports; NEON on AArch64; plain loops elsewhere).
 //
 // k and level are weights 0..255 (the program passes 0..32; weights above 32
 // take the one-pixel path so that even those match the formula bit for bit).
@@ -13,6 +14,18 @@
 #include <cstdint>
 
 namespace lumo::pixels {
+
+// Instruction sets the loops can be run with. Every set gives the same
+// pixels; only the speed differs.
+enum class SpanLevel : uint8_t { Scalar, Sse2, Avx2, Neon };
+
+// The fastest set this build and processor can run; used unless changed.
+SpanLevel bestSpanLevel();
+// Whether this build and processor can run `level`.
+bool spanLevelAvailable(SpanLevel level);
+// Makes all later calls use `level` (tests run every set this way); false,
+// with nothing changed, when the set is not available. UI thread only.
+bool useSpanLevel(SpanLevel level);
 
 // dst[i] = color.
 void fillSpan(uint16_t* dst, int32_t n, uint16_t color);

@@ -1,11 +1,13 @@
 // Every fast pixel loop against blend565 applied one pixel at a time, over
 // every run length up to 33 (all lane tails), every weight 0..32 and some
-// beyond, and opacities 0..31 with the edges.
+// beyond, and opacities 0..31 with the edges; each test runs once per
+// instruction set that this build and processor can use.
 #include "graphics/pixel_spans.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "graphics/surface.h"
@@ -14,6 +16,31 @@ namespace lumo {
 namespace {
 
 constexpr int32_t kMaxRun = 33;
+
+// The tests are run once for every instruction set; sets the processor
+// lacks are skipped.
+class PixelSpans : public testing::TestWithParam<pixels::SpanLevel> {
+ protected:
+  void SetUp() override {
+    if (!pixels::useSpanLevel(GetParam())) GTEST_SKIP() << "instruction set not available here";
+  }
+  void TearDown() override { pixels::useSpanLevel(pixels::bestSpanLevel()); }
+};
+
+std::string levelName(const testing::TestParamInfo<pixels::SpanLevel>& info) {
+  static constexpr const char* kNames[] = {"Scalar", "Sse2", "Avx2", "Neon"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, PixelSpans,
+                         testing::Values(pixels::SpanLevel::Scalar, pixels::SpanLevel::Sse2, pixels::SpanLevel::Avx2,
+                                         pixels::SpanLevel::Neon),
+                         levelName);
+
+TEST(PixelSpanLevels, BestLevelIsAvailable) {
+  EXPECT_TRUE(pixels::spanLevelAvailable(pixels::bestSpanLevel()));
+  EXPECT_TRUE(pixels::spanLevelAvailable(pixels::SpanLevel::Scalar));
+}
 constexpr uint16_t kKey = 0xF81F;
 
 struct Pixels {
@@ -51,7 +78,7 @@ std::vector<uint32_t> weights() {
   return k;
 }
 
-TEST(PixelSpans, SingleRunsMatchTheFormula) {
+TEST_P(PixelSpans, SingleRunsMatchTheFormula) {
   std::mt19937 rng(1234);
   for (int32_t n = 0; n <= kMaxRun; ++n) {
     for (uint32_t k : weights()) {
@@ -97,7 +124,33 @@ TEST(PixelSpans, SingleRunsMatchTheFormula) {
   }
 }
 
-TEST(PixelSpans, AlphaAboveFiveBitsStillMatchesTheFormula) {
+// Every pair of component values under every weight 0..32: pixel a carries
+// value a in green and a mod 32 in red and blue, so one run covers all
+// green pairs and all red and blue pairs, with every lane position.
+TEST_P(PixelSpans, EveryComponentPairMatchesTheFormula) {
+  const auto pixelOf = [](uint32_t a) { return static_cast<uint16_t>(((a & 31) << 11) | (a << 5) | (a & 31)); };
+  std::vector<uint16_t> dst, src;
+  std::vector<uint8_t> alpha;
+  for (uint32_t a = 0; a < 64; ++a) {
+    for (uint32_t b = 0; b < 64; ++b) {
+      dst.push_back(pixelOf(a));
+      src.push_back(pixelOf(b));
+    }
+  }
+  const int32_t n = static_cast<int32_t>(dst.size());
+  for (uint32_t k = 0; k <= 32; ++k) {
+    std::vector<uint16_t> out = dst;
+    pixels::blendSpan(out.data(), src.data(), n, k);
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(out[i], blend565(dst[i], src[i], k)) << "k=" << k << " pixel " << i;
+  }
+  // Opacities 0..31 at level 32 give every weight 0..31 lane by lane.
+  for (int32_t i = 0; i < n; ++i) alpha.push_back(static_cast<uint8_t>((i * 7) % 32));
+  std::vector<uint16_t> out = dst;
+  pixels::alphaSpan(out.data(), src.data(), alpha.data(), n, 32);
+  for (int32_t i = 0; i < n; ++i) ASSERT_EQ(out[i], blend565(dst[i], src[i], alpha[i])) << "pixel " << i;
+}
+
+TEST_P(PixelSpans, AlphaAboveFiveBitsStillMatchesTheFormula) {
   std::mt19937 rng(99);
   for (int32_t n = 0; n <= kMaxRun; ++n) {
     Pixels p = randomPixels(rng, n);
@@ -110,7 +163,7 @@ TEST(PixelSpans, AlphaAboveFiveBitsStillMatchesTheFormula) {
   }
 }
 
-TEST(PixelSpans, DoubledRunsMatchTheFormula) {
+TEST_P(PixelSpans, DoubledRunsMatchTheFormula) {
   std::mt19937 rng(777);
   for (int32_t n = 0; n <= kMaxRun; ++n) {
     for (uint32_t k : weights()) {
@@ -166,19 +219,21 @@ TEST(PixelSpans, DoubledRunsMatchTheFormula) {
   }
 }
 
-TEST(PixelSpans, GatherTurnsColumnsIntoRows) {
+TEST_P(PixelSpans, GatherTurnsColumnsIntoRows) {
   std::mt19937 rng(5);
-  constexpr int32_t kStride = 40;
-  std::vector<uint16_t> src(kStride * 40);
+  // Up to 90 × 90, so that large pictures cross strip boundaries and the
+  // rows fetched ahead.
+  constexpr int32_t kStride = 90;
+  std::vector<uint16_t> src(kStride * 90);
   std::vector<uint8_t> alpha(src.size());
   for (auto& v : src) v = static_cast<uint16_t>(rng());
   for (auto& v : alpha) v = static_cast<uint8_t>(rng());
-  for (int32_t rows : {0, 1, 7, 8, 9, 16, 23, 33}) {
-    for (int32_t cols : {0, 1, 5, 8, 11, 17}) {
+  for (int32_t rows : {0, 1, 7, 8, 9, 16, 23, 33, 90}) {
+    for (int32_t cols : {0, 1, 5, 8, 11, 17, 40, 90}) {
       for (bool reversed : {false, true}) {
-        constexpr int32_t kOut = 40;
-        std::vector<uint16_t> out(kOut * 20, 0);
-        std::vector<uint8_t> aout(kOut * 20, 0);
+        constexpr int32_t kOut = 90;
+        std::vector<uint16_t> out(kOut * 90, 0);
+        std::vector<uint8_t> aout(kOut * 90, 0);
         pixels::gatherColumns(out.data(), kOut, src.data(), kStride, rows, cols, reversed);
         pixels::gatherColumns(aout.data(), kOut, alpha.data(), kStride, rows, cols, reversed);
         for (int32_t c = 0; c < cols; ++c) {
