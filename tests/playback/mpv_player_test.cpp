@@ -125,9 +125,11 @@ TEST_F(MpvTest, PauseSeekAndStop) {
   ASSERT_EQ(open(writeWave("long.wav", 3.0)), S_OK);
   ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
   ASSERT_EQ(controls->play(), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(3); }));
   ASSERT_EQ(controls->pause(), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return commandIds().size() >= 4; }));
   ASSERT_EQ(controls->pause(), S_OK);  // no change, no report
-  ws.runUntilIdle();
+  pumpFor(100);
   EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2}));
 
   ASSERT_EQ(controls->put_currentPosition(2.0), S_OK);
@@ -136,7 +138,7 @@ TEST_F(MpvTest, PauseSeekAndStop) {
   EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2}));  // a seek reports nothing
 
   ASSERT_EQ(controls->stop(), S_OK);
-  ws.runUntilIdle();
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(204); }));
   EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2, 1, 204}));
   EXPECT_TRUE(pumpUntil([&] { return position() < 0.1; }));
 }
@@ -201,7 +203,7 @@ TEST_F(MpvTest, ClosingTheMediaReportsStopped) {
   ASSERT_EQ(open(writeWave("tone.wav", 0.5)), S_OK);
   ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
   ASSERT_EQ(player->put_URL(nullptr), S_OK);
-  ws.runUntilIdle();
+  ASSERT_TRUE(pumpUntil([&] { return sawCommand(204); }));
   EXPECT_EQ(commandIds(), (Ids{6, 2, 1, 204}));
   ComRef<IWMPPlaylist> list;
   player->get_currentPlaylist(list.put());
