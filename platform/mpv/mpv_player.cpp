@@ -688,25 +688,40 @@ void MpvPlayer::onEndFile(int reason, int64_t entry) {
   }
 }
 
+namespace {
+
+// Tells every sink of both connection points about one event: the custom
+// interface by a direct call, the dispatch interface by Invoke with the one
+// argument. Each sink reference that sinks() handed out is released.
+template <typename CustomCall>
+void fireEvent(const MpvConnectionPoint& custom, const MpvConnectionPoint& dispatch,
+               CustomCall call, DISPID dispId, VARIANT arg) {
+  for (IUnknown* sink : custom.sinks()) {
+    call(static_cast<IWMPEvents*>(sink));
+    sink->Release();
+  }
+  for (IUnknown* sink : dispatch.sinks()) {
+    VARIANT copy = arg;
+    DISPPARAMS params;
+    params.rgvarg = &copy;
+    params.cArgs = 1;
+    static_cast<IDispatch*>(sink)->Invoke(dispId, IID_IUnknown, 0, DISPATCH_METHOD, &params,
+                                          nullptr, nullptr, nullptr);
+    sink->Release();
+  }
+}
+
+}  // namespace
+
 void MpvPlayer::report(int32_t state) {
   if (state == playState_) return;
   playState_ = state;
   AddRef();  // a sink may release the last reference while it is called
-  for (IUnknown* sink : customEvents_.sinks()) {
-    static_cast<IWMPEvents*>(sink)->PlayStateChange(state);
-    sink->Release();
-  }
-  for (IUnknown* sink : dispatchEvents_.sinks()) {
-    VARIANT arg;
-    arg.vt = VT_I4;
-    arg.lVal = state;
-    DISPPARAMS params;
-    params.rgvarg = &arg;
-    params.cArgs = 1;
-    static_cast<IDispatch*>(sink)->Invoke(DISPID_WMPCOREEVENT_PLAYSTATECHANGE, IID_IUnknown, 0,
-                                          DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-    sink->Release();
-  }
+  VARIANT arg;
+  arg.vt = VT_I4;
+  arg.lVal = state;
+  fireEvent(customEvents_, dispatchEvents_, [state](IWMPEvents* e) { e->PlayStateChange(state); },
+            DISPID_WMPCOREEVENT_PLAYSTATECHANGE, arg);
   Release();
 }
 
@@ -714,21 +729,11 @@ void MpvPlayer::fireMediaError() {
   AddRef();
   auto* media = new MpvMedia(this);
   media->AddRef();
-  for (IUnknown* sink : customEvents_.sinks()) {
-    static_cast<IWMPEvents*>(sink)->MediaError(media);
-    sink->Release();
-  }
-  for (IUnknown* sink : dispatchEvents_.sinks()) {
-    VARIANT arg;
-    arg.vt = VT_DISPATCH;
-    arg.pdispVal = media;
-    DISPPARAMS params;
-    params.rgvarg = &arg;
-    params.cArgs = 1;
-    static_cast<IDispatch*>(sink)->Invoke(DISPID_WMPCOREEVENT_MEDIAERROR, IID_IUnknown, 0,
-                                          DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-    sink->Release();
-  }
+  VARIANT arg;
+  arg.vt = VT_DISPATCH;
+  arg.pdispVal = media;
+  fireEvent(customEvents_, dispatchEvents_, [media](IWMPEvents* e) { e->MediaError(media); },
+            DISPID_WMPCOREEVENT_MEDIAERROR, arg);
   media->Release();
   Release();
 }

@@ -151,6 +151,13 @@ void makeKeyedNoise(Surface& s, int32_t w, int32_t h, uint32_t seed, bool alpha)
 
 constexpr int32_t kMemW = 100, kMemH = 90;
 
+// A kMemW × kMemH back buffer filled with noise; `before` keeps a copy.
+void fillNoisyBackBuffer(Display& d, Surface& before, uint32_t seed) {
+  attachBackBuffer(d, kMemW, kMemH);
+  test::makeNoise(before, kMemW, kMemH, seed, false);
+  std::copy(before.pixels, before.pixels + kMemW * kMemH, d.backBuffer);
+}
+
 TEST(DrawModes, EveryModeInEveryOrientationMatchesThePixelRule) {
   // 77 × 70 with the source start inside it: tails of every lane and
   // band width are hit in all four orientations.
@@ -162,10 +169,8 @@ TEST(DrawModes, EveryModeInEveryOrientationMatchesThePixelRule) {
     for (uint8_t orientation : {0, 1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << c.name << " orientation " << int(orientation));
       Display d;
-      attachBackBuffer(d, kMemW, kMemH);
       Surface before;
-      test::makeNoise(before, kMemW, kMemH, 3, false);
-      std::copy(before.pixels, before.pixels + kMemW * kMemH, d.backBuffer);
+      fillNoisyBackBuffer(d, before, 3);
       ASSERT_EQ(drawSurface(src, &d, x, y, w, h, srcX, srcY, c.mode, c.level, orientation), 1);
       std::vector<uint16_t> want(before.pixels, before.pixels + kMemW * kMemH);
       for (int32_t j = 0; j < h; ++j) {
@@ -192,10 +197,8 @@ TEST(DrawModes, DoubledBlocksMatchThePixelRuleInEveryOrientation) {
     for (uint8_t orientation : {0, 1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << c.name << " orientation " << int(orientation));
       Display d;
-      attachBackBuffer(d, kMemW, kMemH);
       Surface before;
-      test::makeNoise(before, kMemW, kMemH, 4, false);
-      std::copy(before.pixels, before.pixels + kMemW * kMemH, d.backBuffer);
+      fillNoisyBackBuffer(d, before, 4);
       ASSERT_EQ(drawSurfaceDouble(src, &d, x, y, w, h, srcX, srcY, c.mode, c.level, orientation), 1);
       std::vector<uint16_t> want(before.pixels, before.pixels + kMemW * kMemH);
       for (int32_t j = 0; j < h; ++j) {
