@@ -152,6 +152,15 @@ bool Registry::resolveHandle(HKEY h, Hive* hive, std::vector<std::u16string>* pa
   return true;
 }
 
+LONG Registry::keyOf(HKEY h, bool write, RegKeyNode** out) const {
+  Hive hive;
+  std::vector<std::u16string> path;
+  if (!resolveHandle(h, &hive, &path)) return ERROR_INVALID_HANDLE;
+  if (write && readOnly(hive)) return ERROR_ACCESS_DENIED;
+  *out = resolve(hive, path);
+  return *out ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
 LONG Registry::createKey(HKEY parent, std::u16string_view subKey, HKEY* out, bool* created) {
   std::lock_guard lock(mutex_);
   Hive hive;
@@ -204,11 +213,8 @@ LONG Registry::closeKey(HKEY key) {
 LONG Registry::queryValue(HKEY key, std::u16string_view name, DWORD* type, void* data,
                           DWORD* size) {
   std::lock_guard lock(mutex_);
-  Hive hive;
-  std::vector<std::u16string> path;
-  if (!resolveHandle(key, &hive, &path)) return ERROR_INVALID_HANDLE;
-  const RegKeyNode* n = resolve(hive, path);
-  if (!n) return ERROR_FILE_NOT_FOUND;
+  RegKeyNode* n;
+  if (const LONG r = keyOf(key, false, &n); r != ERROR_SUCCESS) return r;
   const RegValue* v = n->value(name);
   if (!v) return ERROR_FILE_NOT_FOUND;
   if (type) *type = v->type;
@@ -242,12 +248,8 @@ LONG Registry::queryDword(HKEY key, std::u16string_view name, uint32_t* out) {
 LONG Registry::setValue(HKEY key, std::u16string_view name, DWORD type, const void* data,
                         DWORD size) {
   std::lock_guard lock(mutex_);
-  Hive hive;
-  std::vector<std::u16string> path;
-  if (!resolveHandle(key, &hive, &path)) return ERROR_INVALID_HANDLE;
-  if (readOnly(hive)) return ERROR_ACCESS_DENIED;
-  RegKeyNode* n = resolve(hive, path);
-  if (!n) return ERROR_FILE_NOT_FOUND;
+  RegKeyNode* n;
+  if (const LONG r = keyOf(key, true, &n); r != ERROR_SUCCESS) return r;
   if (size && !data) return ERROR_INVALID_PARAMETER;
   const auto* bytes = static_cast<const uint8_t*>(data);
   n->setValue(name, type, std::vector<uint8_t>(bytes, bytes + size));
@@ -256,12 +258,8 @@ LONG Registry::setValue(HKEY key, std::u16string_view name, DWORD type, const vo
 
 LONG Registry::deleteValue(HKEY key, std::u16string_view name) {
   std::lock_guard lock(mutex_);
-  Hive hive;
-  std::vector<std::u16string> path;
-  if (!resolveHandle(key, &hive, &path)) return ERROR_INVALID_HANDLE;
-  if (readOnly(hive)) return ERROR_ACCESS_DENIED;
-  RegKeyNode* n = resolve(hive, path);
-  if (!n) return ERROR_FILE_NOT_FOUND;
+  RegKeyNode* n;
+  if (const LONG r = keyOf(key, true, &n); r != ERROR_SUCCESS) return r;
   for (auto it = n->values.begin(); it != n->values.end(); ++it) {
     if (equalsIgnoreCase(it->name, name)) {
       n->values.erase(it);

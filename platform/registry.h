@@ -130,6 +130,8 @@ class Registry {
   };
   RegKeyNode* resolve(Hive hive, const std::vector<std::u16string>& path) const;
   bool resolveHandle(HKEY h, Hive* hive, std::vector<std::u16string>* path) const;
+  // The key behind an open handle, refusing read-only hives when `write`.
+  LONG keyOf(HKEY h, bool write, RegKeyNode** out) const;
   static bool readOnly(Hive hive) { return hive == Hive::LocalMachine; }
 
   mutable std::mutex mutex_;
