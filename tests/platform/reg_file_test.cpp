@@ -24,20 +24,16 @@ TEST(RegFile, RoundTripKeepsEveryTypeAndOddString) {
       std::u16string(u"bad byte \xDC80\xDCFF"), std::u16string(u"lone \xD800 surrogate"),
       u"line\nbreak\ttab", u"=[]@;#",
   };
-  auto* key = new RegKeyNode;
-  key->name = u"Lumo";
+  RegKeyNode* key = root.childOrNew(u"Lumo");
   int i = 0;
-  for (const auto& s : odd) {
-    key->values.push_back(RegValue{u"s" + utf8ToUtf16(std::to_string(i++)), REG_SZ, regString(s)});
-  }
-  key->values.push_back(RegValue{u"OffLCD", REG_DWORD, regByte(25)});
-  key->values.push_back(RegValue{u"MusicVolume", REG_DWORD, regDword(80)});
-  key->values.push_back(RegValue{u"Big", REG_DWORD, regDword(0xFFFFFFFF)});
-  key->values.push_back(RegValue{u"Bin", REG_BINARY, std::vector<uint8_t>(100, 0x5A)});
-  key->values.push_back(RegValue{u"Odd sz", REG_SZ, {0x41, 0x00, 0x42}});  // odd length
-  key->values.push_back(RegValue{u"", REG_SZ, regString(u"default")});
-  key->values.push_back(RegValue{u"name \"with\" \\ quotes", REG_DWORD, regDword(1)});
-  root.children.emplace_back(key);
+  for (const auto& s : odd) key->setValue(u"s" + utf8ToUtf16(std::to_string(i++)), REG_SZ, regString(s));
+  key->setValue(u"OffLCD", REG_DWORD, regByte(25));
+  key->setValue(u"MusicVolume", REG_DWORD, regDword(80));
+  key->setValue(u"Big", REG_DWORD, regDword(0xFFFFFFFF));
+  key->setValue(u"Bin", REG_BINARY, std::vector<uint8_t>(100, 0x5A));
+  key->setValue(u"Odd sz", REG_SZ, {0x41, 0x00, 0x42});  // odd length
+  key->setValue(u"", REG_SZ, regString(u"default"));
+  key->setValue(u"name \"with\" \\ quotes", REG_DWORD, regDword(1));
 
   const std::string text = serializeRegFile(Hive::CurrentUser, root);
   EXPECT_NE(text.find("\"OffLCD\"=hex(4):19\n"), std::string::npos) << text;
@@ -49,13 +45,13 @@ TEST(RegFile, RoundTripKeepsEveryTypeAndOddString) {
   RegKeyNode* backRoots[3] = {nullptr, &back, nullptr};
   std::string error;
   ASSERT_TRUE(parseRegFile(text, backRoots, 2, &error)) << error << "\n" << text;
-  ASSERT_EQ(back.children.size(), 1u);
-  const RegKeyNode& k = *back.children[0];
-  ASSERT_EQ(k.values.size(), key->values.size());
-  for (size_t n = 0; n < k.values.size(); ++n) {
-    EXPECT_EQ(k.values[n].name, key->values[n].name);
-    EXPECT_EQ(k.values[n].type, key->values[n].type) << n;
-    EXPECT_EQ(k.values[n].data, key->values[n].data) << n;
+  ASSERT_EQ(back.children().size(), 1u);
+  const RegKeyNode& k = *back.children()[0];
+  ASSERT_EQ(k.values().size(), key->values().size());
+  for (size_t n = 0; n < k.values().size(); ++n) {
+    EXPECT_EQ(k.values()[n].name, key->values()[n].name);
+    EXPECT_EQ(k.values()[n].type, key->values()[n].type) << n;
+    EXPECT_EQ(k.values()[n].data, key->values()[n].data) << n;
   }
 }
 
