@@ -1,6 +1,6 @@
-#include "core/app/main_window.h"
+#include "app/main_window.h"
 
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "library/media_library_file.h"
