@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/instance.h"
-#include "platform/reg_file.h"
+#include "platform/linux/reg_file.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 
