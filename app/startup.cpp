@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "device/phone_status.h"
+#include "platform/instance.h"
 #include "platform/last_error.h"
 #include "platform/launch_options.h"
 #include "platform/media_remote.h"
@@ -90,6 +92,14 @@ std::u16string parentFolder(std::u16string_view path) {
   return std::u16string(path.substr(0, slash));
 }
 
+bool startupStopRequested() {
+  const int sig = takePendingTerminationSignal();
+  if (sig == 0) return false;
+  logLine(u"start-up stopped by signal %d", sig);
+  std::fprintf(stderr, "lumo: start-up stopped by signal %d (%s)\n", sig, strsignal(sig));
+  return true;
+}
+
 bool startupFailure(std::u16string_view errorText) {
   logLine(u"%s", std::u16string(errorText).c_str());
   messageBox(u"Lumo", errorText);
@@ -101,6 +111,7 @@ bool runStartup() {
   computeScreenMetricsPart1(queryDisplayMode());
   // 2. Settings.
   loadSettings();
+  if (startupStopRequested()) return false;
   // A folder named on the command line becomes the library root, as if it
   // had been picked in the folder browser.
   if (!launchOptions().folder.empty()) {
@@ -128,6 +139,7 @@ bool runStartup() {
           playerState.screenHeight, playerState.drawOrientation, accessPath);
   // 9.
   if (opened != 1) return startupFailure(utf8ToUtf16(displayErrorText()));
+  if (startupStopRequested()) return false;
   // 10. Scale, sizes, thirds.
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
   // 11. Library folders.
@@ -138,6 +150,7 @@ bool runStartup() {
   // 15. The library scan, and 16. the music-list rows.
   buildLibrary();
   refreshMusicListRows();
+  if (startupStopRequested()) return false;
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;

@@ -9,6 +9,12 @@ namespace lumo {
 // logged and shown in a message box titled "Lumo".
 bool runStartup();
 
+// Asked between the steps of start-up, before the message loop runs: when
+// SIGTERM, SIGINT or SIGHUP has come, it takes the signal, logs and prints
+// one line saying so, and returns true; start-up then stops in order, as
+// after a failure but without a message box.
+bool startupStopRequested();
+
 // The failure path: log the text, show it in the message box, return false.
 bool startupFailure(std::u16string_view errorText);
 
