@@ -102,7 +102,7 @@ int lumoMain(int argc, char** argv) {
   // it (the first holds it without sharing) and so writes nothing.
   LONG logError = ERROR_SUCCESS;
   if (!diagnosticLog.openLog(u"lumo.log", &logError) && logError != ERROR_SHARING_VIOLATION) {
-    std::fprintf(stderr, "lumo: cannot write the log %s (not a regular file, or no permission); running without it\n",
+    std::fprintf(stderr, "lumo: cannot write the log %s (a symbolic link, not a regular file, or no permission); running without it\n",
                  toNativePath(diagnosticLog.path()).c_str());
   }
   setReportSink([](std::u16string_view m) { logLine(u"%s", std::u16string(m).c_str()); });

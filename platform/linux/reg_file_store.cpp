@@ -18,7 +18,6 @@
 namespace lumo::platform {
 namespace {
 
-constexpr int kLockWaitMs = 5000;
 constexpr int kMaxLinkHops = 40;
 
 std::string folderOfNative(const std::string& p) {
@@ -86,7 +85,7 @@ bool resolveLinks(const std::string& path, std::string* target) {
 // holder can never hang start-up or shutdown.
 class FileLock {
  public:
-  explicit FileLock(const std::string& nativePath, bool createFolder) {
+  FileLock(const std::string& nativePath, bool createFolder, int waitMs = kLockWaitMs) {
     if (createFolder) mkdirs(folderOfNative(nativePath));
     const std::string lockPath = nativePath + ".lock";
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -103,7 +102,8 @@ class FileLock {
         why_ = "cannot lock " + lockPath + ": " + errnoText(errno);
         return;
       }
-      if (waited >= kLockWaitMs || pendingTerminationSignal() != 0) {
+      if (waited >= waitMs || pendingTerminationSignal() != 0) {
+        busy_ = true;
         why_ = lockPath + " is held by another process";
         return;
       }
@@ -116,11 +116,13 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   bool held() const { return held_; }
+  bool busy() const { return busy_; }
   const std::string& why() const { return why_; }
 
  private:
   int fd_ = -1;
   bool held_ = false;
+  bool busy_ = false;
   std::string why_;
 };
 
@@ -136,17 +138,20 @@ bool isTemporaryOf(const char* entry, const std::string& name) {
   return true;
 }
 
-int removeTemporariesBeside(const std::string& file) {
+// The temporary files of `file` in its folder; removed when `remove`.
+int temporariesBeside(const std::string& file, bool remove) {
   const std::string folder = folderOfNative(file);
   const std::string name = nameOfNative(file);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;
-  int removed = 0;
+  int found = 0;
   while (dirent* e = ::readdir(dir)) {
-    if (isTemporaryOf(e->d_name, name) && ::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+    if (isTemporaryOf(e->d_name, name) && (!remove || ::unlinkat(::dirfd(dir), e->d_name, 0) == 0)) {
+      ++found;
+    }
   }
   ::closedir(dir);
-  return removed;
+  return found;
 }
 
 }  // namespace
@@ -206,17 +211,22 @@ bool readWholeFile(const std::string& nativePath, std::string* out) {
   return r == ReadResult::Ok;
 }
 
-bool writeFileAtomically(const std::string& nativePath, const std::string& data, std::string* why) {
+bool writeFileAtomically(const std::string& nativePath, const std::string& data, std::string* why,
+                         bool* lockBusy, int lockWaitMs) {
   auto fail = [&](const std::string& text) {
     if (why) *why = text;
     return false;
   };
+  if (lockBusy) *lockBusy = false;
   std::string target;
   if (!resolveLinks(nativePath, &target)) return fail("too many levels of symbolic links");
   const std::string folder = folderOfNative(target);
   mkdirs(folder);
-  const FileLock lock(nativePath, true);
-  if (!lock.held()) return fail(lock.why());
+  const FileLock lock(nativePath, true, lockWaitMs);
+  if (!lock.held()) {
+    if (lockBusy) *lockBusy = lock.busy();
+    return fail(lock.why());
+  }
   // The new file keeps the mode of the one it replaces.
   mode_t mode = 0600;
   struct stat st;
@@ -251,18 +261,17 @@ bool writeFileAtomically(const std::string& nativePath, const std::string& data,
 }
 
 int removeStaleTemporaries(const std::string& nativePath) {
-  struct stat st;
-  if (::stat(folderOfNative(nativePath).c_str(), &st) != 0) return 0;  // nothing saved yet
+  std::string target;
+  if (!resolveLinks(nativePath, &target)) target = nativePath;
+  const bool apart = folderOfNative(target) != folderOfNative(nativePath);
+  if (temporariesBeside(nativePath, false) + (apart ? temporariesBeside(target, false) : 0) == 0) {
+    return 0;  // the usual case: no lock needed
+  }
   const FileLock lock(nativePath, false);
   if (!lock.held()) return 0;
   // Every save holds the lock, so under it no temporary file belongs to a
   // save that is still running.
-  int removed = removeTemporariesBeside(nativePath);
-  std::string target;
-  if (resolveLinks(nativePath, &target) && folderOfNative(target) != folderOfNative(nativePath)) {
-    removed += removeTemporariesBeside(target);
-  }
-  return removed;
+  return temporariesBeside(nativePath, true) + (apart ? temporariesBeside(target, true) : 0);
 }
 
 bool RegFileStore::load(Hive hive, RegKeyNode& root) {
@@ -315,7 +324,12 @@ bool RegFileStore::save(Hive hive, const RegKeyNode& root) {
     return false;
   }
   std::string why;
-  if (!writeFileAtomically(path_, text, &why)) {
+  // After one save found the lock held for the whole wait, the next ones
+  // only try it, so that a stuck holder costs one wait, not one per save.
+  bool busy = false;
+  const bool saved = writeFileAtomically(path_, text, &why, &busy, lockWasBusy_ ? 0 : kLockWaitMs);
+  lockWasBusy_ = busy;
+  if (!saved) {
     report(utf8ToUtf16(path_) + u" could not be saved: " + utf8ToUtf16(why));
     return false;
   }

@@ -50,6 +50,7 @@ class RegFileStore : public HiveStore {
  private:
   std::string path_;
   bool holdBack_ = false;
+  bool lockWasBusy_ = false;
 };
 
 // Reads a read-only file (machine.reg) into the HKEY_LOCAL_MACHINE and
@@ -71,8 +72,13 @@ bool readWholeFile(const std::string& nativePath, std::string* out);
 // Writes a file atomically as described above (temporary file beside the
 // link's target, fsync, rename, folder sync), under flock() on
 // "<file>.lock". On failure *why says what went wrong.
+// The wait for the lock is bounded by lockWaitMs and ends early when a
+// termination signal is pending; *lockBusy then tells that the lock was held
+// by someone else all along.
+inline constexpr int kLockWaitMs = 5000;
 bool writeFileAtomically(const std::string& nativePath, const std::string& data,
-                         std::string* why = nullptr);
+                         std::string* why = nullptr, bool* lockBusy = nullptr,
+                         int lockWaitMs = kLockWaitMs);
 
 // Removes the temporary files that killed saves of `nativePath` left
 // behind ("<file>.tmp-PID" beside the file and beside a link's target),
