@@ -166,7 +166,7 @@ bool InstanceGuard::startServer(EventWaiter& waiter,
   const mode_t old = ::umask(0177);
   const bool bound = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   ::umask(old);
-  if (timerFd_ < 0 || !bound || ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listenFd_, 8) != 0) {
+  if (timerFd_ < 0 || !bound || ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listenFd_, static_cast<int>(kMaxConnections)) != 0) {
     ::close(listenFd_);
     listenFd_ = -1;
     if (timerFd_ >= 0) ::close(timerFd_);
