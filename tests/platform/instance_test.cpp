@@ -75,20 +75,26 @@ TEST(Instance, SecondGuardSeesTheFirstAndReachesItsServer) {
   InstanceGuard second;
   EXPECT_EQ(second.acquire(dir.path()), InstanceState::OtherRunning);
 
+  // The client runs on its own thread while this one runs the loop; the
+  // results are read once it has finished.
   std::string error;
   bool delivered = false;
-  std::thread client([&] { delivered = sendControlRequest(dir.path(), "command 304 42", &error); });
-  while (!delivered && error.empty()) waiter.wait(50);
-  client.join();
+  auto send = [&](const char* line) {
+    std::atomic<bool> finished{false};
+    std::thread client([&] {
+      delivered = sendControlRequest(dir.path(), line, &error);
+      finished = true;
+    });
+    while (!finished) waiter.wait(50);
+    client.join();
+  };
+  send("command 304 42");
   EXPECT_TRUE(delivered) << error;
   EXPECT_EQ(seen.id, 304u);
   EXPECT_EQ(seen.lparam, 42);
 
-  delivered = false;
   error.clear();
-  std::thread client2([&] { delivered = sendControlRequest(dir.path(), "raise", &error); });
-  while (!delivered && error.empty()) waiter.wait(50);
-  client2.join();
+  send("raise");
   EXPECT_FALSE(delivered);
   EXPECT_EQ(error, "not handled");
 
