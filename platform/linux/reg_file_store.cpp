@@ -165,11 +165,7 @@ ReadResult readRegularFile(const std::string& nativePath, size_t maxBytes, std::
   out->clear();
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    const int e = errno;
-    errno = e;
-    return fault(e == ENOENT ? ReadResult::Missing : ReadResult::Unreadable, errnoText(e));
-  }
+  if (fd < 0) return fault(errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable, errnoText(errno));
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const bool folder = S_ISDIR(st.st_mode);
