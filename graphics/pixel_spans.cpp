@@ -371,7 +371,11 @@ const SpanKernels* kernelsFor(SpanLevel level) {
     case SpanLevel::Scalar: return &scalar::kKernels;
 #if defined(LUMO_X86)
     case SpanLevel::Sse2: return &sse2::kKernels;
-    case SpanLevel::Avx2: return __builtin_cpu_supports("avx2") ? &avx2::kKernels : nullptr;
+    case SpanLevel::Avx2:
+      // The processor's features are read once; asking before that (from a
+      // static constructor) would see none.
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") ? &avx2::kKernels : nullptr;
 #endif
 #if defined(LUMO_NEON)
     case SpanLevel::Neon: return &neon::kKernels;
