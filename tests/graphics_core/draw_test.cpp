@@ -60,7 +60,7 @@ TEST(DrawClipping, EveryEdgeOfSourceAndTarget) {
   for (const ClipCase& c : kClipCases) {
     // Into a Surface…
     Surface dst;
-    reserveSurface(dst, 16, 12, false);
+    ASSERT_TRUE(reserveSurface(dst, 16, 12, false));
     std::fill(dst.pixels, dst.pixels + 16 * 12, kBlank);
     EXPECT_EQ(composeSurface(dst, src, c.x, c.y, c.w, c.h, c.srcX, c.srcY, DrawCopy, 32), 1) << c.name;
     expectClipped(c, std::vector<uint16_t>(dst.pixels, dst.pixels + 16 * 12), 16, 12);
@@ -249,7 +249,7 @@ TEST(DrawModes, ComposeFollowsTheSameRules) {
 
 TEST(DrawModes, AlphaOpaqueAtFullLevelIsWeight31NotACopy) {
   Surface src;
-  reserveSurface(src, 1, 1, true);
+  ASSERT_TRUE(reserveSurface(src, 1, 1, true));
   src.pixels[0] = 0xFFFF;
   src.alpha[0] = 31;
   Display d;
@@ -264,7 +264,7 @@ TEST(DrawModes, KeyIsTheTopLeftOfTheRequestedRectangleEvenWhenClipped) {
   // Drawn at (−1, −2), its first drawn pixel is the green one, but the key
   // is the red of the requested corner (0, 0): only green and blue arrive.
   Surface src;
-  reserveSurface(src, 4, 4, false);
+  ASSERT_TRUE(reserveSurface(src, 4, 4, false));
   for (int32_t i = 0; i < 16; ++i) src.pixels[i] = 0xF800;
   src.pixels[2 * 4 + 1] = 0x07E0;
   src.pixels[3 * 4 + 3] = 0x001F;
@@ -292,7 +292,7 @@ TEST(DrawOrientation, CornersLandWhereTheTableSays) {
       {0, 0, 0, 0, 0},     {2, W - 1, H - 1, W - 1, H - 1},
   };
   Surface dot;
-  reserveSurface(dot, 1, 1, false);
+  ASSERT_TRUE(reserveSurface(dot, 1, 1, false));
   dot.pixels[0] = 0x1234;
   for (const Case& c : kCases) {
     Display d;
@@ -323,7 +323,7 @@ TEST(DrawOrientation, QuarterTurnsClipToTheTurnedSize) {
 
 TEST(DrawDouble, OnePixelBecomesABlock) {
   Surface dot;
-  reserveSurface(dot, 1, 1, false);
+  ASSERT_TRUE(reserveSurface(dot, 1, 1, false));
   dot.pixels[0] = 0x4321;
   Display d;
   attachBackBuffer(d, 12, 12, 0);

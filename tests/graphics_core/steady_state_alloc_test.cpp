@@ -117,7 +117,7 @@ TEST(SteadyState, TheCounterSeesAnAllocation) {
   allocations = 0;
   counting = true;
   Surface grown;
-  reserveSurface(grown, 10, 10, false);
+  ASSERT_TRUE(reserveSurface(grown, 10, 10, false));
   counting = false;
   EXPECT_EQ(allocations.load(), 1);
 #else

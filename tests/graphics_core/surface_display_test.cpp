@@ -46,7 +46,7 @@ TEST(SurfaceBuffers, RefusesImpossibleSizesAndKeepsTheOldOne) {
 
 TEST(SurfaceBuffers, ResetEmptiesAndOptionallyFrees) {
   Surface s;
-  reserveSurface(s, 8, 8, true);
+  ASSERT_TRUE(reserveSurface(s, 8, 8, true));
   EXPECT_EQ(resetSurface(s, false), 1);
   EXPECT_EQ(s.width, 0);
   EXPECT_EQ(s.height, 0);
