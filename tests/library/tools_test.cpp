@@ -53,12 +53,14 @@ TEST(ToolsTest, ProbeAndScan) {
        "{\"path\": \"" + song +
            "\", \"recognised\": \"mpeg\", \"durationMs\": 261, \"tagFound\": true, "
            "\"title\": \"Say \\\"hi\\\"\\\\\\t\", \"artist\": \"\", \"album\": \"\", \"track\": 4, "
-           "\"picture\": {\"format\": \"png\", \"bytes\": 20}}\n"},
+           "\"picture\": {\"format\": \"png\", \"bytes\": 20}, \"probeFault\": null, "
+           "\"tagFault\": null}\n"},
       {"probe goes on after a missing file", "lumo-probe", dir.file("gone.mp3") + " " + dir.file("M/n.txt"), 1,
        "{\"path\": \"" + dir.file("gone.mp3") + "\", \"error\": \"file not found\"}\n"
        "{\"path\": \"" + dir.file("M/n.txt") + "\", \"recognised\": null, \"durationMs\": 0, "
        "\"tagFound\": false, \"title\": \"\", \"artist\": \"\", \"album\": \"\", \"track\": 0, "
-       "\"picture\": null}\n"},
+       "\"picture\": null, \"probeFault\": \"neither MPEG audio nor a RIFF file\", "
+       "\"tagFault\": \"neither an ID3v2 nor an ID3v1 tag\"}\n"},
       {"probe without files", "lumo-probe", "", 2, ""},
       {"scan", "lumo-scan", dir.file("M"), 0,
        "{\n  \"albums\": [\n    \"" + dir.file("M/A") + "\"\n  ],\n  \"tracks\": [\n    \"" + song +
