@@ -29,7 +29,7 @@ struct NumberSetting {
 };
 
 const NumberSetting kNumbers[] = {
-    {u"DebugOn", 1, 0, [](uint32_t v) { playerState.debugLog = v != 0; }, false},
+    {u"DebugOn", 1, 0, [](uint32_t v) { debugLog = v != 0; }, false},
     // Limited to 100 while still unsigned: a hand-edited 0x80000000 or more
     // must not turn negative and slip under the limit.
     {u"MusicVolume", 4, 80,

@@ -15,7 +15,7 @@ uint8_t readDpiOverride() {
     if (registry().queryDword(key, u"DPI", &dpi) != ERROR_SUCCESS) dpi = 0;
     registry().closeKey(key);
   }
-  if (playerState.debugLog) logLine(u"RealVGA %d", static_cast<int>(dpi));
+  if (debugLog) logLine(u"RealVGA %d", static_cast<int>(dpi));
   return static_cast<uint8_t>(dpi & 0xFF);
 }
 

@@ -34,7 +34,7 @@ bool MediaFileReader::openFile(std::u16string_view path) {
       fileSystem().open(path, GENERIC_READ, FILE_SHARE_READ, Disposition::OpenExisting);
   if (!file) {
     report_ = ProbeReport::failure(ProbeFault::CannotOpen, "cannot open the file");
-    if (playerState.debugLog) logLine(u"probe %s: cannot open", std::u16string(path).c_str());
+    if (debugLog) logLine(u"probe %s: cannot open", std::u16string(path).c_str());
     return false;
   }
   path_.assign(path);
@@ -59,7 +59,7 @@ bool MediaFileReader::openFile(std::u16string_view path) {
     wave_ = std::move(probed.wave);
     return true;
   }
-  if (playerState.debugLog) {
+  if (debugLog) {
     logLine(u"probe %s: %hs", path_.c_str(), report_.faultText.c_str());
   }
   source_->close();
@@ -101,7 +101,7 @@ TagReport MediaFileReader::readTags(TrackTags& tags, std::u16string_view picture
     return none;
   }
   TagReport report = readId3Tags(path_, tags, picturePath);
-  if (playerState.debugLog && report.fault != TagFault::None) {
+  if (debugLog && report.fault != TagFault::None) {
     logLine(u"tags %s: %hs", path_.c_str(), report.faultText.c_str());
   }
   return report;
@@ -117,7 +117,7 @@ std::u16string MediaFileReader::trackTitle(std::u16string_view path) const {
 }
 
 bool MediaFileReader::trackInfo(std::u16string_view path, TrackTags& tags) const {
-  if (playerState.debugLog) logLine(u"GetMInfo: %s", std::u16string(path).c_str());
+  if (debugLog) logLine(u"GetMInfo: %s", std::u16string(path).c_str());
   const std::u16string picture = nowPlayingPicturePath();
   fileSystem().deleteFile(picture);
   static_cast<void>(readTags(tags, picture));

@@ -1,4 +1,4 @@
-#include "core/app/startup.h"
+#include "app/startup.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -54,7 +54,7 @@ void readSuspendTimeouts() {
   if (ac == 0) ac = 999;
   const int64_t ms = (static_cast<int64_t>(std::min(batt, ac)) - 1) * 1000;
   playerState.suspendTimeoutMs = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
-  if (playerState.debugLog) logLine(u"suspendTimout %d", playerState.suspendTimeoutMs);
+  if (debugLog) logLine(u"suspendTimout %d", playerState.suspendTimeoutMs);
 }
 
 // The first full redraw: the window is enabled, shown and brought to the
@@ -70,7 +70,7 @@ void firstShow() {
   }
   // Until the screens draw themselves, the first frame is a black one.
   if (display.backBuffer) std::memset(display.backBuffer, 0, static_cast<size_t>(display.backBufferBytes));
-  fadeInScreen(display, 3 * playerState.scale);
+  fadeInScreen(display, 3 * screenMetrics().scale);
   playerState.tickRedraw = true;
 }
 
@@ -131,10 +131,10 @@ bool runStartup() {
   // 10. Scale, sizes, thirds.
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
   // 11. Library folders.
-  if (playerState.debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
+  if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
   // 14.
-  if (playerState.debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
+  if (debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
   // 15. The library scan, and 16. the music-list rows.
   buildLibrary();
   refreshMusicListRows();

@@ -1,6 +1,6 @@
-#include "core/app/main_window.h"
+#include "app/main_window.h"
 
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "library/media_library_file.h"
@@ -45,7 +45,7 @@ LRESULT onCloseOrDestroy() {
 }
 
 LRESULT onCommand(HWND hwnd, WPARAM wParam) {
-  if (playerState.debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(static_cast<uint32_t>(wParam)));
+  if (debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(static_cast<uint32_t>(wParam)));
   // A media remote's play or pause becomes the toggle only when it changes
   // the state.
   if (const WPARAM toggle = resolveRemoteRequest(wParam, playerState.paused)) {
