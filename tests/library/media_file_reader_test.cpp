@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "core/log.h"
 #include "core/player_state.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
@@ -266,6 +268,42 @@ TEST_F(MediaFileReaderTest, OnlyRegularFilesAreOpened) {
     TrackTags tags;
     EXPECT_EQ(readId3Tags(fromNativePath(path), tags, u"").fault, TagFault::CannotOpen);
   }
+}
+
+// With diagnostics on, a refused file and a faulty tag are logged with the
+// fault's own words; with them off, nothing is.
+TEST_F(MediaFileReaderTest, FaultsAreLoggedWithDiagnostics) {
+  test::XdgSandbox sandbox;
+  platform::resetFolders();
+  const std::u16string text = write(Bytes(500, 'a'), "notes.mp3");
+  const std::u16string cut = write(
+      test::id3Tag(3, Bytes("APIC", 4) + test::be32(5000) + Bytes(2, '\0')) +
+          mpegFrames(test::kMpeg1L3, 417, 10),
+      "cut.mp3");
+  for (bool diagnostics : {false, true}) {
+    SCOPED_TRACE(diagnostics);
+    ASSERT_TRUE(diagnosticLog.openLog(u"lumo.log"));
+    debugLog = diagnostics;
+    EXPECT_FALSE(reader_.openFile(text));
+    ASSERT_TRUE(reader_.openFile(cut));
+    EXPECT_EQ(reader_.trackTitle(cut), u"cut");
+    reader_.closeFile();
+    debugLog = false;
+    diagnosticLog.closeLog();
+    const std::string log = test::readUtf16File(sandbox.logFile());
+    // The log names program paths.
+    auto logged = [](std::string p) {
+      std::replace(p.begin(), p.end(), '/', '\\');
+      return p;
+    };
+    const bool probeLine = log.find("probe " + logged(dir_.file("notes.mp3")) +
+                                    ": neither MPEG audio nor a RIFF file") != std::string::npos;
+    const bool tagLine = log.find("tags " + logged(dir_.file("cut.mp3")) +
+                                  ": ID3v2.3 frame 'APIC' runs past the tag") != std::string::npos;
+    EXPECT_EQ(probeLine, diagnostics) << log;
+    EXPECT_EQ(tagLine, diagnostics) << log;
+  }
+  platform::resetFolders();
 }
 
 TEST(FileNameTitleTest, CutsFolderAndExtension) {
