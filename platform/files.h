@@ -42,7 +42,7 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x40;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 // Set together with DIRECTORY for a symbolic link to a directory, so that a
-// scan can refuse to follow it into a folder it has already entered.
+// scan can take the folders behind links after the others.
 inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 
 enum class Disposition {
@@ -122,12 +122,6 @@ class FileSystem {
 
   // Attributes of a path, or false when it does not exist.
   virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
-
-  // The folder's path with every symbolic link resolved, or empty when it
-  // can't be resolved. The folder scan uses it to recognise a folder that it
-  // has already entered through a link. A file system without links (a test
-  // double) keeps this default, and the scan then follows no link.
-  virtual std::u16string canonicalPath(std::u16string_view /*path*/) { return std::u16string(); }
 };
 
 // The existence test the program uses everywhere: open for reading with full

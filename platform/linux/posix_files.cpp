@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/text_codec.h"
 
@@ -244,15 +243,6 @@ bool PosixFileSystem::attributes(std::u16string_view path, DWORD* out) {
   }
   *out = a;
   return true;
-}
-
-std::u16string PosixFileSystem::canonicalPath(std::u16string_view path) {
-  const std::string native = path.empty() ? std::string("/") : toNativePath(path);
-  char* resolved = ::realpath(native.c_str(), nullptr);
-  if (!resolved) return std::u16string();
-  std::u16string out = fromNativePath(resolved);
-  ::free(resolved);
-  return out;
 }
 
 bool fileExists(FileSystem& fs, std::u16string_view path) {
