@@ -1,6 +1,7 @@
 #include "core/player_state.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "core/log.h"
@@ -9,7 +10,10 @@ namespace lumo {
 
 PlayerState playerState;
 
-void resetPlayerState() { playerState = PlayerState{}; }
+void resetPlayerState() {
+  playerState.~PlayerState();
+  new (&playerState) PlayerState();
+}
 
 void computeScreenMetricsPart1(const DisplayMode& mode) {
   PlayerState& s = playerState;

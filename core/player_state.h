@@ -2,13 +2,13 @@
 // bookkeeping, derived sizes and the shared state fields.
 //
 // There is exactly one instance, `playerState`, reached directly by every
-// module. Everything runs on the UI thread, except the few single-byte and
-// single-word fields that the power watcher writes (marked below); those
-// are plain loads and stores of naturally aligned fields.
+// module. Everything runs on the UI thread, except the fields that the
+// power watcher thread writes: those are std::atomic and say so below.
 //
 // Fields that one module owns alone live in that module's own record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/win_types.h"
@@ -65,10 +65,13 @@ struct PlayerState {
   bool debugLog = false;
   int32_t platformMinorVersion = 0;
   bool firstShowPending = true;
-  bool tickRedraw = false;                // also written by the power watcher
+  bool tickRedraw = false;
   uint8_t statusIcons[5] = {0, 0, 0, 0, 0};
   uint8_t signalBars = 0;
-  uint8_t onAcPower = 0;                  // written by the power watcher
+  // 0 battery, 1 external power, 2 external power with the battery full.
+  // Written by setBatteryState: the UI thread at start-up, then the power
+  // watcher thread; read by the UI thread (display-off timers, status strip).
+  std::atomic<uint8_t> onAcPower{0};
   bool displayPowerControl = false;
   int32_t suspendTimeoutMs = 0;
   uintptr_t audioPowerHandle = 0;

@@ -10,17 +10,23 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/version.h"
+#include "device/power.h"
+#include "device/telephony.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/modem/modem_lines.h"
 #include "platform/player_control.h"
+#include "platform/power/linux_power_service.h"
+#include "platform/power_service.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "playback/player_host.h"
 
 namespace lumo {
 
@@ -71,6 +77,29 @@ bool handleControlRequest(const ControlRequest& req) {
                      static_cast<WPARAM>(req.id), static_cast<LPARAM>(req.lparam));
 }
 
+// A call pauses and resumes the player through this toggle until playback
+// has its own.
+void togglePauseForCall() {
+  IWMPControls* controls = playerHost.playerControls;
+  if (!controls) return;
+  if (playerState.paused) {
+    controls->play();
+    playerState.paused = false;
+  } else {
+    controls->pause();
+    playerState.paused = true;
+  }
+}
+
+// The phone lines over ModemManager and the power manager over logind and
+// UPower; each reports once and stands aside when its service is missing.
+void installDeviceServices() {
+  installModemManagerLines();
+  installLinuxPowerService();
+  powerService().setDisplayWaker(wakeDisplayForSystemOn);
+  setPauseToggle(togglePauseForCall);
+}
+
 }  // namespace
 
 int lumoMain(int argc, char** argv) {
@@ -116,6 +145,7 @@ int lumoMain(int argc, char** argv) {
     WindowSystem& ws = windows();
     ws.bindToCurrentThread();
     installMpvPlayerControl(PlayerControlOptions{options.audioOutput, false});
+    installDeviceServices();
     watchTerminationSignals(ws.waiter(), [](int) {
       if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
       else PostQuitMessage(0);

@@ -72,7 +72,7 @@ class BackBufferTest : public testing::Test {
     detachBackBuffer(display);
     display.currentBrush = nullptr;
     display.lastError = 0;
-    playerState = PlayerState{};
+    resetPlayerState();
   }
   int count(uint16_t v) const {
     int n = 0;
