@@ -9,6 +9,7 @@
 namespace lumo {
 
 DiagnosticLog diagnosticLog;
+std::atomic<bool> debugLog{false};
 
 namespace {
 

@@ -10,13 +10,14 @@
 // are not fsync()ed one by one; closeLog() writes "quit", flushes, closes.
 //
 // Which lines are diagnostic is decided by the callers, who test
-// playerState.debugLog before formatting.
+// debugLog before formatting.
 //
 // Threads: the UI thread and the power watcher both log. Each line is
 // formatted in the caller's own buffer and written with a single call; no
 // lock is taken, so lines of two threads may come in either order.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ class DiagnosticLog {
 };
 
 extern DiagnosticLog diagnosticLog;
+
+// Whether the diagnostic lines are written ("DebugOn"). Set by the settings
+// loader on the UI thread before any other thread starts; read by every
+// thread that logs.
+extern std::atomic<bool> debugLog;
 
 // Formats with the wide C format (core/wide_format.h) and writes the line.
 void logLine(const char16_t* format, ...);

@@ -9,7 +9,7 @@ using namespace lumo::platform;
 
 void sendToMainWindow(UINT msg, WPARAM wParam) {
   HWND target = windows().onUiThread() ? FindWindow(kMainWindowClass, kMainWindowTitle)
-                                       : playerState.mainWindow;
+                                       : playerState.mainWindow.load();
   if (target) PostMessage(target, msg, wParam, 0);
 }
 

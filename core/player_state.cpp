@@ -1,7 +1,7 @@
 #include "core/player_state.h"
 
 #include <algorithm>
-#include <new>
+#include <memory>
 #include <utility>
 
 #include "core/log.h"
@@ -10,9 +10,17 @@ namespace lumo {
 
 PlayerState playerState;
 
+namespace {
+ScreenMetrics gMetrics;
+}  // namespace
+
+const ScreenMetrics& screenMetrics() { return gMetrics; }
+
 void resetPlayerState() {
-  playerState.~PlayerState();
-  new (&playerState) PlayerState();
+  std::destroy_at(&playerState);
+  std::construct_at(&playerState);
+  gMetrics = ScreenMetrics{};
+  debugLog = false;
 }
 
 void computeScreenMetricsPart1(const DisplayMode& mode) {
@@ -28,6 +36,7 @@ void computeScreenMetricsPart1(const DisplayMode& mode) {
 
 void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
   PlayerState& s = playerState;
+  ScreenMetrics m;
   const int32_t width = s.screenWidth;
   const int32_t height = s.screenHeight;
   const int32_t minSide = std::min(width, height);
@@ -37,44 +46,45 @@ void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
 
   const bool dpiPresent = dpiOverride != 0;
   if (width <= 320 || dpiPresent) {
-    s.scale = 1;
-    s.hiResSkin = false;
+    m.scale = 1;
+    m.hiResSkin = false;
     s.logicalWidth = width;
     s.logicalHeight = height;
   } else {
-    s.scale = 2;
-    s.folderRowHeight = static_cast<uint8_t>(s.folderRowHeight * 2);
-    s.hiResSkin = true;
+    m.scale = 2;
+    m.folderRowHeight = static_cast<uint8_t>(m.folderRowHeight * 2);
+    m.hiResSkin = true;
     s.logicalWidth = width >> 1;
     s.logicalHeight = height >> 1;
   }
-  s.listRowHeight = static_cast<uint8_t>(28 * s.scale);
-  s.thumbSize = static_cast<uint8_t>(33 * s.scale);
-  s.textHeight = static_cast<uint8_t>(13 * s.scale);
-  s.titleTextHeight = static_cast<uint8_t>(15 * s.scale);
+  m.listRowHeight = static_cast<uint8_t>(28 * m.scale);
+  m.thumbSize = static_cast<uint8_t>(33 * m.scale);
+  m.textHeight = static_cast<uint8_t>(13 * m.scale);
+  m.titleTextHeight = static_cast<uint8_t>(15 * m.scale);
 
-  if (s.scale == 1) {
-    s.albumArtSize = std::min(maxSide - 110, minSide);
-    if (square) s.albumArtSize += 80;
+  if (m.scale == 1) {
+    m.albumArtSize = std::min(maxSide - 110, minSide);
+    if (square) m.albumArtSize += 80;
   } else {
-    s.albumArtSize = std::min(maxSide - 220, minSide);
+    m.albumArtSize = std::min(maxSide - 220, minSide);
   }
-  if (fullScreenAlbum) s.albumArtSize = minSide;
-  s.artInset = square ? s.albumArtSize + 10 : s.albumArtSize - 10;
-  s.artTextWidth = s.albumArtSize - 55 * s.scale;
-  s.artCaptionOffset = ((s.albumArtSize - 55 * s.scale) >> 1) - 12;
+  if (fullScreenAlbum) m.albumArtSize = minSide;
+  m.artInset = square ? m.albumArtSize + 10 : m.albumArtSize - 10;
+  m.artTextWidth = m.albumArtSize - 55 * m.scale;
+  m.artCaptionOffset = ((m.albumArtSize - 55 * m.scale) >> 1) - 12;
 
   if (width == 320 && height == 320) {
     s.logicalWidth = s.logicalHeight = 320;
-    s.squarePointerFix = !dpiPresent;
+    m.squarePointerFix = !dpiPresent;
   }
 
-  s.leftThirdEnd = s.logicalWidth / 3;
-  s.rightThirdStart = s.logicalWidth - s.logicalWidth / 3;
-  s.topThirdEnd = s.logicalHeight / 3;
-  s.bottomThirdStart = s.logicalHeight - s.logicalHeight / 3;
-  s.albumListMaxRows = maxSide / s.listRowHeight - 2;
-  if (s.debugLog) logLine(u"ALmaximum %d", s.albumListMaxRows);
+  m.leftThirdEnd = s.logicalWidth / 3;
+  m.rightThirdStart = s.logicalWidth - s.logicalWidth / 3;
+  m.topThirdEnd = s.logicalHeight / 3;
+  m.bottomThirdStart = s.logicalHeight - s.logicalHeight / 3;
+  m.albumListMaxRows = maxSide / m.listRowHeight - 2;
+  gMetrics = m;
+  if (debugLog) logLine(u"ALmaximum %d", m.albumListMaxRows);
 }
 
 void arrangeForOrientation() {

@@ -2,9 +2,11 @@
 // bookkeeping, derived sizes and the shared state fields.
 //
 // There is exactly one instance, `playerState`, reached directly by every
-// module. Everything runs on the UI thread, except the fields that the
-// power watcher thread writes: those are std::atomic and say so below.
+// module. Everything runs on the UI thread, except the fields marked below,
+// which other threads write or read; those are std::atomic, and their
+// declaration names the writer and the readers.
 //
+// The sizes that start-up computes once live apart, in ScreenMetrics.
 // Fields that one module owns alone live in that module's own record.
 #pragma once
 
@@ -28,21 +30,13 @@ inline constexpr int VK_UP = 38;
 inline constexpr int VK_RIGHT = 39;
 inline constexpr int VK_DOWN = 40;
 
-struct PlayerState {
-  // Display geometry (computeScreenMetrics; the four sizes are exchanged by
-  // arrangeForOrientation).
-  int32_t screenWidth = 0;
-  int32_t screenHeight = 0;
+// The sizes computed once at start-up (computeScreenMetricsPart2) and only
+// read afterwards: physical pixels unless noted. Read them through
+// screenMetrics(); nothing else writes them.
+struct ScreenMetrics {
   uint8_t scale = 0;
   bool hiResSkin = false;
-  int32_t logicalWidth = 0;
-  int32_t logicalHeight = 0;
   bool squarePointerFix = false;
-  uint8_t deviceOrientation = 0;
-  uint8_t drawOrientation = 0;
-  uint8_t layoutOrientation = 0;
-
-  // Derived sizes, set once at start-up (physical pixels unless noted).
   uint8_t listRowHeight = 0;
   uint8_t folderRowHeight = 28;
   uint8_t textHeight = 0;
@@ -57,20 +51,41 @@ struct PlayerState {
   int32_t rightThirdStart = 0;   // logical
   int32_t topThirdEnd = 0;       // logical
   int32_t bottomThirdStart = 0;  // logical
+};
 
-  // Shared state.
-  platform::HWND mainWindow = nullptr;
+// The metrics of this run. Before start-up computed them, every field has
+// its initial value.
+const ScreenMetrics& screenMetrics();
+
+struct PlayerState {
+  // Display geometry: set by computeScreenMetricsPart1/2; the four sizes
+  // are exchanged by arrangeForOrientation, and deviceOrientation follows
+  // later rotations of the device. UI thread only.
+  int32_t screenWidth = 0;
+  int32_t screenHeight = 0;
+  int32_t logicalWidth = 0;
+  int32_t logicalHeight = 0;
+  uint8_t deviceOrientation = 0;
+  uint8_t drawOrientation = 0;
+  uint8_t layoutOrientation = 0;
+
+  // The main window, set once by its creation handler on the UI thread and
+  // cleared when it is destroyed. Read by any thread that posts to it (the
+  // power watcher, the player's and the bus's callbacks).
+  std::atomic<platform::HWND> mainWindow{nullptr};
+
+  // Shared state, UI thread only unless noted.
   uint8_t screenMode = ModeMusicList;
   bool paused = false;
-  bool debugLog = false;
   int32_t platformMinorVersion = 0;
   bool firstShowPending = true;
-  bool tickRedraw = false;
+  // Written by the UI thread and by the power watcher (which stops the
+  // redraw while the display is off); read by the UI thread's tick.
+  std::atomic<bool> tickRedraw{false};
   uint8_t statusIcons[5] = {0, 0, 0, 0, 0};
   uint8_t signalBars = 0;
-  // 0 battery, 1 external power, 2 external power with the battery full.
-  // Written by setBatteryState: the UI thread at start-up, then the power
-  // watcher thread; read by the UI thread (display-off timers, status strip).
+  // Written by the power watcher when the charger comes or goes; read by
+  // the UI thread's status strip and display timers.
   std::atomic<uint8_t> onAcPower{0};
   bool displayPowerControl = false;
   int32_t suspendTimeoutMs = 0;
@@ -84,7 +99,7 @@ struct PlayerState {
 
 extern PlayerState playerState;
 
-// Resets the record to its initial values (tests).
+// Resets the record and the screen metrics to their initial values (tests).
 void resetPlayerState();
 
 // What the display reports at start-up: its mode and orientation

@@ -29,7 +29,7 @@ struct NumberSetting {
 };
 
 const NumberSetting kNumbers[] = {
-    {u"DebugOn", 1, 0, [](uint32_t v) { playerState.debugLog = v != 0; }, false},
+    {u"DebugOn", 1, 0, [](uint32_t v) { debugLog = v != 0; }, false},
     {u"MusicVolume", 4, 80, [](uint32_t v) { playerState.volume = static_cast<int32_t>(v); }, true},
     {u"OffLCD", 1, 25, [](uint32_t v) { settings.offLcd = static_cast<uint8_t>(v); }, true},
     {u"ACOffLCD", 1, 0, [](uint32_t v) { settings.acOffLcd = static_cast<uint8_t>(v); }, true},

@@ -57,7 +57,7 @@ bool readOperatorName(std::u16string* name) {
 
 // Strip text: normal weight, white on black, one line.
 void renderStatusText(Surface& dst, const std::u16string& text) {
-  renderText(dst, display, playerState.textHeight, 400, 0xFFFFFF, text.c_str(), kTextSingleLine, false, 0,
+  renderText(dst, display, screenMetrics().textHeight, 400, 0xFFFFFF, text.c_str(), kTextSingleLine, false, 0,
              0x000000);
 }
 
@@ -140,7 +140,7 @@ bool handleStatusMessage(UINT msg, WPARAM wParam) {
 
 uint8_t readDpiOverride() {
   const uint32_t dpi = readDword(HKEY_CURRENT_USER, u"Software\\Microsoft", u"DPI");
-  if (playerState.debugLog) logLine(u"RealVGA %d", static_cast<int>(dpi));
+  if (debugLog) logLine(u"RealVGA %d", static_cast<int>(dpi));
   return static_cast<uint8_t>(dpi & 0xFF);
 }
 

@@ -69,7 +69,7 @@ void releasePowerAtShutdown() {
   if (playerState.audioPowerHandle) ps.releasePowerRequirement(playerState.audioPowerHandle);
   playerState.audioPowerHandle = 0;
   power.powerRequested = false;
-  if (playerState.debugLog) logLine(u"Closing 5");
+  if (debugLog) logLine(u"Closing 5");
 }
 
 void startPowerWatcher() {
@@ -90,7 +90,7 @@ void stopPowerWatcher() {
   power.powerStopEvent->set();
   if (power.powerWatcher.joinable()) power.powerWatcher.join();
   power.powerStopEvent.reset();
-  if (playerState.debugLog) logLine(u"Closing 6");
+  if (debugLog) logLine(u"Closing 6");
 }
 
 void startPowerTimers() {
@@ -119,7 +119,7 @@ void restartDisplayTimers() {
 
 void setDisplayPower(bool off) {
   if (!playerState.displayPowerControl) {
-    if (playerState.debugLog) logLine(u"h/w not support off LCD");
+    if (debugLog) logLine(u"h/w not support off LCD");
     return;
   }
   const int state = off ? kVideoPowerOff : kVideoPowerOn;
@@ -133,7 +133,7 @@ void setDisplayPower(bool off) {
     SetTimer(w, kTimerAnimation, kAnimationMs);
   }
   setPanelBlank(display, off);
-  if (playerState.debugLog) logLine(u"Off LCD %d", state);
+  if (debugLog) logLine(u"Off LCD %d", state);
 }
 
 void wakeGuard() {
@@ -142,7 +142,7 @@ void wakeGuard() {
 }
 
 void setBatteryState(uint8_t percent, uint8_t acState) {
-  if (playerState.debugLog) logLine(u"Battery:%d %d", percent, acState);
+  if (debugLog) logLine(u"Battery:%d %d", percent, acState);
   power.batteryPercent = percent;
   playerState.onAcPower = acState;
   power.batteryColour = percent > 20 ? kBatteryGrey : kBatteryRed;
@@ -176,12 +176,12 @@ void onIdleResetTimer() { powerService().systemIdleTimerReset(); }
 void handlePowerNotification(const PowerNotification& n) {
   HWND w = playerState.mainWindow;
   if (n.message == PBT_TRANSITION && n.length != 0) {
-    if (playerState.debugLog) {
+    if (debugLog) {
       logLine(u"Power State: 0x%0X LCD %d", static_cast<unsigned>(n.flags), power.displayOff ? 1 : 0);
     }
     if ((n.flags & 0xF0000) == POWER_STATE_ON) {
       power.displayOff = false;
-      if (playerState.debugLog) logLine(u"LCD ON");
+      if (debugLog) logLine(u"LCD ON");
       power.displayOnTick = GetTickCount();
       if (mainWindowInFront()) {
         restartDisplayTimers();
@@ -203,7 +203,7 @@ void handlePowerNotification(const PowerNotification& n) {
 void powerWatcherMain() {
   std::unique_ptr<PowerNotificationQueue> queue = powerService().openNotifications(POWER_NOTIFY_ALL);
   if (!queue) {
-    if (playerState.debugLog) logLine(u"Error: couldn't create MsgQueue or request PowerNotifications");
+    if (debugLog) logLine(u"Error: couldn't create MsgQueue or request PowerNotifications");
     return;
   }
   PowerNotification n;

@@ -29,7 +29,7 @@ constexpr DWORD kApiVersion = 0x00020000;
 constexpr DWORD kLowestApiVersion = 0x00010003;
 
 void logVerbose(const char16_t* format, LONG code) {
-  if (playerState.debugLog) logLine(format, static_cast<unsigned>(code));
+  if (debugLog) logLine(format, static_cast<unsigned>(code));
 }
 
 // Pauses a running playback for a call and remembers that it did.
@@ -133,7 +133,7 @@ bool isVoiceCall(HCALL call) {
   const DWORD mediaMode = info->dwMediaMode;
   const bool result = mediaMode == LINEMEDIAMODE_INTERACTIVEVOICE;
   std::free(info);
-  if (playerState.debugLog) {
+  if (debugLog) {
     logLine(u"TAPI: IsVoiceCall=0x%0X MediaMode=0x%0X", result ? 1u : 0u, static_cast<unsigned>(mediaMode));
   }
   return result;
@@ -153,7 +153,7 @@ void onCallState(HCALL call, DWORD state) {
       windows().showWindow(main, SW_MINIMIZE);
       PostMessage(main, WM_KILLFOCUS, 0, 0);
       pauseForCall();
-      if (playerState.debugLog) logLine(u"prev play %d", telephony.playingBeforeCall ? 1 : 0);
+      if (debugLog) logLine(u"prev play %d", telephony.playingBeforeCall ? 1 : 0);
       break;
     case LINECALLSTATE_DIALING:
       if (!isVoiceCall(call)) break;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/reg_file.h"
+#include "platform/linux/reg_file.h"
 
 using namespace lumo::platform;
 

@@ -217,7 +217,7 @@ int openDisplay(Display& d, HWND window, uint8_t& preferredPath) {
   d.originQuarter = d.backBuffer + static_cast<size_t>(d.memHeight - 1) * d.memWidth;
   d.window = window;
   d.suspended = false;
-  setPointerScaleSource([] { return static_cast<int>(playerState.scale); });
+  setPointerScaleSource([] { return static_cast<int>(screenMetrics().scale); });
   out.backend = std::move(opened.backend);
   d.backend = out.backend.get();
   return 1;

@@ -23,7 +23,7 @@ CatalogueHooks* gHooks = &defaultHooks;
 
 CatalogueHooks& hooks() { return *gHooks; }
 
-bool diagnostics() { return playerState.debugLog; }
+bool diagnostics() { return debugLog; }
 
 // A path fits when it and its terminator take at most 260 units; a folder
 // fits when its enumeration pattern does.

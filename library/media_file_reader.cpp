@@ -96,7 +96,7 @@ std::u16string MediaFileReader::trackTitle(std::u16string_view path) const {
 }
 
 bool MediaFileReader::trackInfo(std::u16string_view path, TrackTags& tags) const {
-  if (playerState.debugLog) logLine(u"GetMInfo: %s", std::u16string(path).c_str());
+  if (debugLog) logLine(u"GetMInfo: %s", std::u16string(path).c_str());
   const std::u16string picture = nowPlayingPicturePath();
   fileSystem().deleteFile(picture);
   readTags(tags, picture);

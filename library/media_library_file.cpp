@@ -15,7 +15,7 @@ namespace {
 // is there.
 void moveWhenPresent(const std::u16string& from, const std::u16string& to) {
   const bool present = fileExists(fileSystem(), from);
-  if (playerState.debugLog) logLine(u"%s %d", from.c_str(), present ? 1 : 0);
+  if (debugLog) logLine(u"%s %d", from.c_str(), present ? 1 : 0);
   if (present) fileSystem().moveFile(from, to);
 }
 

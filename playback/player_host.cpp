@@ -23,7 +23,7 @@ constexpr char16_t kSkinsKey[] = u"SOFTWARE\\Microsoft\\MediaPlayer\\Skins";
 constexpr DWORD kMaxTextUnits = 260;
 
 void diagnostic(const char16_t* line) {
-  if (playerState.debugLog) logLine(u"%s", line);
+  if (debugLog) logLine(u"%s", line);
 }
 
 // A string value of at most 260 characters. Returns the registry's result.

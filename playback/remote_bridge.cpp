@@ -62,10 +62,10 @@ void loadRemotePlugin(HWND mainWindow) {
     HWND pluginWindow = nullptr;  // the plug-in keeps its own window
     remoteBridge.remotePlugin->Create(mainWindow, &pluginWindow);
     remoteBridge.remotePlugin->SetCore(core);
-    if (playerState.debugLog) logLine(u"Plugin loaded");
+    if (debugLog) logLine(u"Plugin loaded");
   } else {
     if (SUCCEEDED(hr)) hr = E_NOINTERFACE;
-    if (playerState.debugLog) {
+    if (debugLog) {
       logLine(u"Error Create Plugin Instance");
       logLine(u"%s Error 0x%0X", kRemotePluginClassId, static_cast<unsigned>(hr));
     }

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/reg_file.h"
+#include "platform/linux/reg_file.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 

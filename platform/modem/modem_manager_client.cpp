@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/sd_bus_props.h"
+#include "platform/dbus/property_dict.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"

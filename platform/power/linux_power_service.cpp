@@ -13,7 +13,7 @@
 #include <mutex>
 #include <set>
 
-#include "platform/linux/sd_bus_props.h"
+#include "platform/dbus/property_dict.h"
 #include "platform/power/power_supply_folder.h"
 #include "platform/power_service.h"
 #include "platform/report.h"

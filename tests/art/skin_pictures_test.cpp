@@ -1,4 +1,4 @@
-// Checks of the skin pictures the build renders into core/app/gfx: their
+// Checks of the skin pictures the build renders into app/gfx: their
 // sizes, frames, alpha channels and the pixels the screens rely on. The
 // pictures are read through ImageMagick (a build dependency of the skin),
 // one query per value.
@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kSkinDir = std::string(LUMO_BUILD_DIR) + "/core/app/gfx/";
+const std::string kSkinDir = std::string(LUMO_BUILD_DIR) + "/app/gfx/";
 
 // Runs ImageMagick's convert on a skin file (with optional operations, such
 // as a crop, before the query) and returns what it printed.

@@ -40,29 +40,30 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
     uint8_t fsa = c.fullScreenAlbum;
     computeScreenMetricsPart2(fsa, static_cast<uint8_t>(c.dpi & 0xFF));
     const PlayerState& s = playerState;
+    const ScreenMetrics& m = screenMetrics();
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " fsa=" << int(c.fullScreenAlbum)
                                     << " dpi=" << c.dpi);
-    EXPECT_EQ(s.scale, c.scale);
-    EXPECT_EQ(s.hiResSkin, c.scale == 2);
+    EXPECT_EQ(m.scale, c.scale);
+    EXPECT_EQ(m.hiResSkin, c.scale == 2);
     EXPECT_EQ(s.logicalWidth, c.logicalW);
     EXPECT_EQ(s.logicalHeight, c.logicalH);
-    EXPECT_EQ(s.albumArtSize, c.albumArt);
-    EXPECT_EQ(s.albumListMaxRows, c.maxRows);
-    EXPECT_EQ(s.squarePointerFix, c.squareFix);
+    EXPECT_EQ(m.albumArtSize, c.albumArt);
+    EXPECT_EQ(m.albumListMaxRows, c.maxRows);
+    EXPECT_EQ(m.squarePointerFix, c.squareFix);
     EXPECT_EQ(fsa, c.fullScreenAfter);
-    EXPECT_EQ(s.listRowHeight, 28 * c.scale);
-    EXPECT_EQ(s.folderRowHeight, 28 * c.scale);
-    EXPECT_EQ(s.thumbSize, 33 * c.scale);
-    EXPECT_EQ(s.textHeight, 13 * c.scale);
-    EXPECT_EQ(s.titleTextHeight, 15 * c.scale);
+    EXPECT_EQ(m.listRowHeight, 28 * c.scale);
+    EXPECT_EQ(m.folderRowHeight, 28 * c.scale);
+    EXPECT_EQ(m.thumbSize, 33 * c.scale);
+    EXPECT_EQ(m.textHeight, 13 * c.scale);
+    EXPECT_EQ(m.titleTextHeight, 15 * c.scale);
     const bool square = c.width == c.height;
-    EXPECT_EQ(s.artInset, square ? c.albumArt + 10 : c.albumArt - 10);
-    EXPECT_EQ(s.artTextWidth, c.albumArt - 55 * c.scale);
-    EXPECT_EQ(s.artCaptionOffset, ((c.albumArt - 55 * c.scale) >> 1) - 12);
-    EXPECT_EQ(s.leftThirdEnd, c.logicalW / 3);
-    EXPECT_EQ(s.rightThirdStart, c.logicalW - c.logicalW / 3);
-    EXPECT_EQ(s.topThirdEnd, c.logicalH / 3);
-    EXPECT_EQ(s.bottomThirdStart, c.logicalH - c.logicalH / 3);
+    EXPECT_EQ(m.artInset, square ? c.albumArt + 10 : c.albumArt - 10);
+    EXPECT_EQ(m.artTextWidth, c.albumArt - 55 * c.scale);
+    EXPECT_EQ(m.artCaptionOffset, ((c.albumArt - 55 * c.scale) >> 1) - 12);
+    EXPECT_EQ(m.leftThirdEnd, c.logicalW / 3);
+    EXPECT_EQ(m.rightThirdStart, c.logicalW - c.logicalW / 3);
+    EXPECT_EQ(m.topThirdEnd, c.logicalH / 3);
+    EXPECT_EQ(m.bottomThirdStart, c.logicalH - c.logicalH / 3);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "platform/folders.h"
@@ -87,7 +88,7 @@ TEST_F(SettingsTest, StoredValuesAreReadWithTheirRules) {
   set(u"LastFolder", REG_SZ, regString(u"\\home\\ann\\Music\\Jazz"));
   set(u"LastMusic", REG_SZ, regString(u"\\home\\ann\\Music\\Jazz\\a.mp3"));
   loadSettings();
-  EXPECT_TRUE(playerState.debugLog);
+  EXPECT_TRUE(debugLog);
   EXPECT_EQ(playerState.volume, 100);             // limited in use …
   EXPECT_EQ(stored(u"MusicVolume"), regDword(150));  // … kept in the registry
   EXPECT_EQ(settings.repeatMode, 2);

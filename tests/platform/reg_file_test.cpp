@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/linux/reg_file_store.h"
-#include "platform/reg_file.h"
+#include "platform/linux/reg_file.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 #include "tests/support/temp_dir.h"

@@ -62,7 +62,7 @@ class HostTest : public PlaybackTest {
 };
 
 TEST_F(HostTest, CreatesTheControlAndConnectsTheSink) {
-  playerState.debugLog = true;
+  debugLog = true;
   installMpvPlayerControl(PlayerControlOptions{"null-untimed", false});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   EXPECT_EQ(initLines(), (std::vector<std::string>{"Init WMP", "Init WMP 0", "Init WMP 1",
@@ -104,7 +104,7 @@ TEST_F(HostTest, CreatesTheControlAndConnectsTheSink) {
 }
 
 TEST_F(HostTest, WithoutVerboseLoggingOnlyTheVersionLine) {
-  playerState.debugLog = false;
+  debugLog = false;
   installMpvPlayerControl(PlayerControlOptions{"null-untimed", false});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   closePlayerHost();
@@ -112,7 +112,7 @@ TEST_F(HostTest, WithoutVerboseLoggingOnlyTheVersionLine) {
 }
 
 TEST_F(HostTest, FallsBackToTheDispatchEvents) {
-  playerState.debugLog = true;
+  debugLog = true;
   installMpvPlayerControl(PlayerControlOptions{"null-untimed", true});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   const auto lines = initLines();
@@ -128,7 +128,7 @@ TEST_F(HostTest, FallsBackToTheDispatchEvents) {
 }
 
 TEST_F(HostTest, FailsWithoutTheClassRegistration) {
-  playerState.debugLog = true;
+  debugLog = true;
   EXPECT_EQ(initPlayerHost(mainWindow), -1);
   EXPECT_EQ(getLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(playerHost.hostWindow, nullptr);

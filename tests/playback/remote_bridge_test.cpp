@@ -302,7 +302,7 @@ TEST_F(PluginRouteTest, RouteFollowsTheBluetoothStackKey) {
 }
 
 TEST_F(PluginRouteTest, WithoutUiPluginsKeyNothingStarts) {
-  playerState.debugLog = true;
+  debugLog = true;
   provideKeys(true, false);
   openRemoteRoute(mainWindow);
   EXPECT_EQ(FindWindow(kReceiverClass, kReceiverTitle), nullptr);
@@ -312,7 +312,7 @@ TEST_F(PluginRouteTest, WithoutUiPluginsKeyNothingStarts) {
 }
 
 TEST_F(PluginRouteTest, MissingPluginClassIsLoggedAndUndone) {
-  playerState.debugLog = true;
+  debugLog = true;
   provideKeys(true, true);
   openRemoteRoute(mainWindow);
   EXPECT_EQ(remoteBridge.dummyCore, nullptr);
@@ -324,7 +324,7 @@ TEST_F(PluginRouteTest, MissingPluginClassIsLoggedAndUndone) {
 }
 
 TEST_F(PluginRouteTest, PluginGetsTheMainWindowAndTheSubstituteCore) {
-  playerState.debugLog = true;
+  debugLog = true;
   provideKeys(true, true);
   coRegisterClass(pluginClsid, [this](REFIID iid, void** out) { return plugin.QueryInterface(iid, out); });
   openRemoteRoute(mainWindow);

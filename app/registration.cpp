@@ -1,4 +1,4 @@
-#include "core/app/registration.h"
+#include "app/registration.h"
 
 #include <string>
 

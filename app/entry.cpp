@@ -1,12 +1,12 @@
-#include "core/app/entry.h"
+#include "app/entry.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "core/app/main_window.h"
-#include "core/app/registration.h"
+#include "app/main_window.h"
+#include "app/registration.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/version.h"

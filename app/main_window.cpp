@@ -1,6 +1,6 @@
-#include "core/app/main_window.h"
+#include "app/main_window.h"
 
-#include "core/app/startup.h"
+#include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "device/phone_status.h"
@@ -53,7 +53,7 @@ LRESULT onCloseOrDestroy() {
     shutDown = true;
     HWND w = playerState.mainWindow;
     for (uintptr_t id : {kTimerAnimation, kTimerClock, kTimerOffLcd, kTimerAcOffLcd}) KillTimer(w, id);
-    if (playerState.debugLog) logLine(u"KillAllTimer");
+    if (debugLog) logLine(u"KillAllTimer");
     stopMediaRemote();
     closeRemoteRoute();
     closePlayerHost();
@@ -62,7 +62,7 @@ LRESULT onCloseOrDestroy() {
     stopConnectivityProvider();
     stopPhoneStateProvider();
     closeTelephony();
-    if (playerState.debugLog) logLine(u"Closing 7");
+    if (debugLog) logLine(u"Closing 7");
     destroySharedMediaFileReader();
     restoreMediaLibrary();
     PostQuitMessage(0);
@@ -71,7 +71,7 @@ LRESULT onCloseOrDestroy() {
 }
 
 LRESULT onCommand(HWND hwnd, WPARAM wParam) {
-  if (playerState.debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(static_cast<uint32_t>(wParam)));
+  if (debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(static_cast<uint32_t>(wParam)));
   // A remote button that wakes the display also sends its command: the
   // display goes off again at once.
   if (wParam >= 101 && wParam <= 104) wakeGuard();
@@ -84,7 +84,7 @@ LRESULT onCommand(HWND hwnd, WPARAM wParam) {
 }
 
 LRESULT onSetFocus(HWND hwnd) {
-  if (playerState.debugLog) logLine(u"WM_SETFOCUS %d", playerState.firstShowPending ? 1 : 0);
+  if (debugLog) logLine(u"WM_SETFOCUS %d", playerState.firstShowPending ? 1 : 0);
   if (playerState.firstShowPending) return 0;
   resumeDisplay(display);
   windows().showWindow(hwnd, SW_SHOW);
@@ -95,7 +95,7 @@ LRESULT onSetFocus(HWND hwnd) {
 }
 
 LRESULT onKillFocus(HWND hwnd) {
-  if (playerState.debugLog) logLine(u"WM_KILLFOCUS");
+  if (debugLog) logLine(u"WM_KILLFOCUS");
   suspendDisplay(display);
   stopPowerTimers();
   windows().showWindow(hwnd, SW_MINIMIZE);

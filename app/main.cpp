@@ -1,3 +1,3 @@
-#include "core/app/entry.h"
+#include "app/entry.h"
 
 int main(int argc, char** argv) { return lumo::lumoMain(argc, argv); }

@@ -1,4 +1,4 @@
-#include "core/app/startup.h"
+#include "app/startup.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -57,7 +57,7 @@ void readSuspendTimeouts() {
   if (ac == 0) ac = 999;
   const int64_t ms = (static_cast<int64_t>(std::min(batt, ac)) - 1) * 1000;
   playerState.suspendTimeoutMs = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
-  if (playerState.debugLog) logLine(u"suspendTimout %d", playerState.suspendTimeoutMs);
+  if (debugLog) logLine(u"suspendTimout %d", playerState.suspendTimeoutMs);
 }
 
 // The first full redraw: the window is enabled, shown and brought to the
@@ -73,7 +73,7 @@ void firstShowSteps() {
   }
   // Until the screens draw themselves, the first frame is a black one.
   if (display.backBuffer) std::memset(display.backBuffer, 0, static_cast<size_t>(display.backBufferBytes));
-  fadeInScreen(display, 3 * playerState.scale);
+  fadeInScreen(display, 3 * screenMetrics().scale);
   playerState.tickRedraw = true;
   startPowerTimers();
 }
@@ -137,7 +137,7 @@ bool runStartup() {
   // 10. Scale, sizes, thirds.
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
   // 11. Library folders.
-  if (playerState.debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
+  if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
   // 12. (Of the skin loading:) the signal bars at start-up.
   startConnectivityProvider(playerState.mainWindow);
@@ -149,7 +149,7 @@ bool runStartup() {
   readBatteryAtStartup();
   readConnectivity();
   // 14.
-  if (playerState.debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
+  if (debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
   // 15. The library scan, and 16. the music-list rows.
   buildLibrary();
   refreshMusicListRows();
