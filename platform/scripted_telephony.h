@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -24,6 +25,7 @@ class ScriptedLineService final : public LineService {
   std::vector<DWORD> failNegotiation;  // devices whose negotiation fails
   std::map<DWORD, LONG> openResults;   // device → lineOpen result (default 0)
   DWORD callInfoExtraBytes = 0;        // variable part of each call's information
+  std::function<void()> onInitialize;  // runs at each lineInitializeEx (time passing)
 
   // Record.
   int initializeCalls = 0;
@@ -44,6 +46,7 @@ class ScriptedLineService final : public LineService {
   LONG lineInitializeEx(HLINEAPP* app, LINECALLBACK callback, std::u16string_view, DWORD* count,
                         DWORD* version, LINEINITIALIZEEXPARAMS* params) override {
     ++initializeCalls;
+    if (onInitialize) onInitialize();
     if (!initializeResults.empty()) {
       const LONG r = initializeResults.front();
       initializeResults.pop_front();
