@@ -82,6 +82,7 @@ void readOperator() {
       phoneStatus.operatorX = 21;
     }
   }
+  phoneStatus.operatorString = text;
   renderStatusText(phoneStatus.operatorText, text);
 }
 

@@ -19,6 +19,7 @@ inline constexpr size_t kClockUnits = 20;
 
 struct PhoneStatus {
   Surface operatorText;       // operator name, "No Service", "Flight Mode" or " "
+  std::u16string operatorString;  // the text of operatorText
   int32_t operatorX = 1;      // 1 without an operator name, 21 with one
   std::u16string clockString;  // clock text last rendered
   Surface clockText;

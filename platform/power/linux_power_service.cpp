@@ -161,7 +161,10 @@ class LinuxPowerQueue final : public PowerNotificationQueue {
       upower_ = nameHasOwner(bus_, kUPower);
       if (!upower_) once().say("UPower: not running on the system bus; reading " + options_.powerSupplyRoot);
     }
+    // The first reading is handed on too: it may be newer than the one the
+    // program took at start-up.
     readStatus(&last_);
+    pending_.push_back(PowerNotification{PBT_POWERINFOCHANGE, 0, 0, last_});
   }
   ~LinuxPowerQueue() override {
     for (sd_bus_slot* s : slots_) sd_bus_slot_unref(s);

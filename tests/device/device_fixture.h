@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/event_waiter.h"
 #include "platform/registry.h"
+#include "platform/report.h"
 #include "platform/scripted_power.h"
 #include "platform/scripted_telephony.h"
 #include "platform/text_codec.h"
@@ -43,6 +44,7 @@ class DeviceTest : public ::testing::Test {
     oldLines_ = platform::setLineService(&lines);
     oldPower_ = platform::setPowerService(&powerManager);
     ASSERT_TRUE(diagnosticLog.openLog(platform::fromNativePath(logDir_.file("lumo.log"))));
+    platform::setReportSink([](std::u16string_view m) { logLine(u"%s", std::u16string(m).c_str()); });
     ws.registerClass(platform::WNDCLASS{u"Lumo", &DeviceTest::mainProc, 0});
     mainWindow = ws.createWindow(u"Lumo", u"Lumo", 0, 0, 0, 480, 640, nullptr);
     playerState.mainWindow = mainWindow;
@@ -55,6 +57,7 @@ class DeviceTest : public ::testing::Test {
     stopPowerWatcher();
     closeTelephony();
     setPauseToggle(nullptr);
+    platform::setReportSink(nullptr);
     diagnosticLog.closeLog();
     debugLog = false;
     playerState.mainWindow = nullptr;
@@ -90,7 +93,10 @@ class DeviceTest : public ::testing::Test {
   static platform::LRESULT mainProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM w,
                                     platform::LPARAM l) {
     using namespace lumo::platform;
-    if (current_) current_->messages.push_back(msg);
+    if (current_) {
+      current_->messages.push_back(msg);
+      current_->params.push_back(w);
+    }
     switch (msg) {
       case kMsgLineNotification: lineService().deliverLineNotification(w, l); return 0;
       case WM_KILLFOCUS: stopPowerTimers(); return 0;
@@ -110,6 +116,26 @@ class DeviceTest : public ::testing::Test {
     }
   }
 
+  // Runs the loop in real time (bus traffic) until done() or the time-out.
+  template <typename Done>
+  bool pumpUntil(Done done, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+      ws.runUntilIdle();
+      if (done()) return true;
+      waiter.wait(10);
+    }
+    ws.runUntilIdle();
+    return done();
+  }
+
+  // Whether msg arrived with wParam w.
+  bool received(platform::UINT msg, platform::WPARAM w) const {
+    for (size_t i = 0; i < messages.size(); ++i) {
+      if (messages[i] == msg && params[i] == w) return true;
+    }
+    return false;
+  }
+
   int count(platform::UINT msg) const {
     int n = 0;
     for (platform::UINT m : messages) n += m == msg;
@@ -124,6 +150,7 @@ class DeviceTest : public ::testing::Test {
   platform::ScriptedPowerService powerManager;
   platform::HWND mainWindow = nullptr;
   std::vector<platform::UINT> messages;
+  std::vector<platform::WPARAM> params;  // wParam of each message, in order
   int toggles = 0;
 
  private:
