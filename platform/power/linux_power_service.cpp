@@ -367,6 +367,11 @@ class LinuxPowerService final : public PowerService {
       once().say("logind: no system bus (" + busErrorText(r) + "); sleep is not held off");
       return 0;
     }
+    if (!nameHasOwner(bus, kLogind)) {
+      once().say("logind: not running on the system bus; sleep is not held off");
+      sd_bus_flush_close_unref(bus);
+      return 0;
+    }
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     uintptr_t handle = 0;

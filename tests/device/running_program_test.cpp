@@ -89,6 +89,18 @@ TEST_F(RunningProgram, BatteryAndCallEventsReachTheRunningProgram) {
   EXPECT_EQ(text.find("ModemManager: not running"), std::string::npos) << text;
 }
 
+TEST_F(RunningProgram, ABusWithoutTheServicesNamesEachOnce) {
+  SystemBus bus;
+  ASSERT_TRUE(bus.ok());
+  start("");
+  EXPECT_EQ(stop(), 0);
+  const std::string text = log();
+  for (const char* service : {"ModemManager: not running on the system bus",
+                              "UPower: not running on the system bus", "logind: not running on the system bus"}) {
+    EXPECT_EQ(occurrences(text, service), 1u) << service << "\n" << text;
+  }
+}
+
 TEST_F(RunningProgram, SafeModeHoldsNothingOff) {
   SystemBus bus;
   ASSERT_TRUE(bus.ok());
