@@ -67,6 +67,26 @@ TEST_F(SystemBackendTest, ModemManagerCallsPauseAndResumeTheMusic) {
   closeTelephony();
 }
 
+TEST_F(SystemBackendTest, EachCallIsNotifiedOnceAndEndedCallsStayQuiet) {
+  ASSERT_TRUE(bus.ok());
+  SystemServices services({"modemmanager"});
+  ASSERT_TRUE(services.ready());
+  installModemManagerLines();
+  ASSERT_EQ(initTelephony(u"Lumo"), 0);
+  // A call listed after its end, then one that rings twice and ends twice.
+  ASSERT_EQ(services.send("ended 3"), "ok");
+  ASSERT_EQ(services.send("incoming 4"), "ok");
+  ASSERT_EQ(services.send("state 4 6"), "ok");  // waiting: still the same offer
+  ASSERT_EQ(services.send("state 4 " + std::to_string(kTerminated)), "ok");
+  ASSERT_EQ(services.send("state 4 3"), "ok");
+  ASSERT_EQ(services.send("state 4 " + std::to_string(kTerminated)), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return timerRunning(kTimerCallResume); }));
+  pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(count(kMsgLineNotification), 2);  // one offer, one end
+  EXPECT_EQ(toggles, 1);
+  closeTelephony();
+}
+
 TEST_F(SystemBackendTest, ACallEndsWhenModemManagerLeavesTheBus) {
   ASSERT_TRUE(bus.ok());
   SystemServices services({"modemmanager"});

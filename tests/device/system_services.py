@@ -13,6 +13,7 @@ on stdin, answering "ok" (or "error: ..."):
                                       (STATE: UPower's number, 1 charging,
                                       2 discharging, 4 full; ONBATTERY 0/1)
     incoming N | outgoing N           call N added, ringing in / dialling
+    ended N                           call N added already terminated
     state N NEW                       call N changes state (7 = terminated)
     operator NAME... | signal Q | power S   the modem's properties
     inhibitors                        answers "ok COUNT" (logind's list)
@@ -120,6 +121,8 @@ def command(words):
         add_call(words[1], 3, 1)
     elif words[0] == 'outgoing':
         add_call(words[1], 1, 2)
+    elif words[0] == 'ended':
+        add_call(words[1], 7, 1)
     elif words[0] == 'state':
         call_state(words[1], int(words[2]))
     elif words[0] == 'operator':
