@@ -60,9 +60,19 @@ void readSuspendTimeouts() {
   if (debugLog) logLine(u"suspendTimout %d", playerState.suspendTimeoutMs);
 }
 
+std::u16string absoluteFolder(const std::string& native) {
+  char buf[PATH_MAX];
+  if (::realpath(native.c_str(), buf)) return fromNativePath(buf);
+  if (!native.empty() && native[0] == '/') return fromNativePath(native);
+  if (::getcwd(buf, sizeof buf)) return fromNativePath(std::string(buf) + "/" + native);
+  return fromNativePath(native);
+}
+
+}  // namespace
+
 // The first full redraw: the window is enabled, shown and brought to the
 // front once, and from then on every animation tick redraws.
-void firstShowSteps() {
+void firstShow() {
   WindowSystem& ws = windows();
   HWND w = playerState.mainWindow;
   if (playerState.firstShowPending) {
@@ -78,17 +88,6 @@ void firstShowSteps() {
   startPowerTimers();
 }
 
-std::u16string absoluteFolder(const std::string& native) {
-  char buf[PATH_MAX];
-  if (::realpath(native.c_str(), buf)) return fromNativePath(buf);
-  if (!native.empty() && native[0] == '/') return fromNativePath(native);
-  if (::getcwd(buf, sizeof buf)) return fromNativePath(std::string(buf) + "/" + native);
-  return fromNativePath(native);
-}
-
-}  // namespace
-
-void firstShow() { firstShowSteps(); }
 
 std::u16string parentFolder(std::u16string_view path) {
   const size_t slash = path.rfind(u'\\');
@@ -173,7 +172,7 @@ bool runStartup() {
   published.volume = static_cast<uint8_t>(playerState.volume);
   publishPlayback(published);
   // 23. First full redraw.
-  firstShowSteps();
+  firstShow();
   return true;
 }
 

@@ -1,5 +1,5 @@
-// The phone lines and the phone state of ModemManager, as the application
-// installs them.
+// ModemManager's modems as the telephony line service (platform/telephony.h).
+// Its phone state values are started through platform/status_providers.h.
 #pragma once
 
 namespace lumo::platform {
