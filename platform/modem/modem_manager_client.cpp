@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dbus/property_dict.h"
+#include "platform/dbus/bus_helpers.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
@@ -21,7 +21,6 @@ constexpr char kModemInterface[] = "org.freedesktop.ModemManager1.Modem";
 constexpr char k3gppInterface[] = "org.freedesktop.ModemManager1.Modem.Modem3gpp";
 constexpr char kVoiceInterface[] = "org.freedesktop.ModemManager1.Modem.Voice";
 constexpr char kCallInterface[] = "org.freedesktop.ModemManager1.Call";
-constexpr uint64_t kCallTimeoutUs = 2'000'000;
 
 ModemManagerClient* self(void* userdata) { return static_cast<ModemManagerClient*>(userdata); }
 
@@ -54,7 +53,7 @@ std::vector<std::string> ModemManagerClient::voiceModems() const {
 }
 
 bool ModemManagerClient::connect() {
-  int r = sd_bus_open_system(&bus_);
+  int r = openSystemBus(&bus_);
   if (r < 0) {
     bus_ = nullptr;
     if (!reportedNoBus_) say("ModemManager: no system bus (" + busErrorText(r) + "); no phone lines");
@@ -130,7 +129,7 @@ void ModemManagerClient::readManagedObjects() {
   sd_bus_message* reply = nullptr;
   int r = sd_bus_message_new_method_call(bus_, &request, kService, kRoot, "org.freedesktop.DBus.ObjectManager",
                                          "GetManagedObjects");
-  if (r >= 0) r = sd_bus_call(bus_, request, kCallTimeoutUs, &error, &reply);
+  if (r >= 0) r = sd_bus_call(bus_, request, kSystemCallTimeoutUs, &error, &reply);
   if (r < 0) {
     say("ModemManager: cannot list its modems (" + busErrorText(r, &error) + ")");
   } else {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <set>
 
-#include "platform/dbus/property_dict.h"
+#include "platform/dbus/bus_helpers.h"
 #include "platform/power/power_supply_folder.h"
 #include "platform/power_service.h"
 #include "platform/report.h"
@@ -30,7 +30,6 @@ constexpr char kUPowerDevice[] = "org.freedesktop.UPower.Device";
 constexpr char kLogind[] = "org.freedesktop.login1";
 constexpr char kLogindPath[] = "/org/freedesktop/login1";
 constexpr char kLogindManager[] = "org.freedesktop.login1.Manager";
-constexpr uint64_t kCallTimeoutUs = 2'000'000;
 constexpr uint32_t kUPowerCharging = 1;
 
 // Each fault is written once for the whole run, from either thread.
@@ -149,7 +148,7 @@ class LinuxPowerQueue final : public PowerNotificationQueue {
  public:
   LinuxPowerQueue(const LinuxPowerOptions& options, Injected& injected)
       : options_(options), injected_(injected) {
-    const int r = sd_bus_open_system(&bus_);
+    const int r = openSystemBus(&bus_);
     if (r < 0) {
       bus_ = nullptr;
       once().say("UPower: no system bus (" + busErrorText(r) + "); reading " + options_.powerSupplyRoot);
@@ -338,7 +337,7 @@ class LinuxPowerService final : public PowerService {
 
   bool getSystemPowerStatus(PowerStatus* status) override {
     sd_bus* bus = nullptr;
-    const int r = sd_bus_open_system(&bus);
+    const int r = openSystemBus(&bus);
     if (r < 0) {
       once().say("UPower: no system bus (" + busErrorText(r) + "); reading " + options_.powerSupplyRoot);
       return readFolder(options_.powerSupplyRoot, status);
@@ -362,7 +361,7 @@ class LinuxPowerService final : public PowerService {
   // A logind inhibitor in block mode; its handle, or 0.
   uintptr_t inhibit(const char* what, const char* why) {
     sd_bus* bus = nullptr;
-    int r = sd_bus_open_system(&bus);
+    int r = openSystemBus(&bus);
     if (r < 0) {
       once().say("logind: no system bus (" + busErrorText(r) + "); sleep is not held off");
       return 0;

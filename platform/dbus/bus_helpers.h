@@ -1,14 +1,31 @@
-// Reading D-Bus property dictionaries (a{sv}) with sd-bus, for the back
-// ends that follow system services (ModemManager, UPower, logind). Only
+// sd-bus helpers for the back ends that follow system services
+// (ModemManager, UPower, logind): opening the system bus with a short
+// method-call time-out, and reading property dictionaries (a{sv}). Only
 // back ends include this; it needs libsystemd.
 #pragma once
 
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace lumo::platform {
+
+// How long a call to a system service may take before it counts as not
+// answering (a hung service must not hold the program up).
+inline constexpr uint64_t kSystemCallTimeoutUs = 2'000'000;
+
+// sd_bus_open_system() with that time-out for every method call.
+inline int openSystemBus(sd_bus** bus) {
+  const int r = sd_bus_open_system(bus);
+  if (r < 0) {
+    *bus = nullptr;
+    return r;
+  }
+  sd_bus_set_method_call_timeout(*bus, kSystemCallTimeoutUs);
+  return r;
+}
 
 // Walks one a{sv} at the message's read position. For each entry
 // onProperty(name, contents, m) runs with m inside the variant, whose type
