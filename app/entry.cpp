@@ -9,6 +9,7 @@
 #include "app/registration.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "core/settings.h"
 #include "core/version.h"
 #include "device/power.h"
 #include "device/telephony.h"
@@ -77,17 +78,23 @@ bool handleControlRequest(const ControlRequest& req) {
                      static_cast<WPARAM>(req.id), static_cast<LPARAM>(req.lparam));
 }
 
-// A call pauses and resumes the player through this toggle until playback
-// has its own.
+// The play/pause toggle that calls use, as playback's own will do it: the
+// position timer, the player, `paused` and the published "Status".
 void togglePauseForCall() {
   IWMPControls* controls = playerHost.playerControls;
-  if (!controls) return;
+  HWND w = playerState.mainWindow;
   if (playerState.paused) {
-    controls->play();
+    SetTimer(w, 1034, 1000);
+    if (controls) controls->play();
     playerState.paused = false;
+    saveNumber(u"Status", 0);
+    if (debugLog) logLine(u"unpaused");
   } else {
-    controls->pause();
+    KillTimer(w, 1034);
+    if (controls) controls->pause();
     playerState.paused = true;
+    saveNumber(u"Status", 1);
+    if (debugLog) logLine(u"paused");
   }
 }
 

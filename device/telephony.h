@@ -39,8 +39,9 @@ struct Telephony {
 extern Telephony telephony;
 void resetTelephony();  // back to the initial values (tests)
 
-// What a call does to playback: Part of playback answers it (the
-// play/pause toggle, which also writes "Status"). Set by the application.
+// How a call pauses and resumes the music: playback's play/pause toggle
+// (which also writes "Status"). Set by the application; none = calls leave
+// playback alone.
 using PauseToggle = void (*)();
 void setPauseToggle(PauseToggle toggle);
 

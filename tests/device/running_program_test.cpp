@@ -76,8 +76,10 @@ TEST_F(RunningProgram, BatteryAndCallEventsReachTheRunningProgram) {
   EXPECT_TRUE(logSays("Battery:100 1"));
 
   ASSERT_EQ(services.send("incoming 1"), "ok");
-  EXPECT_TRUE(logSays("prev play"));
+  EXPECT_TRUE(logSays("prev play 1"));
   EXPECT_TRUE(logSays("WM_KILLFOCUS"));
+  // The call paused playback, which other programs see.
+  EXPECT_TRUE(eventually([&] { return readFile(xdg.userReg()).find("\"Status\"=dword:00000001") != std::string::npos; }));
   ASSERT_EQ(services.send("state 1 7"), "ok");
 
   EXPECT_EQ(stop(), 0);
