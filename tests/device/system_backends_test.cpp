@@ -178,10 +178,12 @@ TEST_F(SystemBackendTest, UPowerAndLogindServeThePowerManager) {
 
   ASSERT_EQ(services.send("stop upower"), "ok");
   EXPECT_TRUE(eventually([] { return power.batteryPercent == 55 && playerState.onAcPower == 0; }));
-  stopPowerWatcher();
 
   releasePowerAtShutdown();
   EXPECT_TRUE(eventually([&] { return services.send("inhibitors") == "ok 0"; }));
+  ASSERT_EQ(services.send("stop logind"), "ok");
+  EXPECT_TRUE(eventually([&] { return logText().find("logind: left the system bus") != std::string::npos; }));
+  stopPowerWatcher();
   // One line names UPower: it left, or it stopped answering first.
   const std::string log = logText();
   EXPECT_TRUE(log.find("UPower: left the system bus") != std::string::npos ||
