@@ -86,10 +86,11 @@ void startPowerWatcher() {
 }
 
 void stopPowerWatcher() {
-  if (!power.powerStopEvent) return;
-  power.powerStopEvent->set();
-  if (power.powerWatcher.joinable()) power.powerWatcher.join();
-  power.powerStopEvent.reset();
+  if (power.powerStopEvent) {
+    power.powerStopEvent->set();
+    if (power.powerWatcher.joinable()) power.powerWatcher.join();
+    power.powerStopEvent.reset();
+  }
   if (debugLog) logLine(u"Closing 6");
 }
 
