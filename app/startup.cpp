@@ -18,12 +18,15 @@
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "device/phone_status.h"
+#include "device/power.h"
+#include "device/telephony.h"
 #include "platform/instance.h"
 #include "platform/last_error.h"
 #include "platform/launch_options.h"
 #include "platform/media_remote.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/status_providers.h"
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
@@ -59,6 +62,16 @@ void readSuspendTimeouts() {
   if (debugLog) logLine(u"suspendTimout %d", playerState.suspendTimeoutMs);
 }
 
+std::u16string absoluteFolder(const std::string& native) {
+  char buf[PATH_MAX];
+  if (::realpath(native.c_str(), buf)) return fromNativePath(buf);
+  if (!native.empty() && native[0] == '/') return fromNativePath(native);
+  if (::getcwd(buf, sizeof buf)) return fromNativePath(std::string(buf) + "/" + native);
+  return fromNativePath(native);
+}
+
+}  // namespace
+
 // The first full redraw: the window is enabled, shown and brought to the
 // front once, and from then on every animation tick redraws.
 void firstShow() {
@@ -74,17 +87,9 @@ void firstShow() {
   if (display.backBuffer) std::memset(display.backBuffer, 0, static_cast<size_t>(display.backBufferBytes));
   fadeInScreen(display, 3 * screenMetrics().scale);
   playerState.tickRedraw = true;
+  startPowerTimers();
 }
 
-std::u16string absoluteFolder(const std::string& native) {
-  char buf[PATH_MAX];
-  if (::realpath(native.c_str(), buf)) return fromNativePath(buf);
-  if (!native.empty() && native[0] == '/') return fromNativePath(native);
-  if (::getcwd(buf, sizeof buf)) return fromNativePath(std::string(buf) + "/" + native);
-  return fromNativePath(native);
-}
-
-}  // namespace
 
 std::u16string parentFolder(std::u16string_view path) {
   const size_t slash = path.rfind(u'\\');
@@ -145,6 +150,15 @@ bool runStartup() {
   // 11. Library folders.
   if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
+  // 12. (Of the skin loading:) the signal bars at start-up.
+  startConnectivityProvider(playerState.mainWindow);
+  startPhoneStateProvider(playerState.mainWindow);
+  readSignalStrength();
+  // 13. Status: operator, clock, battery, connectivity.
+  readOperator();
+  refreshClock();
+  readBatteryAtStartup();
+  readConnectivity();
   // 14.
   if (debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
   // 15. The library scan, and 16. the music-list rows.
@@ -154,8 +168,14 @@ bool runStartup() {
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;
+  // 18. Display power support; 19. the power-manager requests (unless
+  // "SafeMode").
+  queryDisplayPowerSupport();
+  requestPowerAtStartup();
   // 20. Suspend time-outs.
   readSuspendTimeouts();
+  // 21. Telephony (failures are logged inside).
+  initTelephony(u"Lumo");
   // 22. The remote-control route of the phone platform's Bluetooth stacks,
   // then the media remote on the session bus (the route of headset
   // buttons on Linux), which starts from the volume just applied.

@@ -30,6 +30,7 @@ class HeadlessBackend : public DisplayBackend {
   bool openInput() override;
   void closeInput() override;
   bool setBlank(bool blank) override;
+  bool canBlank() override { return true; }
   void close() override;
 
   // The panel as the user would see it (turned back for orientation 1, 4).

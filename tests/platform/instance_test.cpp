@@ -75,27 +75,26 @@ TEST(Instance, SecondGuardSeesTheFirstAndReachesItsServer) {
   InstanceGuard second;
   EXPECT_EQ(second.acquire(dir.path()), InstanceState::OtherRunning);
 
-  // The client runs on its own thread while this one runs the loop; the
-  // results are read once it has finished.
+  // The client blocks until this thread's waiter serves its request; its
+  // result is read only after it has been joined.
   std::string error;
-  bool delivered = false;
-  auto send = [&](const char* line) {
+  const auto send = [&](const char* line) {
+    bool delivered = false;
     std::atomic<bool> finished{false};
     std::thread client([&] {
       delivered = sendControlRequest(dir.path(), line, &error);
-      finished = true;
+      finished.store(true);
     });
-    while (!finished) waiter.wait(50);
+    while (!finished.load()) waiter.wait(50);
     client.join();
+    return delivered;
   };
-  send("command 304 42");
-  EXPECT_TRUE(delivered) << error;
+  EXPECT_TRUE(send("command 304 42")) << error;
   EXPECT_EQ(seen.id, 304u);
   EXPECT_EQ(seen.lparam, 42);
 
   error.clear();
-  send("raise");
-  EXPECT_FALSE(delivered);
+  EXPECT_FALSE(send("raise"));
   EXPECT_EQ(error, "not handled");
 
   first.stop();
