@@ -25,6 +25,7 @@ constexpr int32_t kFlowStepMaxDy = 20;   // ... while the drag stays this flat
 constexpr double kFlingSpeed = 60;       // slower than this on release: no fling
 constexpr uint32_t kFlingPauseMs = 150;  // a longer pause before release: no fling
 constexpr int32_t kNowPlayingMargin = 50;
+constexpr int32_t kTopBarHeight = 43;    // the top-bar image, physical at scale 1
 
 GestureTargets gNoTargets;
 GestureTargets* gTargets = &gNoTargets;
@@ -101,7 +102,8 @@ void nowPlayingFlicks(int32_t x, int32_t y) {
   PointerTrack& p = pointerTrack;
   const ScreenMetrics& m = screenMetrics();
   if (y <= kNowPlayingMargin || y >= playerState.logicalHeight - kNowPlayingMargin) return;
-  if (y > 2 * sliderGeometry.topBarHeight / scale() + 16) {
+  // Below the two top bars the finger changes the album.
+  if (y > 2 * kTopBarHeight + 16) {
     if (p.sumDx < -kAlbumFlick) {
       gTargets->previousAlbum();
       resetAccumulators();

@@ -64,7 +64,6 @@ struct SliderGeometry {
   int32_t seekKnobWidth = 0;    // physical
   int32_t seekBarX = 0;
   int32_t seekBarWidth = 0;
-  int32_t topBarHeight = 43;    // physical: height of the top-bar image
 };
 extern SliderGeometry sliderGeometry;
 
