@@ -25,6 +25,8 @@
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "app/main_window.h"
+#include "playback/playback.h"
 #include "playback/player_host.h"
 #include "playback/remote_bridge.h"
 
@@ -63,6 +65,11 @@ void firstShow() {
   WindowSystem& ws = windows();
   HWND w = playerState.mainWindow;
   if (playerState.firstShowPending) {
+    // The last track resumes right after the first show.
+    if (settings.saveLastMusic && !settings.lastMusic.empty()) {
+      SetTimer(w, kResumeTimer, 0);
+      playerState.screenMode = ModeNowPlaying;
+    }
     ws.enableWindow(w, true);
     ws.showWindow(w, SW_SHOW);
     ws.setForegroundWindow(w);
@@ -141,6 +148,8 @@ bool runStartup() {
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;
+  // A pick in the music list and the start-up resume start tracks here.
+  connectCatalogue();
   // 20. Suspend time-outs.
   readSuspendTimeouts();
   // 22. The remote-control route of the phone platform's Bluetooth stacks,
@@ -148,9 +157,7 @@ bool runStartup() {
   // buttons on Linux), which starts from the volume just applied.
   openRemoteRoute(playerState.mainWindow);
   startMediaRemote(playerState.mainWindow);
-  PublishedPlayback published = publishedPlayback();
-  published.volume = static_cast<uint8_t>(playerState.volume);
-  publishPlayback(published);
+  publishNow();
   // 23. First full redraw.
   firstShow();
   return true;
