@@ -467,6 +467,10 @@ void nextAlbum() {
   const int32_t count = c.currentAlbumTracks.count();
   stepCurrent(count - c.albumTrackIndex - 1);
   c.albumTrackIndex = count - 1;
+  // With repeat track the album's last track plays: the player still has
+  // the track it came from open, so restarting that would leave it
+  // playing something other than currentTrack.
+  if (settings.repeatMode == 2) return openCurrent();
   nextTrack();
 }
 
