@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/startup.h"
 #include "core/log.h"
@@ -56,7 +57,7 @@ LRESULT onCloseOrDestroy() {
 // position now, or absolute. Past the end of the track it goes on to the
 // next one, as a seek past the end would.
 void remoteSeek(int64_t targetMs) {
-  const int64_t sec = std::max<int64_t>(targetMs, 0) / 1000;
+  const int64_t sec = std::clamp<int64_t>(targetMs / 1000, 0, INT32_MAX);
   if (playerState.trackLengthSec > 0 && sec >= playerState.trackLengthSec) return advance();
   seekTo(static_cast<int32_t>(sec));
 }
