@@ -134,6 +134,7 @@ int methodPost(sd_bus_message* m, void* userdata, sd_bus_error*) {
   return sd_bus_reply_method_return(m, "");
 }
 
+// OpenUri: the player plays its library only; the call has no effect.
 int methodNoEffect(sd_bus_message* m, void*, sd_bus_error*) {
   return sd_bus_reply_method_return(m, "");
 }
