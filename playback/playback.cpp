@@ -570,7 +570,8 @@ bool handlePlayerReport(WPARAM command) {
 
 void positionTick() {
   playerState.positionSec = currentPosition();
-  if (gHooks.showRunningTime) gHooks.showRunningTime(playerState.positionSec);
+  // A seek under way shows its own target.
+  if (gHooks.showRunningTime && !pointerTrack.seekActive) gHooks.showRunningTime(playerState.positionSec);
   publishNow();
 }
 

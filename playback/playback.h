@@ -93,8 +93,8 @@ struct PlaybackHooks {
       showTrackTexts;
   // The time display shows `sec`.
   std::function<void(int32_t sec)> showTime;
-  // The position timer's tick: shows `sec` when the display is on, the
-  // controls are shown and no seek is under way (the screen decides).
+  // The position timer's tick, while no seek is under way: shows `sec`
+  // when the display is on and the controls are shown (the screen decides).
   std::function<void(int32_t sec)> showRunningTime;
   // The "%d of %d" label of the current album.
   std::function<void(int32_t position, int32_t count)> showAlbumPosition;
