@@ -82,21 +82,8 @@ const Surface& orEmpty(const Surface* s) {
   return s ? *s : empty;
 }
 
-// The layout of the large picture for a picture `height` pixels high and
-// `width` wide.
-void placeAlbumArt(int32_t width, int32_t height) {
-  const int32_t s = screenMetrics().scale;
-  const int32_t topBar = 43 * s;
-  const int32_t bottomBar = 50 * s;
-  AlbumPictures& p = albumPictures;
-  p.left = (playerState.screenWidth - width) / 2;
-  p.top = settings.noSoftKey ? topBar + 16 * s : playerState.screenHeight - bottomBar - height;
-  if (p.top < 0) {
-    p.top = 0;
-    p.bottom = height;
-  } else {
-    p.bottom = p.top + height;
-  }
+void place(const Surface& art) {
+  if (albumPictures.place) albumPictures.place(art);
 }
 
 }  // namespace
@@ -125,7 +112,7 @@ bool showAlbumPicture(std::u16string_view folder) {
   logLine(u"Album Pic: %s", path.c_str());
   AlbumPictures& p = albumPictures;
   if (loadImage(p.albumArt, display, path.c_str(), kFitInside, m.albumArtSize, m.albumArtSize) == 1) {
-    placeAlbumArt(p.albumArt.width, p.albumArt.height);
+    place(p.albumArt);
     const bool small =
         loadImage(p.albumArtSmall, display, path.c_str(), kFitInside, m.thumbSize, m.thumbSize) == 1;
     makeReflection(p.albumArtReflection, p.albumArt, 0);
@@ -134,9 +121,9 @@ bool showAlbumPicture(std::u16string_view folder) {
     return small;
   }
   const Surface& def = orEmpty(p.defaultArt);
-  placeAlbumArt(def.width, def.height);
+  place(def);
   if (def.pixels) makeReflection(p.albumArtReflection, def, 0);
-  else resetSurface(p.albumArtReflection, false);
+  else resetSurface(p.albumArtReflection, true);
   publishCurrentAlbum(u"");
   return false;
 }
@@ -195,11 +182,10 @@ std::u16string albumFlowPicturePath() {
 
 void resetAlbumPictures() {
   AlbumPictures& p = albumPictures;
-  resetSurface(p.albumArt, false);
-  resetSurface(p.albumArtSmall, false);
-  resetSurface(p.albumArtReflection, false);
+  resetSurface(p.albumArt, true);
+  resetSurface(p.albumArtSmall, true);
+  resetSurface(p.albumArtReflection, true);
   p.shown = false;
-  p.left = p.top = p.bottom = 0;
 }
 
 }  // namespace lumo

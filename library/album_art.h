@@ -34,9 +34,10 @@ struct AlbumPictures {
   // Whether the last now-playing lookup loaded a picture; the screens draw
   // albumArt / albumArtSmall when set, the defaults otherwise.
   bool shown = false;
-  int32_t left = 0;    // x of the large picture
-  int32_t top = 0;     // y of the large picture
-  int32_t bottom = 0;  // y of the reflection
+  // Places the large picture on the now-playing screen (its left, top and
+  // reflection edges), given the picture that is shown: the loaded one or
+  // the default. Installed with the screen layout; null places nothing.
+  void (*place)(const Surface& art) = nullptr;
   // The skin's default pictures (gfx\pmusic.png at the two sizes), set when
   // the skin has loaded; null draws and measures as an empty picture.
   const Surface* defaultArt = nullptr;
