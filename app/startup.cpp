@@ -17,6 +17,7 @@
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "device/phone_status.h"
+#include "device/status_facts.h"
 #include "platform/last_error.h"
 #include "platform/launch_options.h"
 #include "platform/media_remote.h"
@@ -29,6 +30,9 @@
 #include "playback/playback.h"
 #include "playback/player_host.h"
 #include "playback/remote_bridge.h"
+#include "screens/labels.h"
+#include "screens/layout.h"
+#include "screens/skin.h"
 
 namespace lumo {
 
@@ -140,6 +144,13 @@ bool runStartup() {
   // 11. Library folders.
   if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
+  // 12. The skin, the language texts, the layout.
+  loadSkin();
+  loadLanguage();
+  computeLayout();
+  // 13. Status: the clock and the battery.
+  refreshClock();
+  readStartupBattery();
   // 14.
   if (debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
   // 15. The library scan, and 16. the music-list rows.
