@@ -8,7 +8,9 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
+#include "library/album_art.h"
 #include "library/album_catalogue.h"
+#include "library/lists.h"
 #include "library/paths.h"
 #include "library/shared_media_file_reader.h"
 #include "platform/clock.h"
@@ -36,7 +38,6 @@ bool verbose() { return debugLog; }
 
 IWMPControls* controls() { return playerHost.playerControls; }
 
-bool sameText(std::u16string_view a, std::u16string_view b) { return !pathLess(a, b) && !pathLess(b, a); }
 
 void saveStatus() { saveNumber(u"Status", playerState.paused ? 1 : 0); }
 
@@ -54,29 +55,9 @@ void pause() {
   if (controls()) controls()->pause();
 }
 
-// ---- the album steps (the lists' own, unless the hooks carry them) ----
+// ---- the album picture and the album steps ----
 
-void buildCurrentAlbumList(bool first) {
-  if (gHooks.buildCurrentAlbumList) return gHooks.buildCurrentAlbumList(first);
-  AlbumCatalogue& c = albumCatalogue;
-  c.currentAlbumTracks.clear();
-  c.albumTrackIndex = -1;
-  if (c.currentTrack == c.playQueue.end()) return;
-  listMusicFiles(folderOf(*c.currentTrack), c.currentAlbumTracks);
-  c.currentAlbumTracks.sort();
-  if (first) {
-    c.albumTrackIndex = 0;
-  } else {
-    int32_t i = 0;
-    for (const std::u16string& path : c.currentAlbumTracks) {
-      if (sameText(path, *c.currentTrack)) c.albumTrackIndex = i;
-      ++i;
-    }
-  }
-  if (gHooks.showAlbumPosition) {
-    gHooks.showAlbumPosition(first ? 1 : c.albumTrackIndex + 1, c.currentAlbumTracks.count());
-  }
-}
+int32_t& albumTrackIndex() { return lists.albumTrackIndex; }
 
 // Steps currentTrack by n entries (n < 0: back), stopping at the ends of
 // the queue; returns the steps made.
@@ -94,22 +75,16 @@ int32_t stepCurrent(int32_t n) {
   return made;
 }
 
-void rewindToAlbumStart() {
-  if (gHooks.rewindToAlbumStart) return gHooks.rewindToAlbumStart();
-  AlbumCatalogue& c = albumCatalogue;
-  if (c.albumTrackIndex > 0) stepCurrent(-c.albumTrackIndex);
-  c.albumTrackIndex = 0;
-}
-
-void syncAlbumFlow() {
-  if (gHooks.syncAlbumFlow) gHooks.syncAlbumFlow();
+// The album picture of `folder` for the now-playing screen, and the file
+// it came from for the media remote.
+void showFolderPicture(std::u16string_view folder) {
+  albumPictures.shown = showAlbumPicture(folder);
+  setPicturePath(albumPictures.shown ? findAlbumPicture(folder, nowPlayingPicturePath()) : std::u16string());
 }
 
 void showTrackAlbumPicture() {
   const AlbumCatalogue& c = albumCatalogue;
-  if (gHooks.showTrackAlbumPicture && c.currentTrack != albumCatalogue.playQueue.end()) {
-    gHooks.showTrackAlbumPicture(*c.currentTrack);
-  }
+  if (c.currentTrack != albumCatalogue.playQueue.end()) showFolderPicture(folderOf(*c.currentTrack));
 }
 void showPictureIfAlways() {
   if (settings.alwaysLoadAlbumPic) showTrackAlbumPicture();
@@ -260,7 +235,7 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
 
   showTime(playerState.positionSec);
   if (gHooks.showAlbumPosition) {
-    gHooks.showAlbumPosition(albumCatalogue.albumTrackIndex + 1, albumCatalogue.currentAlbumTracks.count());
+    gHooks.showAlbumPosition(albumTrackIndex() + 1, albumCatalogue.currentAlbumTracks.count());
   }
   saveText(u"CurrentTitle", p.title);
   p.playStartTick = GetTickCount();
@@ -393,10 +368,10 @@ void nextTrack() {
     }
     return;
   }
-  c.albumTrackIndex += 1;
+  albumTrackIndex() += 1;
   c.currentIndex += 1;
   c.currentTrack = PathList::next(c.currentTrack);
-  if (c.albumTrackIndex == c.currentAlbumTracks.count()) {
+  if (albumTrackIndex() == c.currentAlbumTracks.count()) {
     // A new album begins.
     if (settings.repeatMode == 1) {
       rewindToAlbumStart();  // back to the first track of the album just finished
@@ -423,10 +398,10 @@ void previousTrack() {
   if (settings.shuffleOn) return shuffleTrack();
   if (c.currentIndex > 0) {
     c.currentIndex -= 1;
-    c.albumTrackIndex -= 1;
+    albumTrackIndex() -= 1;
     c.currentTrack = PathList::previous(c.currentTrack);
     openCurrent();
-    if (c.albumTrackIndex < 0) {
+    if (albumTrackIndex() < 0) {
       enterNewAlbum();  // the previous album
     } else {
       showPictureIfAlways();
@@ -445,10 +420,10 @@ void shuffleTrack() {
   AlbumCatalogue& c = albumCatalogue;
   std::minstd_rand random(GetTickCount());
   if (settings.repeatMode != 0) {
-    const int32_t k = drawOther(random, c.currentAlbumTracks.count(), c.albumTrackIndex);
+    const int32_t k = drawOther(random, c.currentAlbumTracks.count(), albumTrackIndex());
     rewindToAlbumStart();
     stepCurrent(k);
-    c.albumTrackIndex = k;
+    albumTrackIndex() = k;
     openCurrent();
     showPictureIfAlways();
     return;
@@ -465,8 +440,8 @@ void nextAlbum() {
   EndsDrag endsDrag;
   AlbumCatalogue& c = albumCatalogue;
   const int32_t count = c.currentAlbumTracks.count();
-  stepCurrent(count - c.albumTrackIndex - 1);
-  c.albumTrackIndex = count - 1;
+  stepCurrent(count - albumTrackIndex() - 1);
+  albumTrackIndex() = count - 1;
   // With repeat track the album's last track plays: the player still has
   // the track it came from open, so restarting that would leave it
   // playing something other than currentTrack.
@@ -490,9 +465,7 @@ void previousAlbum() {
     rewindToAlbumStart();
   }
   openCurrent();
-  if (gHooks.loadAlbumPicture && c.currentTrack != c.playQueue.end()) {
-    gHooks.loadAlbumPicture(folderOf(*c.currentTrack));
-  }
+  showTrackAlbumPicture();
   syncAlbumFlow();
 }
 
@@ -579,9 +552,9 @@ void playAlbumRow(int32_t row) {
   AlbumCatalogue& c = albumCatalogue;
   if (row < 0 || row >= c.currentAlbumTracks.count() || c.currentTrack == c.playQueue.end()) return;
   EndsDrag endsDrag;
-  const int32_t delta = row - c.albumTrackIndex;
+  const int32_t delta = row - albumTrackIndex();
   stepCurrent(delta);
-  c.albumTrackIndex = row;
+  albumTrackIndex() = row;
   playerState.resumePending = false;
   playTrack(*c.currentAlbumTracks.at(row), 0, false);
   showPictureIfAlways();
@@ -646,9 +619,7 @@ class CatalogueToPlayback final : public CatalogueHooks {
     playerState.resumePending = false;
     lumo::playTrack(path, positionSec, paused);
   }
-  void lookUpAlbumPicture(std::u16string_view folder) override {
-    if (gHooks.loadAlbumPicture) gHooks.loadAlbumPicture(folder);
-  }
+  void lookUpAlbumPicture(std::u16string_view folder) override { showFolderPicture(folder); }
   void rebuildCurrentAlbumTracks() override { buildCurrentAlbumList(false); }
 };
 CatalogueToPlayback gCatalogueLink;

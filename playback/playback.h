@@ -5,16 +5,15 @@
 // published state ("Status", "CurrentTitle", and the media remote's view).
 //
 // The queue is the catalogue's: playQueue, currentTrack, currentIndex, and
-// the current album, currentAlbumTracks with albumTrackIndex. An album is a
+// the current album, currentAlbumTracks with lists.albumTrackIndex. An album is a
 // folder, and playQueue runs folder by folder in the same order as
 // currentAlbumTracks, so stepping currentTrack on while albumTrackIndex
 // reaches the album's count means the next album has begun.
 //
-// What playback sets off in the lists, the album picture and the now-playing
-// screen goes through PlaybackHooks. Two of them carry queue semantics,
-// buildCurrentAlbumList and rewindToAlbumStart: when they are not filled,
-// playback runs its own (the list and the index, without drawing). The
-// others do nothing when empty.
+// The current album's list, its steps and the album-art flow's catching up
+// are the lists' (library/lists.h); the album picture is the album-art
+// lookup's (library/album_art.h). What playback sets off on the now-playing
+// screen goes through PlaybackHooks.
 //
 // A track the player cannot play (broken, vanished, unreadable) is logged
 // and skipped once; when every track that the repeat and shuffle rules can
@@ -73,20 +72,9 @@ struct PlaybackState {
 };
 extern PlaybackState playback;
 
-// The calls out of playback. See the header comment for the empty ones.
+// The calls out of playback into the now-playing screen; an empty one does
+// nothing.
 struct PlaybackHooks {
-  // Part of the album lists: rebuild currentAlbumTracks and albumTrackIndex
-  // for currentTrack (first: currentTrack is the album's first track).
-  std::function<void(bool first)> buildCurrentAlbumList;
-  // Moves currentTrack back to the first track of its album.
-  std::function<void()> rewindToAlbumStart;
-  // Turns the album-art flow to the current album while it is shown.
-  std::function<void()> syncAlbumFlow;
-  // Looks up and shows the album picture of a track ("AlwaysLoadAlbumPic"
-  // and album changes).
-  std::function<void(std::u16string_view trackPath)> showTrackAlbumPicture;
-  // Loads the album picture of a folder; true when one was shown.
-  std::function<bool(std::u16string_view folder)> loadAlbumPicture;
   // The now-playing texts changed (an empty text clears its image).
   std::function<void(std::u16string_view title, std::u16string_view album,
                      std::u16string_view artist)>

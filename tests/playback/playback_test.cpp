@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "library/album_catalogue.h"
+#include "library/lists.h"
 #include "library/shared_media_file_reader.h"
 #include "platform/folders.h"
 #include "platform/media_remote.h"
@@ -37,6 +38,7 @@ class QueueTest : public PlaybackTest {
     PlaybackTest::SetUp();
     platform::resetFolders();
     resetAlbumCatalogue();
+    resetLists();
     resetSettings();
     resetPlayback();
     resetGestures();
@@ -148,7 +150,7 @@ TEST_F(QueueTest, PickingATrackStartsItAndPublishesIt) {
   EXPECT_EQ(statusValue(), 0u);
   EXPECT_EQ(textValue(u"CurrentTitle"), u"");  // the file has no tag
   EXPECT_EQ(playerState.trackLengthSec, 3);
-  EXPECT_EQ(albumCatalogue.albumTrackIndex, 0);
+  EXPECT_EQ(lists.albumTrackIndex, 0);
   EXPECT_EQ(albumCatalogue.currentAlbumTracks.count(), 2);
   ASSERT_TRUE(deliver());
   const platform::PublishedPlayback& p = platform::publishedPlayback();
@@ -216,7 +218,7 @@ TEST_F(QueueTest, StepsThroughTheQueue) {
       EXPECT_EQ(player.calls, (std::vector<std::string>{"stop", "play"}));
       EXPECT_EQ(playerState.positionSec, 0);
     }
-    EXPECT_EQ(albumCatalogue.albumTrackIndex, c.albumIndex);
+    EXPECT_EQ(lists.albumTrackIndex, c.albumIndex);
     EXPECT_EQ(albumCatalogue.currentAlbumTracks.count(), c.albumCount);
     EXPECT_EQ(*albumCatalogue.currentTrack, *albumCatalogue.playQueue.at(albumCatalogue.currentIndex));
     EXPECT_EQ(pointerTrack.sumDx, 0);
@@ -410,7 +412,7 @@ TEST_F(QueueTest, ResumingReachesTheSavedPosition) {
     EXPECT_EQ(after, c.calls);
     EXPECT_EQ(playerState.paused, c.paused);
     EXPECT_EQ(playerState.resumePending, c.stillPending);
-    EXPECT_EQ(albumCatalogue.albumTrackIndex, 1);
+    EXPECT_EQ(lists.albumTrackIndex, 1);
   }
 }
 

@@ -111,6 +111,7 @@ class LibraryInstanceTest : public RunningInstanceTest {
       makeDirs(full.substr(0, full.rfind('/')));
       writeFile(full, waveBytes(20.0));
     }
+    writeFile(sandbox.music() + "/A/cover.jpg", readFile(std::string(LUMO_SOURCE_DIR) + "/fuzz/corpus/image/baseline.jpg"));
     start({sandbox.music()});
   }
   std::string ctl(const std::string& args) {
@@ -136,9 +137,15 @@ TEST_F(LibraryInstanceTest, PlayerctlDrivesThePlayer) {
   EXPECT_TRUE(ctlShows("metadata xesam:title", "1 Dawn.wav"));
   EXPECT_EQ(ctl("metadata xesam:url"), "file://" + sandbox.music() + "/A/1%20Dawn.wav\n");
   EXPECT_EQ(ctl("metadata mpris:length"), "20000000\n");
+  EXPECT_EQ(ctl("metadata mpris:artUrl"), "file://" + sandbox.music() + "/A/cover.jpg\n");
 
   EXPECT_EQ(ctl("next"), "");
   EXPECT_TRUE(logShows("Play:" + music + "\\A\\2 Noon.wav 0"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon.wav"));
+  EXPECT_EQ(ctl("next"), "");
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "3 Dusk.wav"));
+  EXPECT_EQ(ctl("metadata mpris:artUrl"), "<failed 1> No player could handle this command\n");  // none in B
+  EXPECT_EQ(ctl("previous"), "");
   EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon.wav"));
 
   EXPECT_EQ(ctl("position 12"), "");
@@ -152,7 +159,7 @@ TEST_F(LibraryInstanceTest, PlayerctlDrivesThePlayer) {
   EXPECT_TRUE(ctlShows("status", "Paused"));
   EXPECT_EQ(ctl("previous"), "");  // past 2 s: the track restarts
   EXPECT_TRUE(ctlShows("position", "0."));
-  EXPECT_EQ(count("Play:" + music + "\\A\\2 Noon.wav 0"), 1u);
+  EXPECT_EQ(count("Play:" + music + "\\A\\2 Noon.wav 0"), 2u);  // opened by next and previous only
 }
 
 // The control socket refuses a peer of another user. Needs root, to run the
