@@ -38,7 +38,6 @@ bool verbose() { return debugLog; }
 
 IWMPControls* controls() { return playerHost.playerControls; }
 
-
 void saveStatus() { saveNumber(u"Status", playerState.paused ? 1 : 0); }
 
 void startPositionTimer() {
@@ -84,7 +83,7 @@ void showFolderPicture(std::u16string_view folder) {
 
 void showTrackAlbumPicture() {
   const AlbumCatalogue& c = albumCatalogue;
-  if (c.currentTrack != albumCatalogue.playQueue.end()) showFolderPicture(folderOf(*c.currentTrack));
+  if (c.currentTrack != c.playQueue.end()) showFolderPicture(folderOf(*c.currentTrack));
 }
 void showPictureIfAlways() {
   if (settings.alwaysLoadAlbumPic) showTrackAlbumPicture();
@@ -96,7 +95,7 @@ void enterNewAlbum() {
   syncAlbumFlow();
 }
 
-void showTime(int32_t sec) {
+void showTimeText(int32_t sec) {
   if (gHooks.showTime) gHooks.showTime(sec);
 }
 
@@ -105,7 +104,7 @@ void showTime(int32_t sec) {
 // Opens currentTrack from its start, paused when playback is paused.
 void openCurrent() {
   const AlbumCatalogue& c = albumCatalogue;
-  if (c.currentTrack == albumCatalogue.playQueue.end()) return;
+  if (c.currentTrack == c.playQueue.end()) return;
   playTrack(*c.currentTrack, 0, playerState.paused);
 }
 
@@ -114,7 +113,7 @@ void openCurrent() {
 // track of the library starts instead; false then.
 bool haveCurrentTrack() {
   const AlbumCatalogue& c = albumCatalogue;
-  if (!c.playQueue.empty() && c.currentTrack != albumCatalogue.playQueue.end() && c.currentIndex >= 0) {
+  if (!c.playQueue.empty() && c.currentTrack != c.playQueue.end() && c.currentIndex >= 0) {
     return true;
   }
   if (albumCatalogue.trackCount > 0) {
@@ -132,7 +131,7 @@ void restartTrack() {
     if (!playerState.paused) controls()->play();
   }
   playerState.positionSec = 0;
-  showTime(0);
+  showTimeText(0);
   publishNow();
 }
 
@@ -233,7 +232,7 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
   p.artist = found ? tags.artist : std::u16string();
   if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
 
-  showTime(playerState.positionSec);
+  showTimeText(playerState.positionSec);
   if (gHooks.showAlbumPosition) {
     gHooks.showAlbumPosition(albumTrackIndex() + 1, albumCatalogue.currentAlbumTracks.count());
   }
@@ -312,7 +311,7 @@ void seekTo(int32_t sec) {
   playerState.positionSec = sec;
   playerState.resumePending = true;
   applySeek();
-  showTime(sec);
+  showTimeText(sec);
 }
 
 void refreshMediaInfo() {
@@ -570,7 +569,7 @@ void playMusicListRow(int32_t n) {
 void stopPlaybackForShutdown() {
   const AlbumCatalogue& c = albumCatalogue;
   if (settings.saveLastMusic) {
-    const bool haveTrack = playback.trackLoaded && c.currentTrack != albumCatalogue.playQueue.end();
+    const bool haveTrack = playback.trackLoaded && c.currentTrack != c.playQueue.end();
     saveResumeState(haveTrack ? std::u16string_view(*c.currentTrack) : std::u16string_view(),
                     playerState.paused, playerState.positionSec);
   }
