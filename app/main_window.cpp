@@ -1,12 +1,16 @@
 #include "app/main_window.h"
 
+#include "app/screen_links.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "graphics/display.h"
+#include "platform/display_backend.h"
 #include "library/media_library_file.h"
 #include "library/shared_media_file_reader.h"
 #include "platform/media_remote.h"
 #include "platform/window_system.h"
+#include "screens/screen_redraw.h"
 #include "playback/player_host.h"
 #include "playback/remote_bridge.h"
 #include "playback/remote_requests.h"
@@ -34,6 +38,8 @@ LRESULT onCloseOrDestroy() {
   static bool shutDown = false;
   if (!shutDown) {
     shutDown = true;
+    // What the user saw last is what a snapshot shows, not the fade-out.
+    if (display.backend) display.backend->holdSnapshot();
     stopMediaRemote();
     closeRemoteRoute();
     closePlayerHost();
@@ -63,6 +69,9 @@ LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: return onCloseOrDestroy();
     case WM_PAINT: return 0;  // all drawing goes through the Display
     case WM_COMMAND: return onCommand(hwnd, wParam);
+    case WM_TIMER:
+      if (wParam == kAnimationTimer) animationTick();
+      return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/screen_links.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "library/album_catalogue.h"
+#include "library/lists.h"
 #include "library/shared_media_file_reader.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
@@ -30,6 +32,7 @@
 #include "playback/remote_bridge.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
+#include "screens/screen_redraw.h"
 #include "screens/skin.h"
 
 namespace lumo {
@@ -72,10 +75,8 @@ void firstShow() {
     ws.setForegroundWindow(w);
     playerState.firstShowPending = false;
   }
-  // Until the screens draw themselves, the first frame is a black one.
-  if (display.backBuffer) std::memset(display.backBuffer, 0, static_cast<size_t>(display.backBufferBytes));
-  fadeInScreen(display, 3 * screenMetrics().scale);
-  playerState.tickRedraw = true;
+  // The current screen, faded in; from now on every tick redraws.
+  fullRedraw();
 }
 
 std::u16string absoluteFolder(const std::string& native) {
@@ -141,6 +142,7 @@ bool runStartup() {
   loadSkin();
   loadLanguage();
   computeLayout();
+  connectScreens();
   // 13. Status: the clock and the battery.
   refreshClock();
   readStartupBattery();
@@ -149,6 +151,7 @@ bool runStartup() {
   // 15. The library scan, and 16. the music-list rows.
   buildLibrary();
   refreshMusicListRows();
+  resetRowCache();
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;
@@ -162,6 +165,8 @@ bool runStartup() {
   PublishedPlayback published = publishedPlayback();
   published.volume = static_cast<uint8_t>(playerState.volume);
   publishPlayback(published);
+  // A screenshot run opens its screen directly.
+  openStartScreen();
   // 23. First full redraw.
   firstShow();
   return true;
