@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/screen_links.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
+#include "graphics/display.h"
 #include "library/album_catalogue.h"
+#include "platform/display_backend.h"
 #include "library/media_library_file.h"
 #include "library/shared_media_file_reader.h"
 #include "platform/media_remote.h"
@@ -18,6 +21,7 @@
 #include "playback/player_host.h"
 #include "playback/remote_bridge.h"
 #include "playback/remote_requests.h"
+#include "screens/screen_redraw.h"
 
 namespace lumo {
 
@@ -42,6 +46,8 @@ LRESULT onCloseOrDestroy() {
   static bool shutDown = false;
   if (!shutDown) {
     shutDown = true;
+    // What the user saw last is what a snapshot shows, not the fade-out.
+    if (display.backend) display.backend->holdSnapshot();
     stopPlaybackForShutdown();
     stopMediaRemote();
     closeRemoteRoute();
@@ -97,6 +103,7 @@ LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 
 LRESULT onTimer(WPARAM id) {
   switch (id) {
+    case kAnimationTimer: animationTick(); break;
     case kPositionTimer: positionTick(); break;
     case kResumeTimer:
       KillTimer(playerState.mainWindow, kResumeTimer);

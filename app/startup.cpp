@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/screen_links.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "library/album_catalogue.h"
+#include "library/lists.h"
 #include "library/shared_media_file_reader.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
@@ -32,6 +34,7 @@
 #include "playback/remote_bridge.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
+#include "screens/screen_redraw.h"
 #include "screens/skin.h"
 
 namespace lumo {
@@ -79,10 +82,8 @@ void firstShow() {
     ws.setForegroundWindow(w);
     playerState.firstShowPending = false;
   }
-  // Until the screens draw themselves, the first frame is a black one.
-  if (display.backBuffer) std::memset(display.backBuffer, 0, static_cast<size_t>(display.backBufferBytes));
-  fadeInScreen(display, 3 * screenMetrics().scale);
-  playerState.tickRedraw = true;
+  // The current screen, faded in; from now on every tick redraws.
+  fullRedraw();
 }
 
 std::u16string absoluteFolder(const std::string& native) {
@@ -148,6 +149,7 @@ bool runStartup() {
   loadSkin();
   loadLanguage();
   computeLayout();
+  connectScreens();
   // 13. Status: the clock and the battery.
   refreshClock();
   readStartupBattery();
@@ -156,11 +158,10 @@ bool runStartup() {
   // 15. The library scan, and 16. the music-list rows.
   buildLibrary();
   refreshMusicListRows();
+  resetRowCache();
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;
-  // A pick in the music list and the start-up resume start tracks here.
-  connectCatalogue();
   // 20. Suspend time-outs.
   readSuspendTimeouts();
   // 22. The remote-control route of the phone platform's Bluetooth stacks,
@@ -169,6 +170,8 @@ bool runStartup() {
   openRemoteRoute(playerState.mainWindow);
   startMediaRemote(playerState.mainWindow);
   publishNow();
+  // A screenshot run opens its screen directly.
+  openStartScreen();
   // 23. First full redraw.
   firstShow();
   return true;

@@ -447,18 +447,18 @@ void buildCurrentAlbumList(bool first) {
   }
   const int32_t n = tracks.count();
   lists.currentAlbumBounds = listBounds(n, 5);
-  lists.albumTrackIndex = -1;
+  albumCatalogue.albumTrackIndex = -1;
   if (first) {
-    lists.albumTrackIndex = 0;
+    albumCatalogue.albumTrackIndex = 0;
   } else if (haveTrack) {
     int32_t k = 0;
     for (const std::u16string& t : tracks) {
-      if (equalsIgnoreCase(t, *cat.currentTrack)) lists.albumTrackIndex = k;
+      if (equalsIgnoreCase(t, *cat.currentTrack)) albumCatalogue.albumTrackIndex = k;
       ++k;
     }
   }
   const std::u16string label = platform::u16(
-      std::to_string(first ? 1 : lists.albumTrackIndex + 1) + " of " + std::to_string(n));
+      std::to_string(first ? 1 : albumCatalogue.albumTrackIndex + 1) + " of " + std::to_string(n));
   const int32_t s = scale();
   Surface& l = lists.currentAlbumLabel;
   renderText(l, display, screenMetrics().textHeight, 400, kWhite, label.c_str(), kTextLeftTop, false, 0, kBlack);
@@ -485,11 +485,11 @@ void syncAlbumFlow() {
 
 void rewindToAlbumStart() {
   AlbumCatalogue& cat = albumCatalogue;
-  for (int32_t k = lists.albumTrackIndex; k > 0 && cat.currentTrack != cat.playQueue.begin(); --k) {
+  for (int32_t k = albumCatalogue.albumTrackIndex; k > 0 && cat.currentTrack != cat.playQueue.begin(); --k) {
     --cat.currentTrack;
     --cat.currentIndex;
   }
-  if (lists.albumTrackIndex > 0) lists.albumTrackIndex = 0;
+  if (albumCatalogue.albumTrackIndex > 0) albumCatalogue.albumTrackIndex = 0;
 }
 
 }  // namespace lumo

@@ -81,7 +81,6 @@ struct Lists {
   int32_t albumListSelected = -1;
   ScrollBounds albumListBounds;
 
-  int32_t albumTrackIndex = -1;  // currentTrack within currentAlbumTracks
   ScrollBounds currentAlbumBounds;
   Surface currentAlbumLabel;
   int32_t currentAlbumLabelX = 0;

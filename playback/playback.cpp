@@ -56,7 +56,7 @@ void pause() {
 
 // ---- the album picture and the album steps ----
 
-int32_t& albumTrackIndex() { return lists.albumTrackIndex; }
+int32_t& albumTrackIndex() { return albumCatalogue.albumTrackIndex; }
 
 // Steps currentTrack by n entries (n < 0: back), stopping at the ends of
 // the queue; returns the steps made.
@@ -72,13 +72,6 @@ int32_t stepCurrent(int32_t n) {
   }
   c.currentIndex += made;
   return made;
-}
-
-// The album picture of `folder` for the now-playing screen, and the file
-// it came from for the media remote.
-void showFolderPicture(std::u16string_view folder) {
-  albumPictures.shown = showAlbumPicture(folder);
-  setPicturePath(albumPictures.shown ? findAlbumPicture(folder, nowPlayingPicturePath()) : std::u16string());
 }
 
 void showTrackAlbumPicture() {
@@ -183,6 +176,11 @@ int32_t drawOther(std::minstd_rand& random, int32_t n, int32_t other) {
 
 PlaybackHooks& playbackHooks() { return gHooks; }
 
+void showFolderPicture(std::u16string_view folder) {
+  albumPictures.shown = showAlbumPicture(folder);
+  setPicturePath(albumPictures.shown ? findAlbumPicture(folder, nowPlayingPicturePath()) : std::u16string());
+}
+
 void resetPlayback() {
   playback = PlaybackState{};
   gHooks = PlaybackHooks{};
@@ -236,6 +234,7 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
   if (gHooks.showAlbumPosition) {
     gHooks.showAlbumPosition(albumTrackIndex() + 1, albumCatalogue.currentAlbumTracks.count());
   }
+  if (gHooks.trackStarted) gHooks.trackStarted();
   saveText(u"CurrentTitle", p.title);
   p.playStartTick = GetTickCount();
   p.justStarted = true;
@@ -609,22 +608,10 @@ void publishNow() {
   publishPlayback(out);
 }
 
-namespace {
+void playCatalogueTrack(std::u16string_view path, int32_t positionSec, bool paused) {
+  playerState.resumePending = false;
+  playTrack(path, positionSec, paused);
+}
 
-// The catalogue's calls: a pick or the start-up resume starts a new track.
-class CatalogueToPlayback final : public CatalogueHooks {
- public:
-  void playTrack(std::u16string_view path, int32_t positionSec, bool paused) override {
-    playerState.resumePending = false;
-    lumo::playTrack(path, positionSec, paused);
-  }
-  void lookUpAlbumPicture(std::u16string_view folder) override { showFolderPicture(folder); }
-  void rebuildCurrentAlbumTracks() override { buildCurrentAlbumList(false); }
-};
-CatalogueToPlayback gCatalogueLink;
-
-}  // namespace
-
-void connectCatalogue() { setCatalogueHooks(&gCatalogueLink); }
 
 }  // namespace lumo

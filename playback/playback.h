@@ -5,7 +5,7 @@
 // published state ("Status", "CurrentTitle", and the media remote's view).
 //
 // The queue is the catalogue's: playQueue, currentTrack, currentIndex, and
-// the current album, currentAlbumTracks with lists.albumTrackIndex. An album is a
+// the current album, currentAlbumTracks with albumCatalogue.albumTrackIndex. An album is a
 // folder, and playQueue runs folder by folder in the same order as
 // currentAlbumTracks, so stepping currentTrack on while albumTrackIndex
 // reaches the album's count means the next album has begun.
@@ -86,6 +86,8 @@ struct PlaybackHooks {
   std::function<void(int32_t sec)> showRunningTime;
   // The "%d of %d" label of the current album.
   std::function<void(int32_t position, int32_t count)> showAlbumPosition;
+  // A track start has shown its texts and its first time.
+  std::function<void()> trackStarted;
 };
 PlaybackHooks& playbackHooks();
 
@@ -151,7 +153,10 @@ void stopPlaybackForShutdown();
 // above; exposed for start-up).
 void publishNow();
 
-// Installs the catalogue's calls into playback (loadQueue, resumeLastTrack).
-void connectCatalogue();
+// What the catalogue's calls (loadQueue, resumeLastTrack) do in playback:
+// a new track starts, and the album picture of a folder is shown and kept
+// as the media remote's art.
+void playCatalogueTrack(std::u16string_view path, int32_t positionSec, bool paused);
+void showFolderPicture(std::u16string_view folder);
 
 }  // namespace lumo

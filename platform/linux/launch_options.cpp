@@ -35,10 +35,17 @@ bool valueOf(const std::string& arg, const char* name, std::string* value) {
 const char* usageText() {
   return "usage: lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless]\n"
          "            [--panel=WxH] [--orientation=0|1|2|4] [--audio-output=NAME]\n"
-         "            [--snapshot=FILE]\n"
+         "            [--snapshot=FILE] [--start-screen=NAME]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
          "       lumo -RegServer | -UnregServer\n"
-         "       lumo --help | --version\n";
+         "       lumo --help | --version\n"
+         "\n"
+         "  --snapshot=FILE      write FILE (PNG) with the last frame shown before the\n"
+         "                       program began to shut down; while it runs, SIGUSR1\n"
+         "                       (kill -USR1 PID) writes FILE at once and it goes on\n"
+         "  --start-screen=NAME  open a screen directly, for screenshots: music-list,\n"
+         "                       folder-browser, now-playing (the first track, not\n"
+         "                       played), now-playing-panel, album-list, quit\n";
 }
 
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error) {
@@ -103,6 +110,17 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
         return false;
       }
       o.snapshotPath = v;
+    } else if (valueOf(arg, "--start-screen", &v)) {
+      static const char* const names[] = {"music-list", "folder-browser", "now-playing",
+                                          "now-playing-panel", "album-list", "quit"};
+      bool known = false;
+      for (const char* n : names) known = known || v == n;
+      if (!known) {
+        *error = "--start-screen takes music-list, folder-browser, now-playing, "
+                 "now-playing-panel, album-list or quit";
+        return false;
+      }
+      o.startScreen = v;
     } else if (valueOf(arg, "--command", &v)) {
       if (v.empty()) {
         *error = "--command needs playpause, next, previous, volume=N or savevolume";

@@ -32,6 +32,16 @@ namespace {
 
 using platform::fromNativePath;
 
+// The catalogue's calls into playback, as the application installs them.
+class CatalogueToPlayback final : public CatalogueHooks {
+ public:
+  void playTrack(std::u16string_view path, int32_t positionSec, bool paused) override {
+    playCatalogueTrack(path, positionSec, paused);
+  }
+  void lookUpAlbumPicture(std::u16string_view folder) override { showFolderPicture(folder); }
+  void rebuildCurrentAlbumTracks() override { buildCurrentAlbumList(false); }
+};
+
 class QueueTest : public PlaybackTest {
  protected:
   void SetUp() override {
@@ -55,7 +65,7 @@ class QueueTest : public PlaybackTest {
     buildLibrary();
     refreshMusicListRows();
     ASSERT_TRUE(createSharedMediaFileReader());
-    connectCatalogue();
+    setCatalogueHooks(&catalogueHooks_);
   }
   void TearDown() override {
     setCatalogueHooks(nullptr);
@@ -139,6 +149,7 @@ class QueueTest : public PlaybackTest {
 
  private:
   platform::Clock* oldClock_ = nullptr;
+  CatalogueToPlayback catalogueHooks_;
 };
 
 TEST_F(QueueTest, PickingATrackStartsItAndPublishesIt) {
@@ -150,7 +161,7 @@ TEST_F(QueueTest, PickingATrackStartsItAndPublishesIt) {
   EXPECT_EQ(statusValue(), 0u);
   EXPECT_EQ(textValue(u"CurrentTitle"), u"");  // the file has no tag
   EXPECT_EQ(playerState.trackLengthSec, 3);
-  EXPECT_EQ(lists.albumTrackIndex, 0);
+  EXPECT_EQ(albumCatalogue.albumTrackIndex, 0);
   EXPECT_EQ(albumCatalogue.currentAlbumTracks.count(), 2);
   ASSERT_TRUE(deliver());
   const platform::PublishedPlayback& p = platform::publishedPlayback();
@@ -218,7 +229,7 @@ TEST_F(QueueTest, StepsThroughTheQueue) {
       EXPECT_EQ(player.calls, (std::vector<std::string>{"stop", "play"}));
       EXPECT_EQ(playerState.positionSec, 0);
     }
-    EXPECT_EQ(lists.albumTrackIndex, c.albumIndex);
+    EXPECT_EQ(albumCatalogue.albumTrackIndex, c.albumIndex);
     EXPECT_EQ(albumCatalogue.currentAlbumTracks.count(), c.albumCount);
     EXPECT_EQ(*albumCatalogue.currentTrack, *albumCatalogue.playQueue.at(albumCatalogue.currentIndex));
     EXPECT_EQ(pointerTrack.sumDx, 0);
@@ -412,7 +423,7 @@ TEST_F(QueueTest, ResumingReachesTheSavedPosition) {
     EXPECT_EQ(after, c.calls);
     EXPECT_EQ(playerState.paused, c.paused);
     EXPECT_EQ(playerState.resumePending, c.stillPending);
-    EXPECT_EQ(lists.albumTrackIndex, 1);
+    EXPECT_EQ(albumCatalogue.albumTrackIndex, 1);
   }
 }
 
