@@ -86,7 +86,7 @@ LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       setVolume(static_cast<int32_t>(lParam & 0xFF));
       return 0;
     case kCmdOtherSaveVolume: saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume)); return 0;
-    case kCmdRemoteSeekBy: remoteSeek(int64_t{currentPosition()} * 1000 + lParam); return 0;
+    case kCmdRemoteSeekBy: remoteSeek(playerPositionUs() / 1000 + lParam); return 0;
     case kCmdRemoteSetPosition: remoteSeek(lParam); return 0;
     default: break;
   }

@@ -169,6 +169,7 @@ bool runStartup() {
   // buttons on Linux), which starts from the volume just applied.
   openRemoteRoute(playerState.mainWindow);
   startMediaRemote(playerState.mainWindow);
+  setPositionSource(playerPositionUs);
   publishNow();
   // A screenshot run opens its screen directly.
   openStartScreen();

@@ -68,6 +68,14 @@ using PlaybackListener =
     std::function<void(const PublishedPlayback& before, const PublishedPlayback& now)>;
 void setPlaybackListener(PlaybackListener listener);
 
+// Where a remote reads the position between two published updates: the
+// player's own position in microseconds. Null (the default) answers the
+// published positionSec.
+using PositionSource = std::function<int64_t()>;
+void setPositionSource(PositionSource source);
+// The position now, in microseconds.
+int64_t remotePositionUs();
+
 // Starts the MPRIS2 service "org.mpris.MediaPlayer2.lumo" for the main
 // window. Without a session bus (or when the name is taken) it writes one
 // report line and returns false; the program runs on without it.

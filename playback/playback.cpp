@@ -275,6 +275,12 @@ int32_t currentPosition() {
   return static_cast<int32_t>(std::clamp(sec, 0.0, 2147483647.0));
 }
 
+int64_t playerPositionUs() {
+  double sec = 0;
+  if (!controls() || FAILED(controls()->get_currentPosition(&sec)) || !std::isfinite(sec)) return 0;
+  return static_cast<int64_t>(std::clamp(sec, 0.0, 9.2e12) * 1e6);
+}
+
 void seekPlayer(int32_t sec) {
   if (verbose()) {
     int32_t state = 0;

@@ -121,6 +121,8 @@ void advance();
 
 // The player's position in whole seconds.
 int32_t currentPosition();
+// The same in microseconds, for the media remote (0 without a player).
+int64_t playerPositionUs();
 // Sets the player's position (whole seconds).
 void seekPlayer(int32_t sec);
 // Seeks to `sec` (limited to 0 … the length) the way key and touch seeking

@@ -242,7 +242,7 @@ int setVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* va
 
 int propPosition(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
                  sd_bus_error*) {
-  return sd_bus_message_append(reply, "x", static_cast<int64_t>(publishedPlayback().positionSec) * 1000000);
+  return sd_bus_message_append(reply, "x", remotePositionUs());
 }
 
 int propRate(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,

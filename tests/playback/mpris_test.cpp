@@ -350,6 +350,20 @@ TEST_F(MprisTest, AJumpSendsSeeked) {
   EXPECT_EQ(seekedTo, 95000000);
 }
 
+// Between the published updates the position comes from the player, to
+// the microsecond; with nothing open it is the published one.
+TEST_F(MprisTest, PositionComesFromThePlayerWhileATrackIsOpen) {
+  setPositionSource([] { return int64_t{12345678}; });
+  PublishedPlayback p;
+  p.positionSec = 3;
+  publishPlayback(p);
+  EXPECT_EQ(property(kPlayer, "Position"), "3000000");
+  p.trackNumber = 1;
+  publishPlayback(p);
+  EXPECT_EQ(property(kPlayer, "Position"), "12345678");
+  setPositionSource(nullptr);
+}
+
 TEST_F(MprisTest, SettingTheVolumePostsItInPercent) {
   struct Case {
     double volume;
