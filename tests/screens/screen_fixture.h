@@ -20,10 +20,12 @@
 #include "device/status_facts.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
+#include "graphics/text.h"
 #include "platform/folders.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/png_snapshot.h"
 #include "platform/registry.h"
+#include "platform/system_info.h"
 #include "platform/text_codec.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
@@ -34,6 +36,16 @@
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
+
+// Local time fixed at 12:34 for the clock.
+class FixedTime : public platform::SystemInfo {
+ public:
+  platform::LocalTime now{2026, 12, 22, 12, 34, 56, 2};
+  platform::LocalTime localTime() override { return now; }
+  uint64_t freePhysicalMemory() override { return 0; }
+  std::u16string oemInfo() override { return u""; }
+  void osVersion(int* major, int* minor) override { *major = *minor = 0; }
+};
 
 struct Panel {
   int32_t width;
@@ -47,6 +59,7 @@ class ScreenTest : public ::testing::Test {
     resetPlayerState();
     resetSettings();
     platform::resetFolders();
+    previousInfo_ = platform::setSystemInfo(&time_);
     makeDirs(sandbox_.config());
     const std::string skinDir = std::string(LUMO_BUILD_DIR) + "/app/gfx";
     const std::string link = sandbox_.config() + "/gfx";
@@ -70,6 +83,14 @@ class ScreenTest : public ::testing::Test {
     resetSettings();
     resetPlayerState();
     platform::resetFolders();
+    platform::setSystemInfo(previousInfo_);
+  }
+
+  // Renders `text` as the status strip's operator text (white on black).
+  void setOperator(const char16_t* text, int32_t x) {
+    ASSERT_EQ(1, renderText(statusFacts.operatorText, display, screenMetrics().textHeight, 400,
+                            0xFFFFFF, text, kTextSingleLine, false, 0, 0));
+    statusFacts.operatorX = x;
   }
 
   // Opens the headless panel and computes the metrics, as start-up steps 1,
@@ -123,6 +144,10 @@ class ScreenTest : public ::testing::Test {
   }
 
   XdgSandbox sandbox_;
+  FixedTime time_;
+
+ private:
+  platform::SystemInfo* previousInfo_ = nullptr;
 };
 
 inline constexpr uint16_t kWhite565 = 0xFFFF;
