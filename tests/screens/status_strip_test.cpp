@@ -1,6 +1,8 @@
 // The status strip: its fade and charging pulse, the battery fill, the
 // signal bars, the icons, and keyed text over the strip's background.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "tests/screens/screen_fixture.h"
 
@@ -229,6 +231,27 @@ TEST_F(StatusStripTest, KeyedTextLeavesThePictureVisible) {
     TearDown();
     SetUp();
   }
+}
+
+}  // namespace
+}  // namespace lumo::test
+
+namespace lumo::test {
+namespace {
+
+// The power watcher reports the battery from its own thread while the UI
+// thread draws the strip (which also steps the pulse). Run under
+// ThreadSanitizer this shows the shared fields are safe to share.
+TEST_F(StatusStripTest, BatteryReportedFromAnotherThreadWhileDrawing) {
+  start({240, 320});
+  std::atomic<bool> stop{false};
+  std::thread watcher([&stop] {
+    for (uint8_t i = 0; !stop; ++i) setBatteryState(i % 101, i & 1);
+  });
+  for (int frameNo = 0; frameNo < 300; ++frameNo) drawOnWhite();
+  stop = true;
+  watcher.join();
+  EXPECT_LE(statusFacts.batteryPercent, 100);
 }
 
 }  // namespace
