@@ -1,6 +1,8 @@
 // Time texts and the progress bar.
 #include <cstring>
 
+#include "graphics/draw.h"
+
 #include "tests/screens/screen_fixture.h"
 
 namespace lumo::test {
@@ -139,6 +141,42 @@ TEST_F(ProgressTest, OffsetMovesTheWholeBar) {
         ASSERT_EQ(still[static_cast<size_t>(y) * W + x + 20], pixel(x, y)) << x << "," << y;
       }
     }
+    TearDown();
+    SetUp();
+  }
+}
+
+// The seek panel as the now-playing screen shows it: the times stay clear
+// of the toggles even for long tracks. Saved as a picture to look at.
+TEST_F(ProgressTest, SeekPanelTimesClearOfTheToggles) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+    loadScreens(p);
+    const int32_t s = screenMetrics().scale;
+    const int32_t W = playerState.screenWidth, T = skin.topBand.height;
+    playerState.trackLengthSec = 754 + 754;
+    playerState.positionSec = 754;
+    showTime(754);  // 12:34 and -12:34
+    placeTimeTexts();
+    EXPECT_GE(layout.elapsedTextX, skin.repeatFrameWidth);
+    EXPECT_LE(layout.elapsedTextX + progress.elapsedText.width, s * layout.seekBarX);
+    EXPECT_GE(layout.remainingTextX, s * (layout.seekBarX + skin.seekBarOn.width));
+    EXPECT_LE(layout.remainingTextX + progress.remainingText.width, layout.shuffleX + 7 * s);
+    // The times share the bar's centre line, within a pixel or two.
+    const int32_t barCentre = s * layout.seekBarY + s * skin.seekBarOn.height / 2;
+    EXPECT_NEAR(barCentre, progress.timeTextY + progress.elapsedText.height / 2, 2 * s);
+
+    fill(0);
+    drawSurface(skin.topBand, &display, 0, 16 * s, W, 0, 0, 0, DrawBlend, 32, 0);
+    selectBrush(&skin.blackBrush);
+    fillRectOriented(0, T + 16 * s, W, 2 * (T + 8 * s), 14, 0);
+    drawSurface(skin.repeatToggle, &display, 0, layout.repeatShuffleY, skin.repeatFrameWidth, 0,
+                skin.repeatFrameWidth, 0, DrawKeyed, 30, 0);
+    drawSurface(skin.shuffleToggle, &display, layout.shuffleX, layout.repeatShuffleY,
+                skin.shuffleFrameWidth, 0, skin.shuffleFrameWidth, 0, DrawKeyed, 30, 0);
+    drawProgressBar(0, 30);
+    statusStrip.statusFade = 32;
+    drawStatusStrip(0);
+    savePng("seek-panel-" + std::to_string(p.width));
     TearDown();
     SetUp();
   }
