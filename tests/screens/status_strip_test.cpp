@@ -246,7 +246,11 @@ TEST_F(StatusStripTest, BatteryReportedFromAnotherThreadWhileDrawing) {
   start({240, 320});
   std::atomic<bool> stop{false};
   std::thread watcher([&stop] {
-    for (uint8_t i = 0; !stop; ++i) setBatteryState(i % 101, i & 1);
+    uint8_t i = 0;
+    do {
+      setBatteryState(i % 101, i & 1);
+      ++i;
+    } while (!stop);
   });
   for (int frameNo = 0; frameNo < 300; ++frameNo) drawOnWhite();
   stop = true;
