@@ -2,6 +2,8 @@
 // is made for; the numbers are those of docs/skin.md.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <dirent.h>
 
 #include "platform/window_system.h"
@@ -20,7 +22,37 @@ struct LayoutCase {
   int32_t elapsedRightEdge, remainingX;
 };
 
-class SkinTest : public ScreenTest {};
+class SkinTest : public ScreenTest {
+ protected:
+  // Makes the user's own gfx folder hold the shipped pictures except
+  // `left out`; returns its path.
+  std::string ownSkinFolder(const std::vector<std::string>& leftOut) {
+    const std::string gfx = sandbox_.config() + "/gfx";
+    EXPECT_EQ(0, ::unlink(gfx.c_str()));
+    makeDirs(gfx);
+    const std::string skinDir = std::string(LUMO_BUILD_DIR) + "/app/gfx";
+    DIR* dir = ::opendir(skinDir.c_str());
+    EXPECT_NE(nullptr, dir);
+    while (dirent* e = dir ? ::readdir(dir) : nullptr) {
+      const std::string name = e->d_name;
+      if (name == "." || name == ".." || std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end()) {
+        continue;
+      }
+      EXPECT_EQ(0, ::symlink((skinDir + "/" + name).c_str(), (gfx + "/" + name).c_str()));
+    }
+    if (dir) ::closedir(dir);
+    return gfx;
+  }
+  // A plain grey PNG picture of w × h.
+  static void writePicture(const std::string& path, int32_t w, int32_t h) {
+    platform::ViewFrame f;
+    f.width = w;
+    f.height = h;
+    f.pixels.assign(static_cast<size_t>(w) * h, rgb565(128, 128, 128));
+    std::string error;
+    ASSERT_TRUE(platform::writePngSnapshot(path, f, &error)) << error;
+  }
+};
 
 TEST_F(SkinTest, LayoutOfEachPanel) {
   const LayoutCase cases[] = {
@@ -127,18 +159,7 @@ TEST_F(SkinTest, AlbumArtNeverAboveRowZeroOnALandscapePanel) {
 // A missing picture leaves its surface empty, is logged once by name, and
 // the rest loads.
 TEST_F(SkinTest, MissingPictureIsLoggedByNameAndTheRestLoads) {
-  const std::string gfx = sandbox_.config() + "/gfx";
-  ASSERT_EQ(0, ::unlink(gfx.c_str()));
-  makeDirs(gfx);
-  const std::string skinDir = std::string(LUMO_BUILD_DIR) + "/app/gfx";
-  DIR* dir = ::opendir(skinDir.c_str());
-  ASSERT_NE(nullptr, dir);
-  while (dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == ".." || name == "pplay.png") continue;
-    ASSERT_EQ(0, ::symlink((skinDir + "/" + name).c_str(), (gfx + "/" + name).c_str()));
-  }
-  ::closedir(dir);
+  const std::string gfx = ownSkinFolder({"pplay.png"});
   ::unlink((gfx + "/pbaron.png").c_str());
   writeFile(gfx + "/pbaron.png", "\x89PNG broken");
   openLog();
@@ -152,6 +173,27 @@ TEST_F(SkinTest, MissingPictureIsLoggedByNameAndTheRestLoads) {
   EXPECT_NE(std::string::npos, log.find("gfx\\pplay.png is missing or unreadable")) << log;
   EXPECT_NE(std::string::npos, log.find("gfx\\pbaron.png is missing or unreadable")) << log;
   EXPECT_EQ(std::string::npos, log.find("pvplay.png"));
+}
+
+// The layout follows the pictures' sizes: a user's own pictures of other
+// sizes move what depends on them.
+TEST_F(SkinTest, OwnPicturesOfOtherSizes) {
+  const std::string gfx = ownSkinFolder({"pmusic.png", "stbutton.png"});
+  writePicture(gfx + "/pmusic.png", 200, 100);
+  writePicture(gfx + "/stbutton.png", 150, 30);
+  settings.fullScreenAlbum = 0;
+  loadScreens({240, 260});
+  ASSERT_EQ(150, screenMetrics().albumArtSize);
+  EXPECT_EQ(150, skin.defaultAlbumArt.width);
+  EXPECT_EQ(75, skin.defaultAlbumArt.height);
+  EXPECT_EQ(33, skin.defaultAlbumArtSmall.width);
+  EXPECT_EQ(50, skin.softKeyWidth);
+  EXPECT_EQ(30, skin.softKeyHeight);
+  EXPECT_EQ(95, layout.softKeyX3);
+  EXPECT_EQ(240 - 50 - 10, layout.softKeyX5);
+  // The centre key's label wraps inside its narrower box.
+  EXPECT_EQ(50 - 4, labels.nowPlayingLabel.width);
+  EXPECT_EQ(2 * screenMetrics().textHeight, labels.nowPlayingLabel.height);
 }
 
 TEST_F(SkinTest, SignalStrengthAtStart) {
