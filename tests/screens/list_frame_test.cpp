@@ -190,13 +190,13 @@ TEST_F(ListFrameTest, VersionLineDriftsOnce) {
     const auto inkRight = [&]() {
       const ListFrame lf = listFrame;
       const StatusStrip st = statusStrip;
-      const uint8_t pulse = statusFacts.batteryPulse;
+      const uint8_t pulse = power.batteryPulse;
       fill(0);
       drawListScreen();
       const std::vector<uint16_t> with = frame();
       listFrame = lf;
       statusStrip = st;
-      statusFacts.batteryPulse = pulse;
+      power.batteryPulse = pulse;
       Surface none;
       swapSurfaces(none, skin.versionText);
       fill(0);

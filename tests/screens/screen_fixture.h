@@ -17,7 +17,8 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
-#include "device/status_facts.h"
+#include "device/phone_status.h"
+#include "device/power.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "graphics/text.h"
@@ -71,7 +72,8 @@ class ScreenTest : public ::testing::Test {
     freeSkin();
     freeLanguageLabels();
     freeProgressDisplay();
-    freeStatusFacts();
+    resetPhoneStatus();
+    resetPower();
     layout = Layout{};
     listFrame = ListFrame{};
     statusStrip = StatusStrip{};
@@ -88,9 +90,9 @@ class ScreenTest : public ::testing::Test {
 
   // Renders `text` as the status strip's operator text (white on black).
   void setOperator(const char16_t* text, int32_t x) {
-    ASSERT_EQ(1, renderText(statusFacts.operatorText, display, screenMetrics().textHeight, 400,
+    ASSERT_EQ(1, renderText(phoneStatus.operatorText, display, screenMetrics().textHeight, 400,
                             0xFFFFFF, text, kTextSingleLine, false, 0, 0));
-    statusFacts.operatorX = x;
+    phoneStatus.operatorX = x;
   }
 
   // Opens the headless panel and computes the metrics, as start-up steps 1,

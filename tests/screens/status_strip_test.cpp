@@ -74,9 +74,9 @@ TEST_F(StatusStripTest, FadeAndPulseRules) {
   statusStrip.statusShown = true;
   for (const auto& c : pulses) {
     playerState.onAcPower = c.ac;
-    statusFacts.batteryPulse = c.before;
+    power.batteryPulse = c.before;
     drawOnWhite();
-    EXPECT_EQ(c.after, statusFacts.batteryPulse) << int(c.ac) << " " << int(c.before);
+    EXPECT_EQ(c.after, power.batteryPulse) << int(c.ac) << " " << int(c.before);
   }
 }
 
@@ -90,12 +90,12 @@ TEST(BatteryState, ColourPulseAndPowerState) {
                {50, 1, green, 32, 1}, {100, 1, green, 32, 2}, {100, 0, grey, 28, 0}};
   for (const auto& c : cases) {
     setBatteryState(c.percent, c.ac);
-    EXPECT_EQ(c.percent, statusFacts.batteryPercent);
-    EXPECT_EQ(c.colour, statusFacts.batteryColour) << int(c.percent);
-    EXPECT_EQ(c.pulse, statusFacts.batteryPulse);
+    EXPECT_EQ(c.percent, power.batteryPercent);
+    EXPECT_EQ(c.colour, power.batteryColour) << int(c.percent);
+    EXPECT_EQ(c.pulse, power.batteryPulse);
     EXPECT_EQ(c.onAcPower, playerState.onAcPower);
   }
-  freeStatusFacts();
+  resetPower();
   playerState.onAcPower = 0;
 }
 
@@ -141,8 +141,8 @@ TEST_F(StatusStripTest, SignalBarsAndStubs) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(c.operatorX) + " " + std::to_string(c.bars));
       // The "No Service" text would cover the bars' place; leave it out.
-      if (c.operatorX == 1) destroySurface(statusFacts.operatorText);
-      statusFacts.operatorX = c.operatorX;
+      if (c.operatorX == 1) destroySurface(phoneStatus.operatorText);
+      phoneStatus.operatorX = c.operatorX;
       playerState.signalBars = c.bars;
       statusStrip.statusFade = 32;
       drawOnWhite();
@@ -210,7 +210,7 @@ TEST_F(StatusStripTest, KeyedTextLeavesThePictureVisible) {
     start(p);
     statusStrip.statusFade = 32;
     drawOnWhite();
-    const Surface& t = statusFacts.operatorText;
+    const Surface& t = phoneStatus.operatorText;
     const int32_t ox = s() * 21, oy = s();
     int keyed = 0, ink = 0;
     for (int32_t y = 0; y < t.height && oy + y < 16 * s(); ++y) {
@@ -255,7 +255,7 @@ TEST_F(StatusStripTest, BatteryReportedFromAnotherThreadWhileDrawing) {
   for (int frameNo = 0; frameNo < 300; ++frameNo) drawOnWhite();
   stop = true;
   watcher.join();
-  EXPECT_LE(statusFacts.batteryPercent, 100);
+  EXPECT_LE(power.batteryPercent, 100);
 }
 
 }  // namespace
