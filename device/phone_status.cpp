@@ -21,6 +21,8 @@ void resetPhoneStatus() {
   phoneStatus.operatorString.clear();
   phoneStatus.operatorX = 1;
   phoneStatus.clockString.clear();
+  phoneStatus.noServiceText = u"No Service";
+  phoneStatus.flightModeText = u"Flight Mode";
 }
 
 void refreshClock() {

@@ -21,6 +21,9 @@ struct PhoneStatus {
   int32_t operatorX = 1;      // 1 without an operator name, 21 with one
   std::u16string clockString;  // clock text last rendered
   Surface clockText;
+  // The language texts (lang.ini's "s_NoService=" and "s_FlightMode=").
+  std::u16string noServiceText = u"No Service";
+  std::u16string flightModeText = u"Flight Mode";
 };
 
 extern PhoneStatus phoneStatus;

@@ -103,10 +103,13 @@ class LanguageFileTest : public ScreenTest {};
 
 // The user's own file in the configuration folder is the one read.
 TEST_F(LanguageFileTest, UserFileIsRead) {
-  writeFile(sandbox_.config() + "/lang.ini", utf16le(u"s_Quit=Beenden\r\ns_OK=Ja\r\n"));
+  writeFile(sandbox_.config() + "/lang.ini",
+            utf16le(u"s_Quit=Beenden\r\ns_OK=Ja\r\ns_NoService=Kein Netz\r\n"));
   loadScreens({240, 320});
   EXPECT_EQ(u"Ja", languageTexts.ok);
   EXPECT_EQ(u"Beenden", languageTexts.quit);
+  EXPECT_EQ(u"Kein Netz", phoneStatus.noServiceText);
+  EXPECT_EQ(u"Flight Mode", phoneStatus.flightModeText);
 }
 
 TEST_F(LanguageFileTest, NoFileGivesTheDefaults) {
