@@ -1,5 +1,6 @@
 #include "platform/launch_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -30,15 +31,35 @@ bool valueOf(const std::string& arg, const char* name, std::string* value) {
   return true;
 }
 
+// "swap,invert-x": each word once at most, at least one word.
+bool parseTouchAxes(const std::string& list, TouchAxes* out) {
+  TouchAxes t;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string word = list.substr(start, comma - start);
+    bool* flag = word == "swap" ? &t.swap : word == "invert-x" ? &t.invertX : word == "invert-y" ? &t.invertY : nullptr;
+    if (!flag || *flag) return false;
+    *flag = true;
+    start = comma + 1;
+  }
+  *out = t;
+  return true;
+}
+
 }  // namespace
 
 const char* usageText() {
   return "usage: lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless]\n"
          "            [--panel=WxH] [--orientation=0|1|2|4] [--audio-output=NAME]\n"
-         "            [--snapshot=FILE]\n"
+         "            [--snapshot=FILE] [--touch-axes=swap,invert-x,invert-y]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
          "       lumo -RegServer | -UnregServer\n"
-         "       lumo --help | --version\n";
+         "       lumo --help | --version\n"
+         "\n"
+         "--touch-axes corrects a framebuffer panel's touch screen that reports its\n"
+         "axes exchanged (swap) or mirrored (invert-x, invert-y), in the panel's own\n"
+         "axes before --orientation turns them; list the words that apply.\n";
 }
 
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error) {
@@ -103,6 +124,11 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
         return false;
       }
       o.snapshotPath = v;
+    } else if (valueOf(arg, "--touch-axes", &v)) {
+      if (!parseTouchAxes(v, &o.touchAxes)) {
+        *error = "--touch-axes takes a list of swap, invert-x and invert-y, for example swap,invert-y";
+        return false;
+      }
     } else if (valueOf(arg, "--command", &v)) {
       if (v.empty()) {
         *error = "--command needs playpause, next, previous, volume=N or savevolume";
