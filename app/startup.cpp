@@ -19,7 +19,7 @@
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "device/phone_status.h"
-#include "device/status_facts.h"
+#include "device/power.h"
 #include "platform/last_error.h"
 #include "platform/launch_options.h"
 #include "platform/media_remote.h"
@@ -152,7 +152,7 @@ bool runStartup() {
   connectScreens();
   // 13. Status: the clock and the battery.
   refreshClock();
-  readStartupBattery();
+  readBatteryAtStartup();
   // 14.
   if (debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
   // 15. The library scan, and 16. the music-list rows.

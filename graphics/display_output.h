@@ -40,7 +40,7 @@ struct PanelLayout {
 // back along a row (swap, the frame moves back by 2 × (height − 1)).
 // False when the report does not describe a 16-bit panel whose pixels lie
 // 2 bytes apart along its rows, with rows at least a row's pixels long.
-bool panelMemoryOrder(const platform::PanelInfo& info, PanelLayout* out);
+[[nodiscard]] bool panelMemoryOrder(const platform::PanelInfo& info, PanelLayout* out);
 
 // Makes the back end of an access path; null when that path is not
 // offered. The default follows the launch options.

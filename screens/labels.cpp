@@ -3,6 +3,7 @@
 #include "core/language.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "device/phone_status.h"
 #include "graphics/display.h"
 #include "graphics/image_loader.h"
 #include "graphics/text.h"
@@ -47,6 +48,9 @@ void renderLanguageLabels() {
 
 void loadLanguage() {
   applyLanguageText(readLanguageFile());
+  // The two texts the phone status shows without a network.
+  phoneStatus.noServiceText = languageTexts.noService;
+  phoneStatus.flightModeText = languageTexts.flightMode;
   renderLanguageLabels();
 }
 

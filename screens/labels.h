@@ -24,7 +24,8 @@ struct LanguageLabels {
 
 extern LanguageLabels labels;
 
-// Reads "lang.ini" and renders the labels. Needs the skin (softKeyWidth)
+// Reads "lang.ini", hands the phone status its "No Service" and "Flight
+// Mode" texts, and renders the labels. Needs the skin (softKeyWidth)
 // and the open display; runs once, after loadSkin and before computeLayout.
 void loadLanguage();
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "core/player_state.h"
-#include "device/status_facts.h"
+#include "device/phone_status.h"
+#include "device/power.h"
 #include "graphics/display.h"
 #include "graphics/draw.h"
 #include "screens/layout.h"
@@ -19,7 +20,7 @@ constexpr int32_t kBatteryColumns = 22;
 
 // The brush of the battery fill: its colour is written by the power code,
 // possibly from its own thread, and copied here for each frame.
-Brush batteryBrush;
+Brush batteryFill;
 
 // Coordinates of one scale: k multiplies the strip's own positions; the
 // sprite pictures are drawn doubled at scale 2 at the same positions.
@@ -38,8 +39,8 @@ void stepFadeAndPulse() {
     if (old < 5 || old > 37) f = 0;
   }
   if (playerState.onAcPower == 1) {
-    const uint8_t old = statusFacts.batteryPulse;
-    statusFacts.batteryPulse = static_cast<uint8_t>(old > 44 && old < 255 ? 3 : old + 1);
+    const uint8_t old = power.batteryPulse;
+    power.batteryPulse = static_cast<uint8_t>(old > 44 && old < 255 ? 3 : old + 1);
   }
 }
 
@@ -55,10 +56,10 @@ int drawStrip(int value, StripGeometry g) {
   fillRectOriented(0, 0, k * lw, 16 * k, std::min<uint32_t>(f, 15), o);
   sprite(skin.statusSprite, &display, layout.statusRight2, 0, kBatteryColumns, 0, 0, 0, DrawKeyed,
          std::min<uint32_t>(f, 28), o);
-  drawSurface(statusFacts.operatorText, &display, k * statusFacts.operatorX, k, 0, 0, 0, 0,
+  drawSurface(phoneStatus.operatorText, &display, k * phoneStatus.operatorX, k, 0, 0, 0, 0,
               DrawKeyed, f, o);
 
-  if (statusFacts.operatorX != 1) {
+  if (phoneStatus.operatorX != 1) {
     // Bars rise by 2 units each; the ones above the strength are stubs.
     selectBrush(&skin.greyBrush);
     const int32_t barWidth = g.doubled ? 5 : 3;
@@ -68,17 +69,17 @@ int drawStrip(int value, StripGeometry g) {
     }
   }
 
-  const Surface& clock = statusFacts.clockText;
+  const Surface& clock = phoneStatus.clockText;
   const int32_t clockX = g.doubled ? (2 * lw - clock.width) / 2 : layout.statusCentre[0] - clock.width / 2;
   drawSurface(clock, &display, clockX, k, 0, 0, 0, 0, DrawKeyed, f, o);
 
-  const uint8_t percent = statusFacts.batteryPercent;
+  const uint8_t percent = power.batteryPercent;
   if (percent <= 100) {
-    batteryBrush = Brush{kBrushKind, statusFacts.batteryColour};
-    selectBrush(&batteryBrush);
+    batteryFill = batteryBrush();
+    selectBrush(&batteryFill);
     const int32_t fillX = k * (lw - 19);
     const int32_t fillWidth = 14 * (percent + 2) / 100;
-    const uint32_t level = std::min<uint32_t>({statusFacts.batteryPulse, 32, f});
+    const uint32_t level = std::min<uint32_t>({power.batteryPulse, 32, f});
     fillRectOriented(fillX, 5 * k, fillX + k * fillWidth, 11 * k, level, o);
   }
 

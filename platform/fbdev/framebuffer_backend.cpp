@@ -8,8 +8,12 @@
 namespace lumo::platform {
 
 FramebufferBackend::FramebufferBackend(std::unique_ptr<FramebufferDevice> device, std::string path,
-                                       uint8_t orientation, EventWaiter* waiter)
-    : device_(std::move(device)), path_(std::move(path)), orientation_(orientation), waiter_(waiter) {}
+                                       uint8_t orientation, EventWaiter* waiter, TouchAxes touchAxes)
+    : device_(std::move(device)),
+      path_(std::move(path)),
+      orientation_(orientation),
+      waiter_(waiter),
+      touchAxes_(touchAxes) {}
 
 FramebufferBackend::~FramebufferBackend() { close(); }
 
@@ -52,8 +56,12 @@ bool FramebufferBackend::open(HWND window, PanelInfo* info, DisplayError* error)
                               mapping_ + layout_.offset);
   info->formatFlags = layout_.formatFlags;
   if (waiter_) {
-    const PanelMode view = viewOfMemory(layout_.width, layout_.height, orientation_);
-    input_.start(window, *waiter_, view.width, view.height);
+    EvdevTranslator::TouchArea touch;
+    touch.memWidth = layout_.width;
+    touch.memHeight = layout_.height;
+    touch.orientation = orientation_;
+    touch.calibration = touchAxes_;
+    input_.start(window, *waiter_, touch);
   }
   open_ = true;
   return true;
@@ -97,7 +105,8 @@ std::unique_ptr<DisplayBackend> makeFramebufferBackend(const std::string& device
   const LaunchOptions& o = launchOptions();
   return std::make_unique<FramebufferBackend>(std::make_unique<LinuxFramebufferDevice>(),
                                               device.empty() ? "/dev/fb0" : device,
-                                              static_cast<uint8_t>(o.orientation), &windows().waiter());
+                                              static_cast<uint8_t>(o.orientation), &windows().waiter(),
+                                              o.touchAxes);
 }
 
 }  // namespace lumo::platform

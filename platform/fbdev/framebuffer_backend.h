@@ -22,8 +22,9 @@ namespace lumo::platform {
 class FramebufferBackend : public DisplayBackend {
  public:
   // `waiter` is where the input devices are watched; null reads no input.
+  // `touchAxes` corrects how the touch screen lies on the panel.
   FramebufferBackend(std::unique_ptr<FramebufferDevice> device, std::string path, uint8_t orientation,
-                     EventWaiter* waiter);
+                     EventWaiter* waiter, TouchAxes touchAxes = {});
   ~FramebufferBackend() override;
 
   uint8_t accessPath() const override { return 1; }
@@ -42,6 +43,7 @@ class FramebufferBackend : public DisplayBackend {
   std::string path_;
   uint8_t orientation_;
   EventWaiter* waiter_;
+  TouchAxes touchAxes_;
   EvdevInput input_;
   FramebufferLayout layout_;
   uint8_t* mapping_ = nullptr;

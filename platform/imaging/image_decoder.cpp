@@ -1,5 +1,8 @@
-// The default decoder: picks the codec by the data's magic bytes.
+// The default decoder: one table of the formats, each recognised by its
+// leading bytes and handled by its codec.
 #include "platform/image_decoder.h"
+
+#include <cstring>
 
 #include "platform/imaging/codecs.h"
 
@@ -10,7 +13,7 @@ namespace imaging {
 bool fail(std::string* error, const char* format, const char* fault) {
   if (error) {
     error->assign(format);
-    error->append(" ");
+    error->append(": ");
     error->append(fault);
   }
   return false;
@@ -27,15 +30,18 @@ bool sizeAcceptable(uint64_t width, uint64_t height, const char* format, std::st
 namespace {
 
 struct Codec {
+  const char* magic;  // the leading bytes of every file of the format
+  size_t magicLength;
   ImageFormat format;
+  const char* name;
   ProbeFn probe;
   DecodeFn decode;
 };
 
 constexpr Codec kCodecs[] = {
-    {ImageFormat::Png, probePng, decodePng},
-    {ImageFormat::Jpeg, probeJpeg, decodeJpeg},
-    {ImageFormat::Bmp, probeBmp, decodeBmp},
+    {"\x89PNG\r\n\x1a\n", 8, ImageFormat::Png, "PNG", probePng, decodePng},
+    {"\xFF\xD8\xFF", 3, ImageFormat::Jpeg, "JPEG", probeJpeg, decodeJpeg},
+    {"BM", 2, ImageFormat::Bmp, "BMP", probeBmp, decodeBmp},
 };
 
 const Codec* codecFor(ImageFormat format) {
@@ -75,6 +81,18 @@ ImageDecoder* gDecoder = nullptr;
 
 }  // namespace
 }  // namespace imaging
+
+ImageFormat sniffImageFormat(const uint8_t* data, size_t size) {
+  for (const imaging::Codec& c : imaging::kCodecs) {
+    if (size >= c.magicLength && std::memcmp(data, c.magic, c.magicLength) == 0) return c.format;
+  }
+  return ImageFormat::Unknown;
+}
+
+const char* imageFormatName(ImageFormat format) {
+  const imaging::Codec* codec = imaging::codecFor(format);
+  return codec ? codec->name : "image";
+}
 
 ImageDecoder& imageDecoder() {
   if (!imaging::gDecoder) {

@@ -2,12 +2,14 @@
 // spelling, and what a cover that fails to load shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "library/album_art.h"
 #include "library/paths.h"
 #include "platform/folders.h"
+#include "platform/image_decoder.h"
 #include "tests/screens_np/screen_fixture.h"
 
 namespace lumo::test {
@@ -102,6 +104,50 @@ TEST_F(ScreenTest, EmbeddedPictureAndTileNames) {
   EXPECT_EQ(u"", entry.artistName);
   EXPECT_EQ(screenMetrics().artTextWidth, entry.cover.width);  // the default picture's centre
   EXPECT_EQ(path("Plain"), entry.folderPath);
+}
+
+}  // namespace
+}  // namespace lumo::test
+
+namespace lumo::test {
+namespace {
+
+// Passes every call to the real decoder and keeps the last report.
+class RecordingDecoder : public platform::ImageDecoder {
+ public:
+  explicit RecordingDecoder(platform::ImageDecoder& real) : real_(real) {}
+  bool probe(const uint8_t* bytes, size_t size, platform::ImageInfo* info, std::string* error) override {
+    return real_.probe(bytes, size, info, error);
+  }
+  bool decode(const uint8_t* bytes, size_t size, const platform::ImageInfo& info, int32_t width,
+              int32_t height, uint8_t* out, platform::DecodeReport* report, std::string* error) override {
+    const bool ok = real_.decode(bytes, size, info, width, height, out, &last, error);
+    if (report) *report = last;
+    return ok;
+  }
+  platform::DecodeReport last;
+
+ private:
+  platform::ImageDecoder& real_;
+};
+
+// A 4000 × 4000 cover is decoded at a DCT scale near the picture's box,
+// never at its full size.
+TEST_F(ScreenTest, VeryLargeCoverDecodesScaledDown) {
+  makeDirs(dir_.file("Big"));
+  const std::string jpeg = dir_.file("Big/cover.jpg");
+  ASSERT_EQ(0, std::system(("convert -size 4000x4000 gradient:red-blue -quality 85 '" + jpeg + "'").c_str()));
+  RecordingDecoder recorder(platform::imageDecoder());
+  platform::ImageDecoder* previous = platform::setImageDecoder(&recorder);
+  const bool shown = showAlbumPicture(path("Big"));
+  platform::setImageDecoder(previous);
+  ASSERT_TRUE(shown);
+  const int32_t box = screenMetrics().albumArtSize;
+  EXPECT_EQ(box, albumPictures.albumArt.width);
+  // The large load ran first, then the small one: the small one's report
+  // is the last, and it is at most an eighth of the picture.
+  EXPECT_EQ(8, recorder.last.scaleDenom);
+  EXPECT_LE(recorder.last.decodedWidth, 500);
 }
 
 }  // namespace
