@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,6 +71,18 @@ int sendCommand(const std::string& name) {
     return 1;
   }
   return 0;
+}
+
+// SIGUSR1: the frame shown now goes to the --snapshot file, and the
+// program goes on. Runs in the message loop.
+void writeSnapshotNow() {
+  const std::string& path = launchOptions().snapshotPath;
+  std::string error = path.empty() ? "no --snapshot file was named" : "no display is open";
+  if (!path.empty() && display.backend && display.backend->writeSnapshot(path, &error)) {
+    logLine(u"snapshot %hs", path.c_str());
+    return;
+  }
+  logLine(u"snapshot not written: %hs", error.c_str());
 }
 
 bool handleControlRequest(const ControlRequest& req) {
@@ -170,7 +183,8 @@ int lumoMain(int argc, char** argv) {
     ws.bindToCurrentThread();
     installMpvPlayerControl(PlayerControlOptions{options.audioOutput, false});
     installDeviceServices();
-    watchTerminationSignals(ws.waiter(), [](int) {
+    watchTerminationSignals(ws.waiter(), [](int sig) {
+      if (sig == SIGUSR1) return writeSnapshotNow();
       if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
       else PostQuitMessage(0);
     });
@@ -197,7 +211,15 @@ int lumoMain(int argc, char** argv) {
         messageLoop();
       }
     }
-    // The orderly close of the display (it also writes a snapshot).
+    // The snapshot of the shutdown: the frame shown before it began.
+    if (!options.snapshotPath.empty() && display.backend) {
+      display.backend->holdSnapshot();
+      if (!display.backend->writeSnapshot(options.snapshotPath, &error)) {
+        std::fprintf(stderr, "lumo: snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
+        logLine(u"snapshot %hs: %hs", options.snapshotPath.c_str(), error.c_str());
+        if (exitCode == 0) exitCode = 1;
+      }
+    }
     closeDisplay(display);
     instance.stop();
   }

@@ -1,22 +1,33 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "app/screen_links.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "core/settings.h"
 #include "device/phone_status.h"
 #include "device/power.h"
 #include "device/telephony.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
+#include "library/album_catalogue.h"
+#include "platform/display_backend.h"
 #include "library/media_library_file.h"
 #include "library/shared_media_file_reader.h"
 #include "platform/media_remote.h"
 #include "platform/status_providers.h"
 #include "platform/telephony.h"
 #include "platform/window_system.h"
+#include "playback/dummy_core.h"
+#include "playback/playback.h"
+#include "playback/player_events.h"
 #include "playback/player_host.h"
 #include "playback/remote_bridge.h"
 #include "playback/remote_requests.h"
+#include "screens/screen_redraw.h"
 
 namespace lumo {
 
@@ -51,9 +62,12 @@ LRESULT onCloseOrDestroy() {
   static bool shutDown = false;
   if (!shutDown) {
     shutDown = true;
+    // What the user saw last is what a snapshot shows, not the fade-out.
+    if (display.backend) display.backend->holdSnapshot();
     HWND w = playerState.mainWindow;
     for (uintptr_t id : {kTimerAnimation, kTimerClock, kTimerOffLcd, kTimerAcOffLcd}) KillTimer(w, id);
     if (debugLog) logLine(u"KillAllTimer");
+    stopPlaybackForShutdown();
     stopMediaRemote();
     closeRemoteRoute();
     closePlayerHost();
@@ -70,14 +84,46 @@ LRESULT onCloseOrDestroy() {
   return 0;
 }
 
-LRESULT onCommand(HWND hwnd, WPARAM wParam) {
+// A seek asked for by a media remote, in milliseconds: relative to the
+// position now, or absolute. Past the end of the track it goes on to the
+// next one, as a seek past the end would.
+void remoteSeek(int64_t targetMs) {
+  const int64_t sec = std::clamp<int64_t>(targetMs / 1000, 0, INT32_MAX);
+  if (playerState.trackLengthSec > 0 && sec >= playerState.trackLengthSec) return advance();
+  seekTo(static_cast<int32_t>(sec));
+}
+
+LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   if (debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(static_cast<uint32_t>(wParam)));
   // A remote button that wakes the display also sends its command: the
   // display goes off again at once.
   if (wParam >= 101 && wParam <= 104) wakeGuard();
+  if (handlePlayerReport(wParam)) return 0;
+  switch (wParam) {
+    case kCmdRemotePlayPause:
+    case kCmdOtherPlayPause: playPauseRequest(); return 0;
+    case kCmdRemoteNext:
+    case kCmdOtherNext: advance(); return 0;
+    case kCmdRemotePrevious:
+    case kCmdOtherPrevious: previousTrack(); return 0;
+    case kCmdRemoteNextIfLoaded:
+      if (playback.trackLoaded) advance();
+      return 0;
+    case kCmdOtherVolume:
+      playerState.volume = static_cast<int32_t>(lParam);
+      setVolume(static_cast<int32_t>(lParam & 0xFF));
+      return 0;
+    case kCmdOtherSaveVolume: saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume)); return 0;
+    case kCmdRemoteSeekBy: remoteSeek(playerPositionUs() / 1000 + lParam); return 0;
+    case kCmdRemoteSetPosition: remoteSeek(lParam); return 0;
+    default: break;
+  }
   // A media remote's play or pause becomes the toggle only when it changes
-  // the state.
-  if (const WPARAM toggle = resolveRemoteRequest(wParam, playerState.paused)) {
+  // the state; with nothing loaded yet, play starts the library.
+  if (wParam == kCmdRemotePlayWanted && !playback.trackLoaded) {
+    playPauseRequest();
+  } else if (const WPARAM toggle = resolveRemoteRequest(wParam, playerState.paused);
+             toggle && playback.trackLoaded) {
     PostMessage(hwnd, WM_COMMAND, toggle, 0);
   }
   return 0;
@@ -130,6 +176,12 @@ LRESULT onTimer(HWND hwnd, WPARAM id) {
     case kTimerAcOffLcd: onDisplayOffTimer(id); break;
     case kTimerLineReopen: onLineReopenTimer(); break;
     case kTimerCallResume: onCallResumeTimer(); break;
+    case kAnimationTimer: animationTick(); break;
+    case kPositionTimer: positionTick(); break;
+    case kResumeTimer:
+      KillTimer(playerState.mainWindow, kResumeTimer);
+      resumeLastTrack();
+      break;
     default: break;
   }
   return 0;
@@ -143,7 +195,7 @@ LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
     case WM_CLOSE: return onCloseOrDestroy();
     case WM_PAINT: return 0;  // all drawing goes through the Display
-    case WM_COMMAND: return onCommand(hwnd, wParam);
+    case WM_COMMAND: return onCommand(hwnd, wParam, lParam);
     case WM_SETFOCUS: return onSetFocus(hwnd);
     case WM_KILLFOCUS: return onKillFocus(hwnd);
     case WM_TIMER: return onTimer(hwnd, wParam);

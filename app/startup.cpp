@@ -9,11 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/screen_links.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "library/album_catalogue.h"
+#include "library/lists.h"
 #include "library/shared_media_file_reader.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
@@ -30,8 +32,14 @@
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "app/main_window.h"
+#include "playback/playback.h"
 #include "playback/player_host.h"
 #include "playback/remote_bridge.h"
+#include "screens/labels.h"
+#include "screens/layout.h"
+#include "screens/screen_redraw.h"
+#include "screens/skin.h"
 
 namespace lumo {
 
@@ -78,15 +86,18 @@ void firstShow() {
   WindowSystem& ws = windows();
   HWND w = playerState.mainWindow;
   if (playerState.firstShowPending) {
+    // The last track resumes right after the first show.
+    if (settings.saveLastMusic && !settings.lastMusic.empty()) {
+      SetTimer(w, kResumeTimer, 0);
+      playerState.screenMode = ModeNowPlaying;
+    }
     ws.enableWindow(w, true);
     ws.showWindow(w, SW_SHOW);
     ws.setForegroundWindow(w);
     playerState.firstShowPending = false;
   }
-  // Until the screens draw themselves, the first frame is a black one.
-  if (display.backBuffer) std::memset(display.backBuffer, 0, static_cast<size_t>(display.backBufferBytes));
-  fadeInScreen(display, 3 * screenMetrics().scale);
-  playerState.tickRedraw = true;
+  // The current screen, faded in; from now on every tick redraws.
+  fullRedraw();
   startPowerTimers();
 }
 
@@ -150,7 +161,12 @@ bool runStartup() {
   // 11. Library folders.
   if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
-  // 12. (Of the skin loading:) the signal bars at start-up.
+  // 12. The skin, the language texts, the layout; the signal bars at
+  // start-up.
+  loadSkin();
+  loadLanguage();
+  computeLayout();
+  connectScreens();
   startConnectivityProvider(playerState.mainWindow);
   startPhoneStateProvider(playerState.mainWindow);
   readSignalStrength();
@@ -164,6 +180,7 @@ bool runStartup() {
   // 15. The library scan, and 16. the music-list rows.
   buildLibrary();
   refreshMusicListRows();
+  resetRowCache();
   if (startupStopRequested()) return false;
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
@@ -181,9 +198,10 @@ bool runStartup() {
   // buttons on Linux), which starts from the volume just applied.
   openRemoteRoute(playerState.mainWindow);
   startMediaRemote(playerState.mainWindow);
-  PublishedPlayback published = publishedPlayback();
-  published.volume = static_cast<uint8_t>(playerState.volume);
-  publishPlayback(published);
+  setPositionSource(playerPositionUs);
+  publishNow();
+  // A screenshot run opens its screen directly.
+  openStartScreen();
   // 23. First full redraw.
   firstShow();
   return true;

@@ -105,14 +105,15 @@ bool sendControlRequest(const std::string& runtimeFolder, const std::string& lin
                         std::string* error);
 
 // Termination signals. blockTerminationSignals() must run first thing in
-// main(), before any thread starts, so that SIGTERM, SIGINT and SIGHUP are
-// only ever taken by watchTerminationSignals(), which calls `onSignal` on
-// the UI thread (through a signalfd on the waiter).
+// main(), before any thread starts, so that SIGTERM, SIGINT and SIGHUP (and
+// SIGUSR1, the snapshot request) are only ever taken by
+// watchTerminationSignals(), which calls `onSignal` on the UI thread
+// (through a signalfd on the waiter, inside the message loop).
 //
 // Before the loop runs, start-up asks takePendingTerminationSignal() between
-// its steps: it takes a termination signal that is waiting (and returns its
-// number, or 0), so that start-up can stop in order. Waits that could block
-// start-up (a settings file lock) give up when
+// its steps: it takes a termination signal (SIGTERM, SIGINT, SIGHUP) that is
+// waiting and returns its number, or 0, so that start-up can stop in order.
+// Waits that could block start-up (a settings file lock) give up when
 // pendingTerminationSignal() is non-zero; it only looks and takes nothing.
 void blockTerminationSignals();
 bool watchTerminationSignals(EventWaiter& waiter, std::function<void(int signal)> onSignal);

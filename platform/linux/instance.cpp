@@ -348,15 +348,22 @@ sigset_t terminationSignals() {
   return set;
 }
 
+// The termination signals and SIGUSR1 (write a snapshot).
+sigset_t watchedSignals() {
+  sigset_t set = terminationSignals();
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
+
 }  // namespace
 
 void blockTerminationSignals() {
-  const sigset_t set = terminationSignals();
+  const sigset_t set = watchedSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 bool watchTerminationSignals(EventWaiter& waiter, std::function<void(int)> onSignal) {
-  const sigset_t set = terminationSignals();
+  const sigset_t set = watchedSignals();
   const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) return false;
   waiter.watchFd(fd, POLLIN, [fd, onSignal](short) {
