@@ -8,11 +8,15 @@
 
 #include "app/main_window.h"
 #include "app/registration.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/test_input.h"
+#include "app/touch_targets.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "core/version.h"
+#include "core/window_ids.h"
 #include "device/power.h"
 #include "device/telephony.h"
 #include "graphics/display.h"
@@ -88,6 +92,7 @@ void writeSnapshotNow() {
 bool handleControlRequest(const ControlRequest& req) {
   HWND main = playerState.mainWindow;
   if (!main) return false;
+  if (req.kind == ControlRequest::Input) return handleTestInput(req);
   if (req.kind == ControlRequest::Raise) {
     windows().setForegroundWindow(main);
     return true;
@@ -102,13 +107,13 @@ void togglePauseForCall() {
   IWMPControls* controls = playerHost.playerControls;
   HWND w = playerState.mainWindow;
   if (playerState.paused) {
-    SetTimer(w, 1034, 1000);
+    SetTimer(w, kTimerPosition, kPositionMs);
     if (controls) controls->play();
     playerState.paused = false;
     saveNumber(u"Status", 0);
     if (debugLog) logLine(u"unpaused");
   } else {
-    KillTimer(w, 1034);
+    KillTimer(w, kTimerPosition);
     if (controls) controls->pause();
     playerState.paused = true;
     saveNumber(u"Status", 1);
@@ -146,6 +151,13 @@ int lumoMain(int argc, char** argv) {
     return 0;
   }
   if (!options.command.empty()) return sendCommand(options.command);
+  if (!options.input.empty()) {
+    if (folders().runtime.empty()) {
+      std::fprintf(stderr, "lumo: %s\n", folders().runtimeFault.c_str());
+      return 1;
+    }
+    return sendTestInput(toNativePath(folders().runtime), options.input);
+  }
 
   // The log opens before anything else runs. A second instance cannot open
   // it (the first holds it without sharing) and so writes nothing.
@@ -183,6 +195,21 @@ int lumoMain(int argc, char** argv) {
     ws.bindToCurrentThread();
     installMpvPlayerControl(PlayerControlOptions{options.audioOutput, false});
     installDeviceServices();
+    installTouchTargets();
+    // The --snapshot file: the frame shown before the shutdown began,
+    // written before the display closes.
+    bool snapshotWritten = false;
+    auto writeExitSnapshot = [&] {
+      if (snapshotWritten || options.snapshotPath.empty() || !display.backend) return;
+      snapshotWritten = true;
+      display.backend->holdSnapshot();
+      if (!display.backend->writeSnapshot(options.snapshotPath, &error)) {
+        std::fprintf(stderr, "lumo: snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
+        logLine(u"snapshot %hs: %hs", options.snapshotPath.c_str(), error.c_str());
+        if (exitCode == 0) exitCode = 1;
+      }
+    };
+    setBeforeDisplayCloses(writeExitSnapshot);
     watchTerminationSignals(ws.waiter(), [](int sig) {
       if (sig == SIGUSR1) return writeSnapshotNow();
       if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
@@ -204,6 +231,7 @@ int lumoMain(int argc, char** argv) {
         exitCode = kGenericFailure;
       } else {
         // Other programs reach the instance once its start-up is done.
+        instance.allowTestInput(options.testInput);
         if (state == InstanceState::Primary &&
             !instance.startServer(ws.waiter(), handleControlRequest)) {
           logLine(u"control socket %hs could not be opened", instance.socketPath().c_str());
@@ -211,15 +239,10 @@ int lumoMain(int argc, char** argv) {
         messageLoop();
       }
     }
-    // The snapshot of the shutdown: the frame shown before it began.
-    if (!options.snapshotPath.empty() && display.backend) {
-      display.backend->holdSnapshot();
-      if (!display.backend->writeSnapshot(options.snapshotPath, &error)) {
-        std::fprintf(stderr, "lumo: snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
-        logLine(u"snapshot %hs: %hs", options.snapshotPath.c_str(), error.c_str());
-        if (exitCode == 0) exitCode = 1;
-      }
-    }
+    writeExitSnapshot();
+    setBeforeDisplayCloses(nullptr);
+    // A start-up that failed has said why (log, message box, stderr).
+    if (mainWindowState.startupFailed && exitCode == 0) exitCode = 1;
     closeDisplay(display);
     instance.stop();
   }

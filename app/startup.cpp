@@ -88,7 +88,7 @@ void firstShow() {
   if (playerState.firstShowPending) {
     // The last track resumes right after the first show.
     if (settings.saveLastMusic && !settings.lastMusic.empty()) {
-      SetTimer(w, kResumeTimer, 0);
+      SetTimer(w, kTimerResume, 0);
       playerState.screenMode = ModeNowPlaying;
     }
     ws.enableWindow(w, true);
@@ -100,7 +100,6 @@ void firstShow() {
   fullRedraw();
   startPowerTimers();
 }
-
 
 std::u16string parentFolder(std::u16string_view path) {
   const size_t slash = path.rfind(u'\\');
@@ -118,6 +117,7 @@ bool startupStopRequested() {
 
 bool startupFailure(std::u16string_view errorText) {
   logLine(u"%s", std::u16string(errorText).c_str());
+  std::fprintf(stderr, "lumo: start-up failed: %s\n", utf16ToUtf8(errorText).c_str());
   messageBox(u"Lumo", errorText);
   return false;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/screen_links.h"
+#include "core/gestures.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "graphics/display.h"
@@ -132,7 +133,7 @@ void BM_FrameMusicList(benchmark::State& state) {
   const int32_t lastRow = tracks - lists.rowCache.slots;
   int32_t row = 0, step = 1;
   for (auto _ : state) {
-    lists.musicScroll = -row * R / screenMetrics().scale;
+    musicScroller.offset = -row * R / screenMetrics().scale;
     redrawScreen();
     benchmark::DoNotOptimize(display.backBuffer);
     if (row + step < 0 || row + step > lastRow) step = -step;

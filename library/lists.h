@@ -68,12 +68,10 @@ struct Lists {
   Surface musicListTitle;
   ScrollBounds musicBounds;
   RowCache rowCache;
-  int32_t musicScroll = 0;  // logical scroll offset of the music list
 
   Surface browser;          // the rendered folder browser
   int32_t browserEntries = 0;
   ScrollBounds browserBounds;
-  int32_t browserScroll = 0;
   std::u16string returnFolder;  // the folder to come back to
 
   Surface albumList;        // the rendered album track list

@@ -3,8 +3,9 @@
 //   lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless] [--panel=WxH]
 //        [--orientation=0|1|2|4] [--audio-output=NAME] [--snapshot=FILE]
 //        [--start-screen=NAME]
-//        [--touch-axes=swap,invert-x,invert-y]
+//        [--touch-axes=swap,invert-x,invert-y] [--test-input]
 //   lumo --command=playpause|next|previous|volume=N|savevolume
+//   lumo --input='down X Y; move X Y; up X Y; key CODE; wait MS; snapshot FILE'
 //   lumo -RegServer | /UnregServer
 //   lumo --help | --version
 //
@@ -39,6 +40,8 @@ struct LaunchOptions {
   std::string startScreen;        // --start-screen (screenshots), "" = the usual first screen
   TouchAxes touchAxes;
   std::string command;            // --command value, "" when not given
+  bool testInput = false;         // --test-input: the control socket takes input events
+  std::string input;              // --input events, "" when not given
   bool regServer = false;
   bool unregServer = false;
   bool help = false;
