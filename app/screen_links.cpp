@@ -10,6 +10,7 @@
 #include "library/album_catalogue.h"
 #include "library/lists.h"
 #include "library/shared_media_file_reader.h"
+#include "platform/display_backend.h"
 #include "platform/launch_options.h"
 #include "screens/layout.h"
 #include "screens/list_frame.h"
@@ -24,9 +25,14 @@ namespace {
 
 bool gWaitCursor = false;
 
+void setWaitCursor(bool waiting) {
+  gWaitCursor = waiting;
+  if (display.backend) display.backend->showWaitCursor(waiting);
+}
+
 class ScreenCatalogueHooks final : public CatalogueHooks {
  public:
-  void showWaitCursor(bool waiting) override { gWaitCursor = waiting; }
+  void showWaitCursor(bool waiting) override { setWaitCursor(waiting); }
   void showMusicListTitle(std::u16string_view title, int32_t trackCount) override {
     lumo::showMusicListTitle(title, trackCount);
   }
@@ -83,7 +89,7 @@ void connectScreens() {
   lists.pictures = ListPictures{&skin.topBand, &skin.folderBack, &skin.albumRowBack, &skin.folderArrow};
   lists.currentAlbumChanged = currentAlbumChanged;
   lists.libraryShown = libraryShown;
-  lists.waitCursor = [](bool waiting) { gWaitCursor = waiting; };
+  lists.waitCursor = setWaitCursor;
   setListScreenHooks(ListScreenHooks{drawList, trackLoaded});
   setCatalogueHooks(&gCatalogueHooks);
 }
