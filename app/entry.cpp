@@ -10,18 +10,25 @@
 #include "app/registration.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "core/settings.h"
 #include "core/version.h"
+#include "device/power.h"
+#include "device/telephony.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/modem/modem_lines.h"
 #include "platform/player_control.h"
+#include "platform/power/linux_power_service.h"
+#include "platform/power_service.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "playback/player_host.h"
 
 namespace lumo {
 
@@ -84,6 +91,35 @@ bool handleControlRequest(const ControlRequest& req) {
                      static_cast<WPARAM>(req.id), static_cast<LPARAM>(req.lparam));
 }
 
+// The play/pause toggle that calls use, as playback's own will do it: the
+// position timer, the player, `paused` and the published "Status".
+void togglePauseForCall() {
+  IWMPControls* controls = playerHost.playerControls;
+  HWND w = playerState.mainWindow;
+  if (playerState.paused) {
+    SetTimer(w, 1034, 1000);
+    if (controls) controls->play();
+    playerState.paused = false;
+    saveNumber(u"Status", 0);
+    if (debugLog) logLine(u"unpaused");
+  } else {
+    KillTimer(w, 1034);
+    if (controls) controls->pause();
+    playerState.paused = true;
+    saveNumber(u"Status", 1);
+    if (debugLog) logLine(u"paused");
+  }
+}
+
+// The phone lines over ModemManager and the power manager over logind and
+// UPower; each reports once and stands aside when its service is missing.
+void installDeviceServices() {
+  installModemManagerLines();
+  installLinuxPowerService();
+  powerService().setDisplayWaker(wakeDisplayForSystemOn);
+  setPauseToggle(togglePauseForCall);
+}
+
 }  // namespace
 
 int lumoMain(int argc, char** argv) {
@@ -129,6 +165,7 @@ int lumoMain(int argc, char** argv) {
     WindowSystem& ws = windows();
     ws.bindToCurrentThread();
     installMpvPlayerControl(PlayerControlOptions{options.audioOutput, false});
+    installDeviceServices();
     watchTerminationSignals(ws.waiter(), [](int sig) {
       if (sig == SIGUSR1) return writeSnapshotNow();
       if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);

@@ -12,6 +12,7 @@
 #include "library/shared_media_file_reader.h"
 #include "platform/display_backend.h"
 #include "platform/launch_options.h"
+#include "playback/playback.h"
 #include "screens/layout.h"
 #include "screens/list_frame.h"
 #include "screens/now_playing.h"
@@ -36,10 +37,10 @@ class ScreenCatalogueHooks final : public CatalogueHooks {
   void showMusicListTitle(std::u16string_view title, int32_t trackCount) override {
     lumo::showMusicListTitle(title, trackCount);
   }
-  void playTrack(std::u16string_view path, int32_t, bool) override { showTrackTexts(path); }
-  void lookUpAlbumPicture(std::u16string_view folder) override {
-    albumPictures.shown = showAlbumPicture(folder);
+  void playTrack(std::u16string_view path, int32_t positionSec, bool paused) override {
+    playCatalogueTrack(path, positionSec, paused);
   }
+  void lookUpAlbumPicture(std::u16string_view folder) override { showFolderPicture(folder); }
   void rebuildCurrentAlbumTracks() override { buildCurrentAlbumList(false); }
 };
 ScreenCatalogueHooks gCatalogueHooks;
@@ -78,6 +79,20 @@ void drawList() {
 
 bool trackLoaded() { return albumCatalogue.currentTrack != albumCatalogue.playQueue.end(); }
 
+// What playback shows on the now-playing screen.
+void connectPlayback() {
+  PlaybackHooks& h = playbackHooks();
+  h.showTrackTexts = [](std::u16string_view title, std::u16string_view album, std::u16string_view artist) {
+    setTrackTexts(title, artist, album);
+  };
+  h.showTime = [](int32_t sec) { showTime(sec); };
+  h.trackStarted = placeTimeTexts;
+  // The running time shows only on the lit panel with its controls up.
+  h.showRunningTime = [](int32_t sec) {
+    if (!display.suspended && nowPlaying.controlsShown) showTime(sec);
+  };
+}
+
 }  // namespace
 
 bool waitCursorShown() { return gWaitCursor; }
@@ -92,6 +107,7 @@ void connectScreens() {
   lists.waitCursor = setWaitCursor;
   setListScreenHooks(ListScreenHooks{drawList, trackLoaded});
   setCatalogueHooks(&gCatalogueHooks);
+  connectPlayback();
 }
 
 void openStartScreen() {

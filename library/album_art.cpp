@@ -142,7 +142,9 @@ void fillAlbumFlowEntry(std::u16string_view folder, AlbumFlowEntry& entry) {
     fileSystem().deleteFile(picture);
     if (MediaFileReader* reader = sharedMediaFileReader()) {
       reader->openFile(track);
-      reader->readTags(tags, picture);
+      // Without a tag the names come from the folder; the fault, if any,
+      // is logged by readTags.
+      static_cast<void>(reader->readTags(tags, picture));
       reader->closeFile();
     }
   }

@@ -101,6 +101,10 @@ class DisplayBackend {
   // Panel power: blank true switches the picture off, false on. Returns
   // false when the panel cannot do it.
   virtual bool setBlank(bool blank) = 0;
+  // Whether setBlank() works on this panel, asked once after open(): the
+  // framebuffer answers whether its driver takes FBIOBLANK, a window that
+  // it can show black and hold its frames back.
+  virtual bool canBlank() { return false; }
 
   // Releases the panel and everything open() took. Safe to call twice.
   virtual void close() = 0;

@@ -34,6 +34,7 @@ class HeadlessBackend : public DisplayBackend {
   bool openInput() override;
   void closeInput() override;
   bool setBlank(bool blank) override;
+  bool canBlank() override { return true; }
   void close() override;
   void holdSnapshot() override;
   bool writeSnapshot(const std::string& path, std::string* error) override;
