@@ -9,7 +9,6 @@
 #include "library/album_art.h"
 #include "library/album_catalogue.h"
 #include "library/lists.h"
-#include "library/shared_media_file_reader.h"
 #include "platform/display_backend.h"
 #include "platform/launch_options.h"
 #include "playback/playback.h"
@@ -122,19 +121,8 @@ void openStartScreen() {
     listFrame.quitDialogOpen = true;
     return;
   }
-  // The now-playing screens show the library's first track, at its start.
-  if (albumCatalogue.trackCount > 0) {
-    loadQueue(0);
-    if (albumCatalogue.currentTrack != albumCatalogue.playQueue.end()) {
-      if (MediaFileReader* reader = sharedMediaFileReader()) {
-        reader->openFile(*albumCatalogue.currentTrack);
-        playerState.trackLengthSec = static_cast<int32_t>(reader->durationMs() / 1000);
-        reader->closeFile();
-      }
-    }
-    showTime(playerState.positionSec);
-    placeTimeTexts();
-  }
+  // The now-playing screens play the library's first track.
+  if (albumCatalogue.trackCount > 0) loadQueue(0);
   playerState.screenMode = ModeNowPlaying;
   if (name == "now-playing-panel") nowPlaying.controlsShown = true;
   if (name == "album-list") {
