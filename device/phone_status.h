@@ -1,15 +1,17 @@
-// Phone and connection state shown in the status strip: the operator text
-// and the clock. Also the display-DPI override that decides the drawing
-// scale.
+// Phone and connection state shown in the status strip: the operator text,
+// the clock, the ringer, Bluetooth, Wi-Fi and data icons and the signal
+// bars, gathered from the platform's state values in the registry (filled
+// by platform/status_providers.h) and from the local time. Also the
+// display-DPI override that decides the drawing scale.
 //
 // UI thread only.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "graphics/surface.h"
+#include "platform/win_types.h"
 
 namespace lumo {
 
@@ -29,14 +31,22 @@ struct PhoneStatus {
 extern PhoneStatus phoneStatus;
 void resetPhoneStatus();  // back to the initial values (tests)
 
-// The clock text now ("H:mm", local time). When it differs from
-// clockString it is rendered into clockText (white on black) and the strip
-// is marked for redraw. Needs the open display.
+void readOperator();
 void refreshClock();
+void readRingerMode();
+void readConnectivity();
+
+// "Signal Strength Raw" at start-up: the signal bars.
+void readSignalStrength();
+
+// The status messages of the main window (32778, 32787, 32798, 32799,
+// 32800, 32807, 32812, 32820): updates the fields and marks the strip for
+// redraw. False for any other message.
+bool handleStatusMessage(platform::UINT msg, platform::WPARAM wParam);
 
 // Reads "DPI" under HKEY_CURRENT_USER\Software\Microsoft (missing = 0),
 // logs "RealVGA %d" with it when diagnostics are on, and returns its low
-// 8 bits. UI thread.
+// 8 bits.
 uint8_t readDpiOverride();
 
 }  // namespace lumo
