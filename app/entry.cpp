@@ -241,8 +241,6 @@ int lumoMain(int argc, char** argv) {
     }
     writeExitSnapshot();
     setBeforeDisplayCloses(nullptr);
-    // A start-up that failed has said why (log, message box, stderr).
-    if (mainWindowState.startupFailed && exitCode == 0) exitCode = 1;
     closeDisplay(display);
     instance.stop();
   }

@@ -117,7 +117,6 @@ bool startupStopRequested() {
 
 bool startupFailure(std::u16string_view errorText) {
   logLine(u"%s", std::u16string(errorText).c_str());
-  std::fprintf(stderr, "lumo: start-up failed: %s\n", utf16ToUtf8(errorText).c_str());
   messageBox(u"Lumo", errorText);
   return false;
 }

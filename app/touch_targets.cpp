@@ -50,10 +50,6 @@ Rect softKey(int32_t keyX) {
   return {keyX, layout.softKeyY, keyX + skin.softKeyWidth, layout.softKeyY + skin.softKeyHeight};
 }
 
-bool onListScreen() {
-  return playerState.screenMode == ModeMusicList || playerState.screenMode == ModeFolderBrowser;
-}
-
 void applyBounds(ListScroller& scroller, const ScrollBounds& b) {
   scroller.limit = b.fits ? 0 : b.limit;
   scroller.overMin = b.fits ? 0 : b.dragLimit;

@@ -267,28 +267,16 @@ void enterAlbumFlow(uint8_t orientation) {
 
 void closeAlbumFlow() {
   AlbumFlow& f = albumFlow;
-  stopTick();
   if (HWND w = playerState.mainWindow) KillTimer(w, kTimerFlowPreload);
-  statusStrip.statusShown = false;
-  const Surface& cover = middleSlot().tile;
-  if (cover.pixels) {
-    if (playerState.drawOrientation == 1) turnAnimation(cover, true);
-    else if (playerState.drawOrientation == 4) turnAnimation(cover, false);
-  }
-  playerState.drawOrientation = 0;
-  computeLayout();
   resetDrag();
-  statusStrip.statusShown = true;
-  nowPlaying.overlayShown = true;
-  playerState.screenMode = ModeNowPlaying;
   f.flowListOpen = false;
   f.flowRowPressed = false;
+  // The middle tile turns back, so it goes after the turn.
+  closeAlbumFlowTurn(middleSlot().tile, lists.albumFlowIndex != f.playingAlbumIndex);
   for (FlowSlot& s : f.slots) {
     resetSurface(s.cover, false);
     resetSurface(s.tile, false);
   }
-  if (flowIndex() != f.playingAlbumIndex) fadeOutScreen(display, screenMetrics().hiResSkin ? 3 : 1);
-  startTick();
 }
 
 void flowPreloadTick() {
