@@ -19,7 +19,6 @@
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "library/album_catalogue.h"
-#include "library/media_library_file.h"
 #include "platform/media_remote.h"
 #include "platform/telephony.h"
 #include "platform/window_system.h"
@@ -57,7 +56,6 @@ LRESULT onCreate(HWND hwnd, WPARAM, LPARAM) {
   if (!runStartup()) {
     mw().startupFailed = true;
     runShutdown();
-    restoreMediaLibrary();
     PostQuitMessage(0);
     return 0;
   }
@@ -210,9 +208,9 @@ constexpr UINT kStatusMessages[] = {kMsgSignalStrength, kMsgOperator,       kMsg
 // Up +6, down −4 (not symmetric), limited to 0 … 100; `volume` follows
 // what the player reports back.
 int32_t playerVolume() {
-  int32_t v = playerState.volume;
-  if (IWMPSettings* st = playerHost.playerSettings) st->get_volume(&v);
-  return v;
+  int32_t v = 0;
+  IWMPSettings* st = playerHost.playerSettings;
+  return st && SUCCEEDED(st->get_volume(&v)) ? v : playerState.volume;
 }
 
 void volumeStep(int key) {
