@@ -506,7 +506,9 @@ void releaseNowPlaying(int32_t x, int32_t y) {
     if (!np.albumListOpen) flipNowPlaying(art, layout.albumArtY, np.currentAlbumRows, listY, 1, true, false, false);
     else flipNowPlaying(np.currentAlbumRows, listY, art, layout.albumArtY, 2, false, true, false);
     syncScrollBounds();
-  } else if (!touchFlags.leftCornerPressed && !touchFlags.rightCornerPressed) {
+  } else {
+    // No corner fired: a second tap soon after the first opens the flow
+    // upright.
     if (isDoubleTap(x, y)) {
       lumo::enterAlbumFlow(0);
       p.dragging = false;

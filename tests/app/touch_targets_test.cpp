@@ -143,6 +143,33 @@ TEST_F(TouchTest, APressShorterThan51MsDoesNotToggleThePanel) {
   }
 }
 
+TEST_F(TouchTest, ADoubleTapOnTheTopStripOpensTheFlowUpright) {
+  playerState.screenMode = ModeNowPlaying;
+  auto quickTap = [&](uint32_t pauseAfter) {
+    down(120, 25);
+    clock.advance(60);
+    up(120, 25);
+    clock.advance(pauseAfter);
+  };
+  quickTap(100);
+  quickTap(0);  // released 160 ms after the first release
+  EXPECT_EQ(playerState.screenMode, ModeAlbumFlow);
+  EXPECT_EQ(playerState.drawOrientation, 0);
+  EXPECT_TRUE(ws.timerRunning(window, kTimerFlowPreload));
+}
+
+TEST_F(TouchTest, TwoTapsOnTheTopStrip250MsApartDoNothing) {
+  playerState.screenMode = ModeNowPlaying;
+  down(120, 25);
+  clock.advance(60);
+  up(120, 25);
+  clock.advance(250);
+  down(120, 25);
+  clock.advance(60);
+  up(120, 25);
+  EXPECT_EQ(playerState.screenMode, ModeNowPlaying);
+}
+
 TEST_F(TouchTest, RepeatCyclesAndIsSavedEachTime) {
   playerState.screenMode = ModeNowPlaying;
   nowPlaying.controlsShown = true;
