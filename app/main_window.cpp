@@ -1,14 +1,11 @@
 #include "app/main_window.h"
 
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
-#include "library/media_library_file.h"
-#include "library/shared_media_file_reader.h"
 #include "platform/media_remote.h"
 #include "platform/window_system.h"
-#include "playback/player_host.h"
-#include "playback/remote_bridge.h"
 #include "playback/remote_requests.h"
 
 namespace lumo {
@@ -17,13 +14,14 @@ using namespace lumo::platform;
 
 namespace {
 
-// Creation runs the start-up sequence; a failed start-up ends the loop at
-// once (the window itself has been created).
+// Creation runs the start-up sequence. A failed start-up undoes what it
+// made with the same shutdown sequence as a close, and ends the loop with
+// kStartupFailedCode (the window itself has been created).
 LRESULT onCreate(HWND hwnd) {
   playerState.mainWindow = hwnd;
   if (!runStartup()) {
-    restoreMediaLibrary();
-    PostQuitMessage(0);
+    runShutdown();
+    PostQuitMessage(kStartupFailedCode);
   }
   return 0;
 }
@@ -31,14 +29,10 @@ LRESULT onCreate(HWND hwnd) {
 // Close and destroy: the shutdown sequence runs at most once, then the
 // quit message ends the loop.
 LRESULT onCloseOrDestroy() {
-  static bool shutDown = false;
-  if (!shutDown) {
-    shutDown = true;
-    stopMediaRemote();
-    closeRemoteRoute();
-    closePlayerHost();
-    destroySharedMediaFileReader();
-    restoreMediaLibrary();
+  static bool quitPosted = false;
+  runShutdown();
+  if (!quitPosted) {
+    quitPosted = true;
     PostQuitMessage(0);
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/backends.h"
+
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "device/phone_status.h"
 #include "platform/last_error.h"
 #include "platform/launch_options.h"
+#include "platform/com.h"
 #include "platform/media_remote.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -84,6 +87,15 @@ std::u16string absoluteFolder(const std::string& native) {
 
 }  // namespace
 
+std::u16string programFolderPath(std::u16string_view path) {
+  std::u16string out(path);
+  for (char16_t& c : out) {
+    if (c == u'/') c = u'\\';
+  }
+  while (out.size() > 1 && out.back() == u'\\') out.pop_back();
+  return out;
+}
+
 std::u16string parentFolder(std::u16string_view path) {
   const size_t slash = path.rfind(u'\\');
   if (slash == std::u16string_view::npos || slash == 0) return u"\\";
@@ -114,7 +126,10 @@ bool runStartup() {
   if (initPlayerHost(playerState.mainWindow) != 0) {
     return startupFailure(systemErrorText(getLastError()));
   }
-  playerHost.player->get_controls(&playerHost.playerControls);
+  if (const HRESULT hr = playerHost.player->get_controls(&playerHost.playerControls);
+      FAILED(hr) || !playerHost.playerControls) {
+    return startupFailure(systemErrorText(static_cast<DWORD>(FAILED(hr) ? hr : E_NOINTERFACE)));
+  }
   // 6. Operating-system version.
   int major = 0, minor = 0;
   platformVersion(&major, &minor);
@@ -130,7 +145,9 @@ bool runStartup() {
   if (opened != 1) return startupFailure(utf8ToUtf16(displayErrorText()));
   // 10. Scale, sizes, thirds.
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
-  // 11. Library folders.
+  // 11. Library folders. A root written by hand in the system's own form
+  // ('/' separators) means the same folder.
+  settings.libraryRoot = programFolderPath(settings.libraryRoot);
   if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
   // 14.
@@ -147,7 +164,7 @@ bool runStartup() {
   // then the media remote on the session bus (the route of headset
   // buttons on Linux), which starts from the volume just applied.
   openRemoteRoute(playerState.mainWindow);
-  startMediaRemote(playerState.mainWindow);
+  startBus(playerState.mainWindow);
   PublishedPlayback published = publishedPlayback();
   published.volume = static_cast<uint8_t>(playerState.volume);
   publishPlayback(published);

@@ -1,16 +1,22 @@
 // The start-up sequence, run from the main window's creation message.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace lumo {
 
 // Returns true on success. On a fatal failure the error text has been
 // logged and shown in a message box titled "Lumo".
-bool runStartup();
+[[nodiscard]] bool runStartup();
 
 // The failure path: log the text, show it in the message box, return false.
 bool startupFailure(std::u16string_view errorText);
+
+// A folder path in the program's form: '/' separators (a path written by
+// hand the system's way) become '\', and trailing separators go (the
+// root stays "\").
+std::u16string programFolderPath(std::u16string_view path);
 
 // The parent of a library root: the text up to its last '\', or "\" when
 // that is the first character (or there is none).

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -118,9 +119,9 @@ class FileSystem {
 // sharing and close again.
 bool fileExists(FileSystem& fs, std::u16string_view path);
 
-// The process-wide file system. Defaults to the POSIX back end; tests may
-// install their own (the previous one is returned).
-FileSystem& fileSystem();
-FileSystem* setFileSystem(FileSystem* fs);
+// The process-wide file system (the POSIX one unless another is installed).
+template <>
+FileSystem& fallbackService<FileSystem>();
+inline FileSystem& fileSystem() { return Service<FileSystem>::get(); }
 
 }  // namespace lumo::platform

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/service.h"
+
 namespace lumo::platform {
 
 struct FontMetrics {
@@ -59,9 +61,10 @@ class FontEngine {
   virtual Font* openFont(int32_t height, int32_t weight) = 0;
 };
 
-// The process-wide engine; setFontEngine installs another and returns the
-// previous.
-FontEngine& fontEngine();
-FontEngine* setFontEngine(FontEngine* engine);
+// The process-wide engine. The program installs the FreeType engine
+// (platform/fonts/); while none is installed, the fallback opens no font.
+template <>
+FontEngine& fallbackService<FontEngine>();
+inline FontEngine& fontEngine() { return Service<FontEngine>::get(); }
 
 }  // namespace lumo::platform

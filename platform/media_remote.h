@@ -15,6 +15,9 @@
 //                      plays
 // So a Play can never become a pause, whatever came before it in the queue.
 //
+// The remote itself (MPRIS2 with sd-bus, platform/mpris/) is started and
+// stopped by the composition root.
+//
 // UI thread only (the bus is processed on the UI thread by the loop).
 #pragma once
 
@@ -53,11 +56,5 @@ void publishPlayback(const PublishedPlayback& now);
 using PlaybackListener =
     std::function<void(const PublishedPlayback& before, const PublishedPlayback& now)>;
 void setPlaybackListener(PlaybackListener listener);
-
-// Starts the MPRIS2 service "org.mpris.MediaPlayer2.lumo" for the main
-// window. Without a session bus (or when the name is taken) it writes one
-// report line and returns false; the program runs on without it.
-bool startMediaRemote(HWND mainWindow);
-void stopMediaRemote();
 
 }  // namespace lumo::platform

@@ -316,18 +316,4 @@ inline constexpr IID IID_IWMPPluginUI = makeGuid("4C5E8F9F-AD3E-4BF9-9753-FCD30D
 // The registration the host reads: HKEY_CLASSES_ROOT\<this>\CLSID.
 inline constexpr char16_t kPlayerProgId[] = u"WMPlayer.OCX";
 
-struct PlayerControlOptions {
-  std::string audioOutput;  // "" = mpv's own choice; "null-untimed" see above
-  // Offer only the dispatch event interface (no IWMPEvents connection
-  // point), as some versions of the player do.
-  bool dispatchEventsOnly = false;
-};
-
-// Registers the libmpv control (class and HKEY_CLASSES_ROOT entry) and sets
-// the platform version its reports match (5.2). Call on the UI thread
-// before the host window is created; calling again replaces the options.
-void installMpvPlayerControl(const PlayerControlOptions& options);
-// The class identifier the control registers.
-CLSID mpvPlayerControlClsid();
-
 }  // namespace lumo::platform

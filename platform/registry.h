@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -148,8 +149,10 @@ std::vector<uint8_t> regByte(uint8_t v);                   // 1-byte DWORD
 std::vector<std::u16string> splitKeyPath(std::u16string_view path);
 std::u16string_view hiveName(Hive hive);  // "HKEY_CURRENT_USER" …
 
-// The process-wide registry. Tests may replace it with their own instance.
-Registry& registry();
-Registry* setRegistry(Registry* r);
+// The process-wide registry (an empty one with no stores unless another is
+// installed).
+template <>
+Registry& fallbackService<Registry>();
+inline Registry& registry() { return Service<Registry>::get(); }
 
 }  // namespace lumo::platform

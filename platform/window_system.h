@@ -37,6 +37,7 @@
 
 #include "platform/clock.h"
 #include "platform/event_waiter.h"
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -170,10 +171,15 @@ class WindowSystem {
 
 LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The process-wide window system (created on first use with the process
-// clock and a PollWaiter). Tests may install their own.
-WindowSystem& windows();
-WindowSystem* setWindows(WindowSystem* w);
+// The process-wide window system. The program's own is created and
+// installed by the composition root (app/), and it outlives every thread
+// that may post to it: mpv's threads, the power watcher and the signal
+// handler all end (or are detached from it) before it goes. The fallback,
+// for tests that install none, is made on first use with the process clock
+// and a PollWaiter and is never destroyed.
+template <>
+WindowSystem& fallbackService<WindowSystem>();
+inline WindowSystem& windows() { return Service<WindowSystem>::get(); }
 
 // The platform's calls, as the program's code uses them.
 inline bool PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return windows().postMessage(h, m, w, l); }

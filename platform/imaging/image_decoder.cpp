@@ -1,5 +1,5 @@
 // The default decoder: picks the codec by the data's magic bytes.
-#include "platform/image_decoder.h"
+#include "platform/imaging/codec_image_decoder.h"
 
 #include "platform/imaging/codecs.h"
 
@@ -71,23 +71,12 @@ class CodecImageDecoder : public ImageDecoder {
   }
 };
 
-ImageDecoder* gDecoder = nullptr;
 
 }  // namespace
 }  // namespace imaging
 
-ImageDecoder& imageDecoder() {
-  if (!imaging::gDecoder) {
-    static imaging::CodecImageDecoder fallback;
-    imaging::gDecoder = &fallback;
-  }
-  return *imaging::gDecoder;
-}
-
-ImageDecoder* setImageDecoder(ImageDecoder* decoder) {
-  ImageDecoder* old = imaging::gDecoder;
-  imaging::gDecoder = decoder;
-  return old;
+std::unique_ptr<ImageDecoder> makeCodecImageDecoder() {
+  return std::make_unique<imaging::CodecImageDecoder>();
 }
 
 }  // namespace lumo::platform

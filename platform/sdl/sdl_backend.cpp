@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/event_waiter.h"
-#include "platform/launch_options.h"
 #include "platform/message_box.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/text_codec.h"
@@ -22,11 +22,27 @@ constexpr int kPollIntervalMs = 8;
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // released, was down
 constexpr LPARAM kRepeatBits = 0x40000001;                        // was already down
 
-// The program handles its termination signals itself.
+std::string envText(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string("unset");
+}
+
+// The program handles its termination signals itself. Unless SDL_VIDEODRIVER
+// names a driver, only a real display server will do: SDL would otherwise
+// settle for its offscreen driver, and the program would run with a window
+// nobody can see.
 bool initVideo(DisplayError* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (!chosen || !*chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) *error = DisplayError{0, std::string("window system: ") + SDL_GetError()};
+    if (error) {
+      const std::string why = chosen && *chosen
+                                  ? std::string(SDL_GetError())
+                                  : "no display server answers (DISPLAY=" + envText("DISPLAY") +
+                                        ", WAYLAND_DISPLAY=" + envText("WAYLAND_DISPLAY") + ")";
+      *error = DisplayError{0, "window system: " + why};
+    }
     return false;
   }
   return true;
@@ -245,11 +261,6 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
 }  // namespace
 
 std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view) { return std::make_unique<SdlBackend>(view); }
-
-std::unique_ptr<DisplayBackend> makeWindowBackend() {
-  const LaunchOptions& o = launchOptions();
-  return makeSdlBackend(PanelMode{o.panelWidth, o.panelHeight, static_cast<uint8_t>(o.orientation)});
-}
 
 bool windowServerAvailable() {
   const char* x = std::getenv("DISPLAY");

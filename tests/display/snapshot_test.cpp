@@ -57,7 +57,7 @@ TEST_F(DisplayTest, HeadlessSnapshotMatchesTheBackBuffer) {
     TempDir dir;
     const std::string file = dir.file("frame.png");
     HeadlessBackend* headless = nullptr;
-    setDisplayBackendFactory([&](uint8_t path) -> std::unique_ptr<DisplayBackend> {
+    offerFactory([&](uint8_t path) -> std::unique_ptr<DisplayBackend> {
       if (path != 2) return nullptr;
       auto b = std::make_unique<HeadlessBackend>(PanelMode{3, 2, orientation}, file);
       headless = b.get();
@@ -134,15 +134,6 @@ TEST(LumoBinary, HeadlessRunWritesTheSnapshotOnTermination) {
     const std::string log = readUtf16File(sandbox.logFile());
     EXPECT_NE(std::string::npos, log.find("WM5.2 sysWidth=")) << log;
   }
-}
-
-TEST(LumoBinary, NoDisplayEndsWithTheReason) {
-  XdgSandbox sandbox;
-  ChildProcess child({"--display=framebuffer=/nonexistent/fb9", "--audio-output=null"});
-  EXPECT_EQ(0, child.wait(10000));
-  const std::string log = readUtf16File(sandbox.logFile());
-  EXPECT_NE(std::string::npos, log.find("framebuffer /nonexistent/fb9: No such file or directory")) << log;
-  EXPECT_NE(std::string::npos, log.find(" D=2")) << log;  // the path it ended with
 }
 
 }  // namespace

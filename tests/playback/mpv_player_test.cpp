@@ -1,6 +1,7 @@
 // The libmpv control with null audio output, on files the tests write.
 #include <cstdlib>
 
+#include "platform/mpv/mpv_install.h"
 #include "platform/player_control.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"

@@ -1,11 +1,13 @@
 #include "playback/player_host.h"
 
+#include <optional>
 #include <sstream>
 
 #include "core/log.h"
 #include "platform/activex_host.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"
+#include "platform/mpv/mpv_install.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -153,7 +155,7 @@ TEST_F(HostTest, RetriesTheHostOnceAfterCopyingThePortraitSkin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Registry fresh;
-    setRegistry(&fresh);
+    std::optional<Service<Registry>::Override> installed(std::in_place, fresh);
     fresh.provideString(Hive::ClassesRoot, u"WMPlayer.OCX\\CLSID", u"", guidToString(kFlaky));
     if (c.portraitSkin) {
       fresh.provideString(Hive::LocalMachine, kSkinsKey, u"DefaultPortraitSkin", c.portraitSkin);
@@ -180,7 +182,7 @@ TEST_F(HostTest, RetriesTheHostOnceAfterCopyingThePortraitSkin) {
     closePlayerHost();
     if (playerHost.playerSettings) playerHost.playerSettings->Release();
     playerHost = PlayerHost{};
-    setRegistry(&reg);
+    installed.reset();
     coRevokeClass(kFlaky);
   }
 }
