@@ -80,12 +80,12 @@ class DisplayBackend {
 
   // The display settings without opening the panel. False (with *error)
   // when the panel cannot be reached.
-  virtual bool queryMode(PanelMode* mode, DisplayError* error) = 0;
+  [[nodiscard]] virtual bool queryMode(PanelMode* mode, DisplayError* error) = 0;
 
   // Opens the panel for `window`, the program's main window, which
   // receives the input messages. Fills *info. False (with *error) when the
   // panel cannot be opened; nothing stays open then.
-  virtual bool open(HWND window, PanelInfo* info, DisplayError* error) = 0;
+  [[nodiscard]] virtual bool open(HWND window, PanelInfo* info, DisplayError* error) = 0;
 
   // Shows one frame: memWidth × memHeight RGB565 pixels in the panel's
   // memory order, rows rowBytes apart, read in one pass. Only after open().
@@ -96,7 +96,7 @@ class DisplayBackend {
   // between openInput() and closeInput() key presses arrive as WM_KEYDOWN
   // and WM_KEYUP messages; otherwise none arrive. openInput() returns false
   // when keys cannot be taken at all.
-  virtual bool openInput() = 0;
+  [[nodiscard]] virtual bool openInput() = 0;
   virtual void closeInput() = 0;
 
   // Panel power: blank true switches the picture off, false on. Returns

@@ -59,7 +59,7 @@ class File {
   virtual ~File() = default;
   // Reads up to `size` bytes; returns false on an I/O error. `*got` receives
   // the count read (0 at the end of the file).
-  virtual bool read(void* buffer, uint32_t size, uint32_t* got) = 0;
+  [[nodiscard]] virtual bool read(void* buffer, uint32_t size, uint32_t* got) = 0;
   // Writes all `size` bytes; false on error (a short write is an error).
   virtual bool write(const void* buffer, uint32_t size) = 0;
   // Moves the file pointer; returns the new position, or -1 on error.
@@ -82,7 +82,7 @@ struct FindData {
 class FolderEnum {
  public:
   virtual ~FolderEnum() = default;
-  virtual bool next(FindData* out) = 0;
+  [[nodiscard]] virtual bool next(FindData* out) = 0;
 };
 
 class FileSystem {
@@ -91,13 +91,13 @@ class FileSystem {
 
   // Opens or creates a file. Returns null on failure; *error (when given)
   // receives the platform error code.
-  virtual std::unique_ptr<File> open(std::u16string_view path, DWORD access, DWORD share,
+  [[nodiscard]] virtual std::unique_ptr<File> open(std::u16string_view path, DWORD access, DWORD share,
                                      Disposition disposition, LONG* error = nullptr) = 0;
 
   // Lists a folder. `pattern` is "<folder>\*" (or "<folder>\*.*"); the only
   // wildcard forms understood are a trailing "*" or "*.*", as the program
   // uses. The root is "\*". Returns null when the folder cannot be read.
-  virtual std::unique_ptr<FolderEnum> findFirst(std::u16string_view pattern,
+  [[nodiscard]] virtual std::unique_ptr<FolderEnum> findFirst(std::u16string_view pattern,
                                                 LONG* error = nullptr) = 0;
 
   // Renames a file; fails when the target exists (the platform's MoveFile).
@@ -106,7 +106,7 @@ class FileSystem {
   virtual bool createDirectory(std::u16string_view path) = 0;
 
   // Attributes of a path, or false when it does not exist.
-  virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
+  [[nodiscard]] virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
 
   // The folder's path with every symbolic link resolved, or empty when it
   // can't be resolved. The folder scan uses it to recognise a folder that it

@@ -58,7 +58,7 @@ class FontEngine {
   // The typeface at `height` (LOGFONT sense, see above) and `weight`
   // (400..700). Null when no font can be opened or the height is 0 or
   // beyond 1000 pixels.
-  virtual Font* openFont(int32_t height, int32_t weight) = 0;
+  [[nodiscard]] virtual Font* openFont(int32_t height, int32_t weight) = 0;
 };
 
 // The process-wide engine. The program installs the FreeType engine

@@ -61,7 +61,7 @@ class ImageDecoder {
   // format is unknown, the header is damaged or truncated, or the stated size
   // is zero or larger than kMaxImagePixels; *error (when given) then names
   // the format and the fault.
-  virtual bool probe(const uint8_t* bytes, size_t size, ImageInfo* info,
+  [[nodiscard]] virtual bool probe(const uint8_t* bytes, size_t size, ImageInfo* info,
                      std::string* error) = 0;
 
   // Decodes the picture that probe() described into `out`, scaled to
@@ -69,7 +69,7 @@ class ImageDecoder {
   // width × height × decodedChannels(info) bytes; rows run top to bottom,
   // tightly packed. At the picture's own size the pixels are exact. Returns
   // false for damaged or truncated data (out's contents are then undefined).
-  virtual bool decode(const uint8_t* bytes, size_t size, const ImageInfo& info, int32_t width,
+  [[nodiscard]] virtual bool decode(const uint8_t* bytes, size_t size, const ImageInfo& info, int32_t width,
                       int32_t height, uint8_t* out, DecodeReport* report,
                       std::string* error) = 0;
 };

@@ -34,7 +34,7 @@ struct ControlRequest {
 };
 
 // Parses one request line (without its newline); false when malformed.
-bool parseControlRequest(const std::string& line, ControlRequest* out);
+[[nodiscard]] bool parseControlRequest(const std::string& line, ControlRequest* out);
 
 class InstanceGuard {
  public:
@@ -44,10 +44,10 @@ class InstanceGuard {
   InstanceGuard& operator=(const InstanceGuard&) = delete;
 
   // Takes the per-user lock in `runtimeFolder` (a native path).
-  InstanceState acquire(const std::string& runtimeFolder);
+  [[nodiscard]] InstanceState acquire(const std::string& runtimeFolder);
   // Listens for requests; `handler` returns true when it carried one out.
   // The waiter must outlive the server (stop() or the guard's end).
-  bool startServer(EventWaiter& waiter, std::function<bool(const ControlRequest&)> handler);
+  [[nodiscard]] bool startServer(EventWaiter& waiter, std::function<bool(const ControlRequest&)> handler);
   void stop();
   const std::string& socketPath() const { return socketPath_; }
 
@@ -64,7 +64,7 @@ class InstanceGuard {
 // Sends one request line to the instance listening in `runtimeFolder`.
 // Returns true when it answered "ok"; otherwise *error says why ("no
 // running instance", the peer's error text …).
-bool sendControlRequest(const std::string& runtimeFolder, const std::string& line,
+[[nodiscard]] bool sendControlRequest(const std::string& runtimeFolder, const std::string& line,
                         std::string* error);
 
 // Termination signals. blockTerminationSignals() must run first thing in

@@ -36,7 +36,7 @@ struct LaunchOptions {
 };
 
 // Parses argv. Returns false with *error set for a bad argument.
-bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error);
+[[nodiscard]] bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error);
 
 const LaunchOptions& launchOptions();
 void setLaunchOptions(const LaunchOptions& options);

@@ -76,13 +76,13 @@ class WindowSystem {
   EventWaiter& waiter() { return waiter_; }
 
   // Classes. registerClass fails (false) when the name is taken.
-  bool registerClass(const WNDCLASS& wc);
+  [[nodiscard]] bool registerClass(const WNDCLASS& wc);
   bool unregisterClass(std::u16string_view name);
   bool classRegistered(std::u16string_view name) const;
 
   // Creates a window and sends it WM_CREATE (lParam = createParam) before
   // returning. A procedure that answers WM_CREATE with -1 fails creation.
-  HWND createWindow(std::u16string_view className, std::u16string_view title, DWORD style, int x,
+  [[nodiscard]] HWND createWindow(std::u16string_view className, std::u16string_view title, DWORD style, int x,
                     int y, int width, int height, HWND parent, void* createParam = nullptr);
   // Sends WM_DESTROY, kills the window's timers and drops its queued messages.
   bool destroyWindow(HWND hwnd);
@@ -114,9 +114,9 @@ class WindowSystem {
   LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void postQuitMessage(int exitCode);  // any thread
   // Blocks until a message is available; false when it is WM_QUIT.
-  bool getMessage(MSG* msg);
+  [[nodiscard]] bool getMessage(MSG* msg);
   // Does not block; false when nothing is available.
-  bool peekMessage(MSG* msg);
+  [[nodiscard]] bool peekMessage(MSG* msg);
   LRESULT dispatchMessage(const MSG& msg);
   // Dispatches everything available now, without blocking (tests, manual
   // clock). Returns the number dispatched; stops at WM_QUIT (and sets

@@ -30,7 +30,7 @@ class PlaybackTest : public ::testing::Test {
     ws.bindToCurrentThread();
     registryOverride_.emplace(reg);
     current_ = this;
-    ws.registerClass(platform::WNDCLASS{u"Lumo", &PlaybackTest::mainProc, 0});
+    ASSERT_TRUE(ws.registerClass(platform::WNDCLASS{u"Lumo", &PlaybackTest::mainProc, 0}));
     mainWindow = ws.createWindow(u"Lumo", u"Lumo", platform::WS_DISABLED, 0, 0, 480, 640, nullptr);
     playerState.mainWindow = mainWindow;
     playingReportCounter = 1;
