@@ -124,6 +124,8 @@ int runRegistration(const LaunchOptions& options) {
 // reverse on every way out of this function. The window system is made
 // before, and removed after, everything that may post to it.
 int runProgram(const LaunchOptions& options, Teardown& teardown) {
+  // Each step below owns what it removes; an empty step only keeps its
+  // object alive until its turn comes.
   auto instance = std::make_shared<InstanceGuard>();
   teardown.add("instance lock", [instance] {});
   const std::string runtime = toNativePath(folders().runtime);
@@ -146,10 +148,12 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   WindowSystem& ws = installOwned<WindowSystem>(teardown, "window system",
                                                 std::make_shared<WindowSystem>(clock, *waiter));
   ws.bindToCurrentThread();
-  watchTerminationSignals(ws.waiter(), [](int) {
-    if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
-    else PostQuitMessage(0);
-  });
+  if (!watchTerminationSignals(ws.waiter(), [](int) {
+        if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
+        else PostQuitMessage(0);
+      })) {
+    logLine(u"termination signals cannot be watched");
+  }
 
   std::string error;
   if (!installBackends(options, teardown, &error)) {
