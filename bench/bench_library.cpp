@@ -5,6 +5,10 @@
 //   BM_ProbeCbrMp3, BM_ProbeXingMp3
 //                    openFile, durationMs, trackInfo, closeFile on a tagged
 //                    file with a 100 KB cover, against
+//   BM_ToolProbeCbrMp3, BM_ToolProbeXingMp3
+//                    lumo-probe's read of the same file: one open, the
+//                    probes and the tag reader on it, the picture in a
+//                    reused buffer, against
 //   BM_OpenReadClose opening the file, reading one 4096-byte block, closing.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -21,6 +25,7 @@
 #include "library/media_file_reader.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
+#include "tools/file_probe.h"
 
 namespace {
 
@@ -136,6 +141,24 @@ BENCHMARK(BM_ProbeCbrMp3)->Unit(benchmark::kMicrosecond);
 
 void BM_ProbeXingMp3(benchmark::State& state) { probe(state, "xing.mp3", 52244); }
 BENCHMARK(BM_ProbeXingMp3)->Unit(benchmark::kMicrosecond);
+
+void toolProbe(benchmark::State& state, const char* name, uint32_t wantMs) {
+  const std::string path = gRoot + "/" + name;
+  lumo::tools::PictureBuffer picture;
+  uint32_t ms = 0;
+  for (auto _ : state) {
+    lumo::tools::FileFacts facts;
+    benchmark::DoNotOptimize(lumo::tools::probeFile(path.c_str(), picture, &facts));
+    ms = facts.durationMs;
+  }
+  if (ms != wantMs || picture.bytes.size() != 100004) state.SkipWithError("wrong facts");
+}
+
+void BM_ToolProbeCbrMp3(benchmark::State& state) { toolProbe(state, "cbr.mp3", 52244); }
+BENCHMARK(BM_ToolProbeCbrMp3)->Unit(benchmark::kMicrosecond);
+
+void BM_ToolProbeXingMp3(benchmark::State& state) { toolProbe(state, "xing.mp3", 52244); }
+BENCHMARK(BM_ToolProbeXingMp3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -30,7 +30,10 @@ struct NumberSetting {
 
 const NumberSetting kNumbers[] = {
     {u"DebugOn", 1, 0, [](uint32_t v) { debugLog = v != 0; }, false},
-    {u"MusicVolume", 4, 80, [](uint32_t v) { playerState.volume = static_cast<int32_t>(v); }, true},
+    // Limited to 100 while still unsigned: a hand-edited 0x80000000 or more
+    // must not turn negative and slip under the limit.
+    {u"MusicVolume", 4, 80,
+     [](uint32_t v) { playerState.volume = static_cast<int32_t>(v > 100 ? 100 : v); }, true},
     {u"OffLCD", 1, 25, [](uint32_t v) { settings.offLcd = static_cast<uint8_t>(v); }, true},
     {u"ACOffLCD", 1, 0, [](uint32_t v) { settings.acOffLcd = static_cast<uint8_t>(v); }, true},
     {u"RepeatAlbum", 1, 0, [](uint32_t v) { settings.repeatMode = static_cast<uint8_t>(v); }, true},

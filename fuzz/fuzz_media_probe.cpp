@@ -39,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool recognised = reader.openFile(lumo::platform::fromNativePath(in));
   const uint32_t ms = reader.durationMs();
   if (!recognised && ms != 0) std::abort();
+  // A refusal always names its fault; a recognised file has none.
+  if (recognised != (reader.probeReport().fault == lumo::ProbeFault::None)) std::abort();
+  if (!recognised && reader.probeReport().faultText.empty()) std::abort();
   if (reader.lockDepth() != 0) std::abort();
   reader.closeFile();
   if (reader.durationMs() != 0) std::abort();

@@ -39,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string picture = scratch.folder + "/pic.bmp";
   std::remove(picture.c_str());
   lumo::TrackTags tags;
-  lumo::readId3Tags(lumo::platform::fromNativePath(in), tags,
-                    lumo::platform::fromNativePath(picture));
+  const lumo::TagReport report = lumo::readId3Tags(lumo::platform::fromNativePath(in), tags,
+                                                   lumo::platform::fromNativePath(picture));
+  // A fault always carries its text, and a refusal always names a fault.
+  if ((report.fault == lumo::TagFault::None) != report.faultText.empty()) std::abort();
+  if (!report.found && report.fault == lumo::TagFault::None) std::abort();
   if (tags.title.size() > lumo::kTagTextUnits || tags.artist.size() > lumo::kTagTextUnits ||
       tags.album.size() > lumo::kTagTextUnits) {
     std::abort();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "core/log.h"
 #include "core/player_state.h"
@@ -32,70 +33,75 @@ bool folderFits(const std::u16string& folder) { return folder.size() + 3 <= kMax
 
 void logTooLong(const std::u16string& path) {
   logLine(u"path too long, skipped: %s", path.c_str());
+  hooks().skippedTooLong(path);
 }
 
 constexpr size_t kNoMusic = SIZE_MAX;
+
+// A track is a music file's name on a regular file: never a folder, a
+// FIFO or a device that happens to carry such a name.
+bool isTrack(const FindData& entry) {
+  return !(entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) &&
+         isMusicFile(entry.name);
+}
 
 struct Subfolder {
   std::u16string name;
   bool link;
 };
 
-// A folder's identity for the visited set: a hash of its path with links
-// resolved and a separator at the end ("\" for the root, "\a\b\" below it),
-// so that a folder reached through a link hashes as when reached directly.
-// The path below a followed link is the link's resolved path plus the rest
-// of the program path, so only a link costs a resolution.
-class FolderKey {
+struct IdentityHash {
+  size_t operator()(const FolderIdentity& id) const {
+    return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+  }
+};
+
+// The folders entered so far, by identity, so that a folder is scanned
+// once however it is reached: through a link, a bind mount or its own path.
+class EnteredFolders {
  public:
-  static constexpr uint64_t kBasis = 1469598103934665603ull;  // FNV-1a
-  static uint64_t add(uint64_t h, std::u16string_view text) {
-    for (char16_t c : text) h = (h ^ c) * 1099511628211ull;
-    return h;
+  // False when the folder was entered before. A folder whose identity
+  // can't be had is entered (a file system that can't tell has no links).
+  bool enter(FolderEnum& e) {
+    FolderIdentity id;
+    if (!e.identity(&id)) return true;
+    known_ = true;
+    return seen_.insert(id).second;
   }
-  static uint64_t ofCanonical(std::u16string_view canonical) {
-    uint64_t h = add(kBasis, canonical);
-    return canonical == u"\\" ? h : add(h, u"\\");
-  }
+  // Whether the file system tells identities, so that links may be followed.
+  bool knowsIdentities() const { return known_; }
+
+ private:
+  std::unordered_set<FolderIdentity, IdentityHash> seen_;
+  bool known_ = false;
 };
 
 // One folder on the walk's own stack.
 struct Frame {
   std::u16string path;
-  // The resolved base this path hangs from: the key state of the base and
-  // the length of the program path that it stands for (with its separator).
-  uint64_t baseKey = 0;
-  size_t baseLength = 0;
   std::vector<Subfolder> subfolders;
   size_t next = 0;            // the subfolder to scan next
   size_t albumAt = kNoMusic;  // the album is recorded before this subfolder
   bool albumRecorded = false;
   PathList tracks;
-
-  uint64_t key() const {
-    if (path.size() < baseLength) return baseKey;
-    return FolderKey::add(FolderKey::add(baseKey, std::u16string_view(path).substr(baseLength)),
-                          u"\\");
-  }
 };
 
-void setBase(Frame& f, std::u16string_view canonical) {
-  f.baseKey = FolderKey::ofCanonical(canonical);
-  f.baseLength = f.path.size() == 1 ? 1 : f.path.size() + 1;
-}
-
 // Reads one folder: its music entries and the subfolders to descend, in
-// enumeration order. False when the folder can't be enumerated.
-bool readFolder(Frame& frame) {
+// enumeration order. False when the folder can't be enumerated or was
+// entered before.
+bool readFolder(Frame& frame, EnteredFolders& entered) {
   const std::u16string pattern = folderPattern(frame.path);
   if (diagnostics()) logLine(u"ds:%s", pattern.c_str());
   std::unique_ptr<FolderEnum> e = fileSystem().findFirst(pattern);
   if (!e) return false;
+  if (!entered.enter(*e)) {
+    if (diagnostics()) logLine(u"already scanned:%s", frame.path.c_str());
+    return false;
+  }
   FindData entry;
   while (e->next(&entry)) {
-    const bool music = isMusicFile(entry.name);
-    const bool firstMusic = music && frame.albumAt == kNoMusic;
-    if (music) {
+    if (isTrack(entry)) {
+      const bool firstMusic = frame.albumAt == kNoMusic;
       std::u16string track = joinPath(frame.path, entry.name);
       if (!pathFits(track)) {
         logTooLong(track);
@@ -103,8 +109,7 @@ bool readFolder(Frame& frame) {
       }
       if (firstMusic) frame.albumAt = frame.subfolders.size();
       frame.tracks.append(std::move(track));
-      // The entry that makes the folder an album is looked at no further.
-      if (firstMusic) continue;
+      continue;
     }
     if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(entry.attributes & FILE_ATTRIBUTE_HIDDEN)) {
@@ -154,23 +159,33 @@ CatalogueHooks* setCatalogueHooks(CatalogueHooks* h) {
 
 std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
   std::vector<ScannedAlbum> albums;
-  FileSystem& fs = fileSystem();
-  // The keys of the folders entered so far. Only a link is looked up here
-  // (a walk without links can't meet a folder twice), so a plain list will
-  // do; a hash collision could at worst leave one link unfollowed.
-  std::vector<uint64_t> entered;
-
+  EnteredFolders entered;
+  // Folders behind links wait until the folders reached by their own paths
+  // have been scanned, so that a folder reached both ways keeps its own
+  // path.
+  std::vector<std::u16string> behindLinks;
   std::vector<Frame> stack;
-  {
-    Frame first;
-    first.path.assign(root);
-    std::u16string canonical = fs.canonicalPath(root);
-    setBase(first, canonical.empty() ? root : std::u16string_view(canonical));
-    entered.push_back(first.key());
-    stack.push_back(std::move(first));
+  auto enter = [&](std::u16string path) {
+    Frame f;
+    f.path = std::move(path);
+    stack.push_back(std::move(f));
+    if (!readFolder(stack.back(), entered)) stack.pop_back();
+  };
+
+  if (!folderFits(std::u16string(root))) {
+    logTooLong(std::u16string(root));
+    return albums;
   }
-  if (!readFolder(stack.back())) return albums;
-  while (!stack.empty()) {
+  enter(std::u16string(root));
+  size_t nextLink = 0;
+  for (;;) {
+    if (stack.empty()) {
+      if (nextLink >= behindLinks.size() || !entered.knowsIdentities()) break;
+      std::u16string path = std::move(behindLinks[nextLink++]);
+      if (diagnostics()) logLine(u"s:%s", path.c_str());
+      enter(std::move(path));
+      continue;
+    }
     Frame& top = stack.back();
     if (albumDue(top)) recordAlbum(top, albums);
     if (top.next >= top.subfolders.size()) {
@@ -178,32 +193,18 @@ std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
       continue;
     }
     const Subfolder& sub = top.subfolders[top.next++];
-    Frame child;
-    child.path = joinPath(top.path, sub.name);
-    if (!folderFits(child.path)) {
-      logTooLong(child.path);
+    std::u16string child = joinPath(top.path, sub.name);
+    if (!folderFits(child)) {
+      logTooLong(child);
       continue;
     }
     if (sub.link) {
-      const std::u16string canonical = fs.canonicalPath(child.path);
-      bool seen = canonical.empty();
-      if (!seen) {
-        setBase(child, canonical);
-        seen = std::find(entered.begin(), entered.end(), child.key()) != entered.end();
-      }
-      if (seen) {
-        if (diagnostics()) logLine(u"link skipped:%s", child.path.c_str());
-        continue;
-      }
-    } else {
-      child.baseKey = top.baseKey;
-      child.baseLength = top.baseLength;
+      behindLinks.push_back(std::move(child));
+      continue;
     }
-    entered.push_back(child.key());
-    if (diagnostics()) logLine(u"s:%s", child.path.c_str());
+    if (diagnostics()) logLine(u"s:%s", child.c_str());
     // `top` may move when the stack grows; it is not used below.
-    stack.push_back(std::move(child));
-    if (!readFolder(stack.back())) stack.pop_back();
+    enter(std::move(child));
   }
   return albums;
 }
@@ -221,7 +222,7 @@ int32_t listMusicFiles(std::u16string_view folder, PathList& list) {
   int32_t count = 0;
   FindData entry;
   while (e->next(&entry)) {
-    if (!isMusicFile(entry.name)) continue;
+    if (!isTrack(entry)) continue;
     std::u16string path = joinPath(folder, entry.name);
     if (!pathFits(path)) {
       logTooLong(path);

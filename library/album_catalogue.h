@@ -3,9 +3,12 @@
 //
 // An album is a folder below the root that directly holds music files; its
 // tracks are those files in name order. The scan looks at names only (no
-// file is opened), never follows a directory link into a folder it has
-// already entered, keeps no recursion on the call stack, and skips (with a
-// log line) any path that would pass 260 units instead of cutting it.
+// file is opened) and takes only regular files as tracks (a folder, FIFO
+// or device named like a music file is none). It enters every folder once
+// by its identity (device and inode), however it is reached; folders behind
+// links are scanned after the rest, so a folder reached both ways keeps its
+// own path. It keeps no recursion on the call stack, and skips (with a log
+// line) any path that would pass 260 units instead of cutting it.
 //
 // The library root is settings.libraryRoot (core/settings.h). The folder
 // browser keeps its entries in `browserEntries`, apart from the albums, so
@@ -72,6 +75,9 @@ class CatalogueHooks {
   virtual void redraw() {}
   // Rebuilds currentAlbumTracks for the new currentTrack.
   virtual void rebuildCurrentAlbumTracks() {}
+  // A path the scan skipped because it would pass 260 units (it is logged
+  // as well).
+  virtual void skippedTooLong(std::u16string_view /*path*/) {}
 };
 
 // Installs the hooks (null: the empty defaults); returns the previous ones.

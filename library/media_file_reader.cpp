@@ -32,31 +32,35 @@ bool MediaFileReader::openFile(std::u16string_view path) {
   closeFile();
   std::unique_ptr<File> file =
       fileSystem().open(path, GENERIC_READ, FILE_SHARE_READ, Disposition::OpenExisting);
-  if (!file) return false;
+  if (!file) {
+    report_ = ProbeReport::failure(ProbeFault::CannotOpen, "cannot open the file");
+    if (debugLog) logLine(u"probe %s: cannot open", std::u16string(path).c_str());
+    return false;
+  }
   path_.assign(path);
   source_ = std::make_unique<ProbeSource>(std::move(file));
 
-  const LeadingTag lead = readLeadingTag(*source_);
-  if (looksLikeMpeg(*source_, lead)) {
-    MpegFacts mpeg;
-    if (probeMpeg(*source_, lead, &mpeg)) {
-      kind_ = KindMpeg;
-      totalSamples_ = mpeg.totalSamples;
-      sampleRate_ = mpeg.sampleRate;
-      version_ = mpeg.version;
-      layer_ = mpeg.layer;
-      channels_ = mpeg.channels;
-      return true;
-    }
-  }
-  WaveFacts wave;
-  if (probeWave(*source_, &wave)) {
-    kind_ = KindWave;
-    totalSamples_ = wave.totalSamples;
-    sampleRate_ = wave.sampleRate;
-    channels_ = wave.channels;
-    wave_ = std::move(wave);
+  ProbedFile probed;
+  report_ = probeMediaFile(*source_, &probed);
+  if (probed.kind == KindMpeg) {
+    kind_ = KindMpeg;
+    totalSamples_ = probed.mpeg.totalSamples;
+    sampleRate_ = probed.mpeg.sampleRate;
+    version_ = probed.mpeg.version;
+    layer_ = probed.mpeg.layer;
+    channels_ = probed.mpeg.channels;
     return true;
+  }
+  if (probed.kind == KindWave) {
+    kind_ = KindWave;
+    totalSamples_ = probed.wave.totalSamples;
+    sampleRate_ = probed.wave.sampleRate;
+    channels_ = probed.wave.channels;
+    wave_ = std::move(probed.wave);
+    return true;
+  }
+  if (debugLog) {
+    logLine(u"probe %s: %hs", path_.c_str(), report_.faultText.c_str());
   }
   source_->close();
   source_.reset();
@@ -68,6 +72,7 @@ void MediaFileReader::closeFile() {
   if (source_) source_->close();
   source_.reset();
   wave_ = WaveFacts();
+  report_ = ProbeReport();
   kind_ = KindNone;
   path_.clear();
   totalSamples_ = 0;
@@ -76,21 +81,37 @@ void MediaFileReader::closeFile() {
 }
 
 uint32_t MediaFileReader::durationMs() const {
-  if (kind_ == KindNone || sampleRate_ <= 0) return 0;
+  if (kind_ == KindNone) return 0;
+  return durationMsOf(totalSamples_, sampleRate_);
+}
+
+uint32_t durationMsOf(uint32_t totalSamples, int32_t sampleRate) {
+  if (sampleRate <= 0) return 0;
   // A tiny sample rate (a WAVE header may claim 1 Hz) would overflow the
   // millisecond count; such a length is held at the largest one.
-  const double ms = double(totalSamples_) / double(sampleRate_) * 1000.0;
+  const double ms = double(totalSamples) / double(sampleRate) * 1000.0;
   return ms >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
-bool MediaFileReader::readTags(TrackTags& tags, std::u16string_view picturePath) const {
-  if (path_.empty()) return false;
-  return readId3Tags(path_, tags, picturePath);
+TagReport MediaFileReader::readTags(TrackTags& tags, std::u16string_view picturePath) const {
+  if (path_.empty()) {
+    TagReport none;
+    none.fault = TagFault::CannotOpen;
+    none.faultText = "no file open";
+    return none;
+  }
+  TagReport report = readId3Tags(path_, tags, picturePath);
+  if (debugLog && report.fault != TagFault::None) {
+    logLine(u"tags %s: %hs", path_.c_str(), report.faultText.c_str());
+  }
+  return report;
 }
 
 std::u16string MediaFileReader::trackTitle(std::u16string_view path) const {
   TrackTags tags;
-  readTags(tags, u"");
+  // Without a tag the title falls back to the file name; the fault, if
+  // any, is logged by readTags.
+  static_cast<void>(readTags(tags, u""));
   if (!tags.title.empty()) return tags.title;
   return fileNameTitle(path);
 }
@@ -99,7 +120,7 @@ bool MediaFileReader::trackInfo(std::u16string_view path, TrackTags& tags) const
   if (debugLog) logLine(u"GetMInfo: %s", std::u16string(path).c_str());
   const std::u16string picture = nowPlayingPicturePath();
   fileSystem().deleteFile(picture);
-  readTags(tags, picture);
+  static_cast<void>(readTags(tags, picture));
   if (!tags.title.empty()) return true;
   tags.title = fileNameTitle(path);
   return !tags.album.empty() || !tags.artist.empty();

@@ -6,6 +6,9 @@
 // file: MPEG audio (with or without ID3 tags, also inside a RIFF file) and
 // RIFF WAVE files whose format decodes to PCM (platform/audio_format.h).
 //
+// A file the probes refuse leaves its fault in probeReport(); a tag read
+// gives its own (TagReport). With "DebugOn" set both are logged.
+//
 // The probe reads little: the ID3v2 tag header, one block of 4096 bytes and
 // a few small reads for an ordinary file, and no file is ever read whole.
 //
@@ -42,11 +45,14 @@ class MediaFileReader {
   // clears the kind, the path and all facts.
   void closeFile();
 
+  // Why the last openFile refused its file (ok when it was recognised).
+  const ProbeReport& probeReport() const { return report_; }
+
   // The length: 0 when nothing is open; otherwise totalSamples / sampleRate
   // in milliseconds, truncated.
   uint32_t durationMs() const;
   // readId3Tags on the stored path; false with no stored path.
-  bool readTags(TrackTags& tags, std::u16string_view picturePath) const;
+  [[nodiscard]] TagReport readTags(TrackTags& tags, std::u16string_view picturePath) const;
 
   // The title a list row shows: the tag's title, else the file name without
   // its extension. Expects the reader to be open on `path`.
@@ -81,9 +87,14 @@ class MediaFileReader {
   int32_t sampleRate_ = 0;
   int32_t version_ = 0, layer_ = 0, channels_ = 0;
   WaveFacts wave_;
+  ProbeReport report_;
   std::recursive_mutex lock_;
   int lockDepth_ = 0;  // guarded by lock_
 };
+
+// totalSamples / sampleRate in milliseconds, truncated; 0 without a sample
+// rate, and held at the largest count when it would pass it.
+uint32_t durationMsOf(uint32_t totalSamples, int32_t sampleRate);
 
 // The file-name fallback for a title: the text after the last '\' (one at
 // index 0 or 1 doesn't count) without its last four characters; empty

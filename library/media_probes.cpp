@@ -1,6 +1,8 @@
 #include "library/media_probes.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "library/mpeg_header.h"
 
@@ -61,10 +63,28 @@ int64_t audioEnd(ProbeSource& src) {
 }
 
 // Where a Xing or VBRI header stands behind the 4-byte frame header: after
-// the side information of the first frame.
+// the side information of the first frame, whose size MPEG-2 and MPEG 2.5
+// share (ISO/IEC 13818-3 layout).
 int32_t sideInfoBytes(int32_t version, int32_t channels) {
-  if (version == 2) return channels == 1 ? 9 : 17;
+  if (version != 1) return channels == 1 ? 9 : 17;
   return channels == 1 ? 17 : 32;
+}
+
+// The GUID of KSDATAFORMAT_SUBTYPE_PCM as a format chunk stores it.
+constexpr uint8_t kPcmSubtype[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                     0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// PCM, plainly or as WAVE_FORMAT_EXTENSIBLE with the PCM subtype (which
+// stands at byte 24 of a format chunk of at least 40 bytes).
+bool isPcm(const std::vector<uint8_t>& format) {
+  const uint16_t tag = le16(format.data());
+  if (tag == WAVE_FORMAT_PCM) return true;
+  return tag == WAVE_FORMAT_EXTENSIBLE && format.size() >= 40 && le16(format.data() + 16) >= 22 &&
+         std::memcmp(format.data() + 24, kPcmSubtype, 16) == 0;
+}
+
+ProbeReport cut(const char* what) {
+  return ProbeReport::failure(ProbeFault::ReadError, std::string(what) + " cut short by the end of the file");
 }
 
 }  // namespace
@@ -101,19 +121,25 @@ bool looksLikeMpeg(ProbeSource& src, const LeadingTag& lead) {
   return false;
 }
 
-bool probeMpeg(ProbeSource& src, const LeadingTag& lead, MpegFacts* out) {
+ProbeReport probeMpeg(ProbeSource& src, const LeadingTag& lead, MpegFacts* out) {
   const int64_t size = src.size();
-  if (size < 0 || lead.end >= size) return false;
+  if (size < 0) return ProbeReport::failure(ProbeFault::ReadError, "MPEG file size unknown");
+  // A tag that claims more than the file holds says nothing about where
+  // the frames begin: they are searched from just after its header.
+  const int64_t from = lead.end < size ? lead.end : (lead.present ? 10 : 0);
   MpegFrameHeader first;
-  int64_t at = findSync(src, lead.end);
+  int64_t at = findSync(src, from);
   for (;;) {
-    if (at < 0) return false;
+    if (at < 0) {
+      return ProbeReport::failure(ProbeFault::NoFrames,
+                                  "MPEG audio: no two frame headers of one stream");
+    }
     uint8_t h[4];
-    if (!src.readAt(at, h, 4)) return false;
+    if (!src.readAt(at, h, 4)) return cut("MPEG frame header");
     if (decodeMpegHeader(headerWord(h), &first)) {
       uint8_t h2[4];
       MpegFrameHeader next;
-      if (!src.readAt(at + first.frameBytes, h2, 4)) return false;
+      if (!src.readAt(at + first.frameBytes, h2, 4)) return cut("MPEG frame");
       if (decodeMpegHeader(headerWord(h2), &next) && sameStream(first, next)) break;
     }
     at = findSync(src, at + 1);
@@ -126,66 +152,100 @@ bool probeMpeg(ProbeSource& src, const LeadingTag& lead, MpegFacts* out) {
 
   const int64_t vbrAt = at + 4 + sideInfoBytes(first.version, first.channels);
   char id[4];
-  if (!readId(src, vbrAt, id)) return false;
+  if (!readId(src, vbrAt, id)) return cut("MPEG first frame");
   uint32_t frames = 0;
   if (std::memcmp(id, "Xing", 4) == 0 || std::memcmp(id, "Info", 4) == 0) {
-    if (!readU32be(src, vbrAt + 8, &frames)) return false;
+    if (!readU32be(src, vbrAt + 8, &frames)) return cut("MPEG Xing header");
   } else if (std::memcmp(id, "VBRI", 4) == 0) {
-    if (!readU32be(src, vbrAt + 14, &frames)) return false;
+    if (!readU32be(src, vbrAt + 14, &frames)) return cut("MPEG VBRI header");
   } else {
     // Constant bit rate: the frames that fit into the audio bytes.
     const int64_t end = audioEnd(src);
     frames = end > at ? static_cast<uint32_t>((end - at) / first.frameBytes) : 0;
   }
   out->totalSamples = frames * static_cast<uint32_t>(first.samplesPerFrame);
-  return true;
+  return ProbeReport::success();
 }
 
-bool probeWave(ProbeSource& src, WaveFacts* out) {
+ProbeReport probeWave(ProbeSource& src, WaveFacts* out) {
+  using F = ProbeFault;
   const int64_t size = src.size();
   char id[4];
-  if (size < 0 || !readId(src, 0, id) || std::memcmp(id, "RIFF", 4) != 0) return false;
-  if (!readId(src, 8, id) || std::memcmp(id, "WAVE", 4) != 0) return false;
+  if (size < 0) return ProbeReport::failure(F::ReadError, "WAVE file size unknown");
+  if (!readId(src, 0, id) || std::memcmp(id, "RIFF", 4) != 0) {
+    return ProbeReport::failure(F::NotAudio, "neither MPEG audio nor a RIFF file");
+  }
+  if (!readId(src, 8, id) || std::memcmp(id, "WAVE", 4) != 0) {
+    return ProbeReport::failure(F::NotWave, "RIFF file of a kind other than WAVE");
+  }
   int64_t pos = 12;
 
   // Chunks up to the format chunk (no pad byte after odd sizes).
   for (;;) {
-    if (!readId(src, pos, id)) return false;
+    if (!readId(src, pos, id)) {
+      return ProbeReport::failure(F::NoFormatChunk, "WAVE file without a format chunk");
+    }
     pos += 4;
     if (std::memcmp(id, "fmt ", 4) == 0) break;
     uint32_t skip = 0;
-    if (!readU32le(src, pos, &skip)) return false;
+    if (!readU32le(src, pos, &skip)) return cut("WAVE chunk header");
     pos += 4 + int64_t(skip);
   }
 
   // The format chunk. A 16-byte chunk (without the extra-size field) reads
   // as if that field were 0; a shorter one is no format at all.
   uint32_t formatBytes = 0;
-  if (!readU32le(src, pos, &formatBytes)) return false;
+  if (!readU32le(src, pos, &formatBytes)) return cut("WAVE format chunk");
   pos += 4;
-  if (formatBytes < 16 || formatBytes > size - pos) return false;
+  if (formatBytes < 16) {
+    return ProbeReport::failure(F::BadFormatChunk, "WAVE format chunk of " +
+                                                       std::to_string(formatBytes) +
+                                                       " bytes is too small");
+  }
+  if (formatBytes > size - pos) {
+    return ProbeReport::failure(F::BadFormatChunk, "WAVE format chunk runs past the file");
+  }
   out->sourceFormat.assign(formatBytes < kWaveFormatBytes ? kWaveFormatBytes : formatBytes, 0);
-  if (!src.readAt(pos, out->sourceFormat.data(), formatBytes)) return false;
+  if (!src.readAt(pos, out->sourceFormat.data(), formatBytes)) return cut("WAVE format chunk");
   pos += formatBytes;
   const WaveFormat source = parseWaveFormat(out->sourceFormat.data());
-  if (source.blockAlign > 4096) return false;
+  if (source.blockAlign > 4096) {
+    return ProbeReport::failure(F::BlockAlignTooLarge,
+                                "WAVE block alignment " + std::to_string(source.blockAlign) +
+                                    " is above 4096");
+  }
 
   WaveFormat suggested;
   if (!suggestPcmFormat(out->sourceFormat.data(), out->sourceFormat.size(), &suggested)) {
-    return false;
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "0x%04X", source.formatTag);
+    return ProbeReport::failure(F::NotDecodable, std::string("WAVE format ") + tag + " (" +
+                                                     std::to_string(source.channels) +
+                                                     " channels, " +
+                                                     std::to_string(source.samplesPerSec) +
+                                                     " Hz) does not decode to PCM");
   }
 
   bool haveFact = false;
   uint32_t factSamples = 0;
-  if (!readId(src, pos, id)) return false;
+  if (!readId(src, pos, id)) {
+    return ProbeReport::failure(F::NoDataChunk, "WAVE file without a data chunk");
+  }
   pos += 4;
   if (std::memcmp(id, "fact", 4) == 0) {
     uint32_t factBytes = 0;
-    if (!readU32le(src, pos, &factBytes) || factBytes != 4) return false;
-    if (!readU32le(src, pos + 4, &factSamples)) return false;
+    if (!readU32le(src, pos, &factBytes)) return cut("WAVE fact chunk");
+    if (factBytes != 4) {
+      return ProbeReport::failure(F::BadFactChunk, "WAVE fact chunk of " +
+                                                       std::to_string(factBytes) +
+                                                       " bytes, not 4");
+    }
+    if (!readU32le(src, pos + 4, &factSamples)) return cut("WAVE fact chunk");
     haveFact = true;
     pos += 8;
-    if (!readId(src, pos, id)) return false;
+    if (!readId(src, pos, id)) {
+      return ProbeReport::failure(F::NoDataChunk, "WAVE file without a data chunk");
+    }
     pos += 4;
   }
 
@@ -194,12 +254,12 @@ bool probeWave(ProbeSource& src, WaveFacts* out) {
   for (;;) {
     while (std::memcmp(id, "data", 4) != 0) {
       const int b = src.byteAt(pos);
-      if (b < 0) return false;
+      if (b < 0) return ProbeReport::failure(F::NoDataChunk, "WAVE file without a data chunk");
       std::memmove(id, id + 1, 3);
       id[3] = static_cast<char>(b);
       ++pos;
     }
-    if (!readU32le(src, pos, &dataBytes)) return false;
+    if (!readU32le(src, pos, &dataBytes)) return cut("WAVE data chunk");
     std::memcpy(id, "\0\0\0\0", 4);
     pos += 4;
     if (dataBytes != 0) break;
@@ -208,17 +268,27 @@ bool probeWave(ProbeSource& src, WaveFacts* out) {
   if (int64_t(dataBytes) > size - pos) dataBytes = static_cast<uint32_t>(size - pos);
   out->dataSize = dataBytes;
 
-  if (source.formatTag == WAVE_FORMAT_PCM) {
+  if (isPcm(out->sourceFormat)) {
     const uint32_t frameBytes = uint32_t(source.bitsPerSample) * source.channels / 8;
-    if (frameBytes == 0) return false;
+    if (frameBytes == 0) {
+      return ProbeReport::failure(F::NoSampleSize, "WAVE PCM of 0 bytes per sample frame");
+    }
     out->totalSamples = dataBytes / frameBytes;
     out->pcmFormat = source;
+    out->pcmFormat.formatTag = WAVE_FORMAT_PCM;
+    out->pcmFormat.extraBytes = 0;
   } else {
     if (haveFact) {
       out->totalSamples = factSamples;
     } else {
-      if (source.avgBytesPerSec == 0) return false;
-      out->totalSamples = (dataBytes / source.avgBytesPerSec) * source.samplesPerSec;
+      if (source.avgBytesPerSec == 0) {
+        return ProbeReport::failure(F::NoByteRate,
+                                    "WAVE without a fact chunk has an average byte rate of 0");
+      }
+      // Ordered so that nothing overflows: 32 × 32 bits in 64.
+      const uint64_t samples =
+          uint64_t(dataBytes) * source.samplesPerSec / source.avgBytesPerSec;
+      out->totalSamples = samples > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(samples);
     }
     out->pcmFormat = suggested;
   }
@@ -226,7 +296,33 @@ bool probeWave(ProbeSource& src, WaveFacts* out) {
   out->channels = out->pcmFormat.channels;
   out->conversion = openConversionStream(out->sourceFormat.data(), out->sourceFormat.size(),
                                          out->pcmFormat);
-  return out->conversion != nullptr;
+  if (!out->conversion) {
+    return ProbeReport::failure(F::NotDecodable, "WAVE format has no conversion to PCM");
+  }
+  return ProbeReport::success();
+}
+
+ProbeReport probeMediaFile(ProbeSource& src, ProbedFile* out) {
+  const LeadingTag lead = readLeadingTag(src);
+  ProbeReport mpeg;
+  const bool triedMpeg = looksLikeMpeg(src, lead);
+  if (triedMpeg) {
+    mpeg = probeMpeg(src, lead, &out->mpeg);
+    if (mpeg) {
+      out->kind = 1;
+      return mpeg;
+    }
+  }
+  ProbeReport wave = probeWave(src, &out->wave);
+  if (wave) {
+    out->kind = 3;
+    return wave;
+  }
+  out->wave = WaveFacts();
+  // A file that looked like MPEG and is no RIFF file at all: the MPEG
+  // fault says more.
+  if (triedMpeg && wave.fault == ProbeFault::NotAudio) return mpeg;
+  return wave;
 }
 
 }  // namespace lumo

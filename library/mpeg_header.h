@@ -25,7 +25,7 @@ inline uint32_t headerWord(const uint8_t* b) {
 
 // Decodes a header; false (and `out` untouched) when it is not valid: no
 // 11-bit sync, layer bits 0, bit-rate index 0 or 15, sampling index 3.
-bool decodeMpegHeader(uint32_t h, MpegFrameHeader* out);
+[[nodiscard]] bool decodeMpegHeader(uint32_t h, MpegFrameHeader* out);
 
 // Two headers that belong to one stream.
 inline bool sameStream(const MpegFrameHeader& a, const MpegFrameHeader& b) {
@@ -43,6 +43,6 @@ inline bool looksLikeSync(const uint8_t* p) {
 // True when a valid header stands at `i` in p[0..n) and a second one of the
 // same stream follows it one frame later: the file-type test for MPEG data
 // without a container.
-bool framePairAt(const uint8_t* p, uint32_t n, uint32_t i);
+[[nodiscard]] bool framePairAt(const uint8_t* p, uint32_t n, uint32_t i);
 
 }  // namespace lumo

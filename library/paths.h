@@ -15,8 +15,9 @@ inline constexpr size_t kMaxPathUnits = 260;
 // in any case. Only the name counts: a folder named so passes too.
 bool isMusicFile(std::u16string_view name);
 
-// The order of every sort in the catalogue: character by character after
-// folding both to lower case; a prefix sorts first.
+// The order of every sort in the catalogue: unit by unit after Unicode
+// simple case folding (mostly to lower case, for every script of the Basic
+// Multilingual Plane); a prefix sorts first.
 bool pathLess(std::u16string_view a, std::u16string_view b);
 
 // The text before the last separator; empty when that separator stands at

@@ -30,9 +30,9 @@ class ProbeSource {
   int64_t size() const { return size_; }
 
   // Reads all `n` bytes at `offset`; false on a short read or an error.
-  bool readAt(int64_t offset, void* out, uint32_t n);
+  [[nodiscard]] bool readAt(int64_t offset, void* out, uint32_t n);
   // Reads up to `n` bytes at `offset`; the count read, or -1 on an error.
-  int64_t readUpTo(int64_t offset, void* out, uint32_t n);
+  [[nodiscard]] int64_t readUpTo(int64_t offset, void* out, uint32_t n);
   // Loads the block at `offset`; the bytes it holds (0 at the end, -1 on error).
   int64_t loadBlock(int64_t offset);
   // The byte at `offset` for scanning (moves the block when needed), or -1

@@ -38,6 +38,10 @@ std::u16string decodeUtf16(const uint8_t* p, size_t bytes, bool bigEndian) {
   return out;
 }
 
+// A four-byte sequence becomes a surrogate pair; a sequence that is not
+// one, a byte that can't begin a character, or a sequence cut short by the
+// end ends the text. A pair that would not fit into the 254 units is left
+// out whole.
 std::u16string decodeUtf8(const uint8_t* p, size_t length) {
   std::u16string out;
   size_t i = 0;
@@ -51,11 +55,22 @@ std::u16string decodeUtf8(const uint8_t* p, size_t length) {
       if (i + 1 >= length) break;
       out.push_back(static_cast<char16_t>((b0 & 0x1F) << 6 | (p[i + 1] & 0x3F)));
       i += 2;
-    } else {
+    } else if (b0 <= 0xEF) {
       if (i + 2 >= length) break;
       out.push_back(
           static_cast<char16_t>((b0 & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F)));
       i += 3;
+    } else {
+      if (b0 > 0xF4 || i + 3 >= length) break;
+      if ((p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 || (p[i + 3] & 0xC0) != 0x80) {
+        break;
+      }
+      const uint32_t cp = uint32_t(b0 & 0x07) << 18 | uint32_t(p[i + 1] & 0x3F) << 12 |
+                          uint32_t(p[i + 2] & 0x3F) << 6 | (p[i + 3] & 0x3F);
+      if (cp < 0x10000 || cp > 0x10FFFF || out.size() + 2 > kTagTextUnits) break;
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+      i += 4;
     }
   }
   return out;
@@ -97,9 +112,37 @@ constexpr Layout kLayout22{6, 3, size22, true};
 constexpr Layout kLayout23{10, 4, size23, false};
 constexpr Layout kLayout24{10, 4, size24, false};
 
-std::unique_ptr<File> createPicture(std::u16string_view path) {
-  return fileSystem().open(path, GENERIC_WRITE, FILE_SHARE_READ, Disposition::CreateAlways);
+// Frame ids are upper-case letters and digits.
+bool validFrameId(const uint8_t* id, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'))) return false;
+  }
+  return true;
 }
+
+// The frame id as text for a fault ("APIC"; other bytes as '?').
+std::string idText(const uint8_t* id, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out.push_back(id[i] >= 0x20 && id[i] < 0x7F ? char(id[i]) : '?');
+  return out;
+}
+
+// The first fault of one read, with its text.
+class Faults {
+ public:
+  explicit Faults(TagReport& report) : report_(report) {}
+  // "ID3v2.<minor>" for the texts; 0 before a tag header is read.
+  void setVersion(int major) { version_ = major; }
+  void note(TagFault fault, const std::string& what) {
+    if (report_.fault != TagFault::None) return;
+    report_.fault = fault;
+    report_.faultText = version_ ? "ID3v2." + std::to_string(version_) + " " + what : what;
+  }
+
+ private:
+  TagReport& report_;
+  int version_ = 0;
+};
 
 size_t findByte(const uint8_t* p, size_t from, size_t end, uint8_t a, uint8_t b) {
   for (size_t i = from; i < end; ++i) {
@@ -108,30 +151,48 @@ size_t findByte(const uint8_t* p, size_t from, size_t end, uint8_t a, uint8_t b)
   return end;
 }
 
-// Version 2.2 "PIC": everything from the first byte that can begin JPEG or
-// PNG data.
-void writePic(const uint8_t* data, size_t length, std::u16string_view picturePath) {
-  std::unique_ptr<File> out = createPicture(picturePath);
-  if (!out) return;
-  const size_t start = findByte(data, 0, length, 0xFF, 0x89);
-  if (start < length) out->write(data + start, static_cast<uint32_t>(length - start));
+// The end of a NUL-terminated text that starts at `from`, terminator
+// included: one zero byte, or for UTF-16 (encodings 1 and 2) a 16-bit zero
+// on an even offset from the start. `end` when there is no terminator.
+size_t skipText(const uint8_t* p, size_t from, size_t end, uint8_t encoding) {
+  if (encoding == 1 || encoding == 2) {
+    for (size_t i = from; i + 1 < end; i += 2) {
+      if (p[i] == 0 && p[i + 1] == 0) return i + 2;
+    }
+    return end;
+  }
+  const void* nul = from < end ? std::memchr(p + from, 0, end - from) : nullptr;
+  return nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) + 1 : end;
 }
 
-// Version 2.3/2.4 "APIC": the MIME type picks PNG or JPEG; the picture
-// starts at its first signature byte after the type. A JPEG with 0x00 as its
-// fourth byte is unsynchronised: the zero after each 0xFF is dropped, up to
-// the end-of-image marker.
-void writeApic(const uint8_t* data, size_t length, std::u16string_view picturePath) {
-  std::unique_ptr<File> out = createPicture(picturePath);
-  if (!out) return;
-  const uint8_t* slashAt = static_cast<const uint8_t*>(std::memchr(data, '/', length));
-  if (!slashAt) return;
-  const size_t slash = static_cast<size_t>(slashAt - data);
-  const bool png = slash + 3 < length && std::memcmp(data + slash + 1, "png", 3) == 0;
-  const uint8_t mark = png ? 0x89 : 0xFF;
-  const size_t start = findByte(data, slash + 4 < length ? slash + 4 : length, length, mark, mark);
-  if (start >= length) return;
-  if (!png && start + 3 < length && data[start + 3] == 0x00) {
+// Writes each picture into the file at a path, created (or truncated) when
+// the picture frame is met.
+class PictureFile : public PictureSink {
+ public:
+  explicit PictureFile(std::u16string_view path) : path_(path) {}
+  bool put(const uint8_t* data, size_t size) override {
+    std::unique_ptr<File> out =
+        fileSystem().open(path_, GENERIC_WRITE, FILE_SHARE_READ, Disposition::CreateAlways);
+    if (!out) return false;
+    return size == 0 || out->write(data, static_cast<uint32_t>(size));
+  }
+
+ private:
+  std::u16string_view path_;
+};
+
+// Hands the picture of a "PIC" or "APIC" frame to the sink. A JPEG with
+// 0x00 as its fourth byte is unsynchronised: the zero after each 0xFF is
+// dropped, up to the end-of-image marker.
+void extractPicture(const Layout& layout, const uint8_t* data, size_t length, PictureSink& sink,
+                    Faults& faults, const std::string& id) {
+  bool png = false;
+  const size_t start = pictureStart(data, length, layout.v22, &png);
+  bool kept;
+  if (start >= length) {
+    faults.note(TagFault::NoPictureData, "frame '" + id + "' holds no JPEG or PNG data");
+    kept = sink.put(nullptr, 0);
+  } else if (!layout.v22 && !png && start + 3 < length && data[start + 3] == 0x00) {
     std::vector<uint8_t> copy;
     copy.reserve(length - start);
     for (size_t i = start; i < length; ++i) {
@@ -140,14 +201,15 @@ void writeApic(const uint8_t* data, size_t length, std::u16string_view picturePa
       const size_t n = copy.size();
       if (n >= 2 && copy[n - 2] == 0xFF && copy[n - 1] == 0xD9) break;
     }
-    out->write(copy.data(), static_cast<uint32_t>(copy.size()));
-    return;
+    kept = sink.put(copy.data(), copy.size());
+  } else {
+    kept = sink.put(data + start, length - start);
   }
-  out->write(data + start, static_cast<uint32_t>(length - start));
+  if (!kept) faults.note(TagFault::PictureNotCreated, "picture of frame '" + id + "' not written");
 }
 
 void handleFrame(const Layout& layout, const uint8_t* id, const uint8_t* data, size_t length,
-                 TrackTags& tags, std::u16string_view picturePath) {
+                 TrackTags& tags, PictureSink* picture, Faults& faults) {
   const FrameKind* kind = nullptr;
   for (const FrameKind& k : kFrames) {
     const char* want = layout.v22 ? k.id22 : k.id23;
@@ -158,16 +220,17 @@ void handleFrame(const Layout& layout, const uint8_t* id, const uint8_t* data, s
   }
   if (!kind) return;
   if (kind->field == Field::Picture) {
-    if (picturePath.empty()) return;
-    if (layout.v22) {
-      writePic(data, length, picturePath);
-    } else {
-      writeApic(data, length, picturePath);
-    }
+    if (picture) extractPicture(layout, data, length, *picture, faults, idText(id, layout.idBytes));
     return;
   }
   std::u16string text;
-  if (!decodeTagText(data, length, &text)) return;
+  if (!decodeTagText(data, length, &text)) {
+    faults.note(TagFault::UnknownEncoding,
+                "frame '" + idText(id, layout.idBytes) + "' has text encoding " +
+                    std::to_string(data[0]) + (data[0] == 1 ? " without a byte-order mark" : "") +
+                    ", passed over");
+    return;
+  }
   switch (kind->field) {
     case Field::Title: tags.title = std::move(text); break;
     case Field::Artist: tags.artist = std::move(text); break;
@@ -177,17 +240,32 @@ void handleFrame(const Layout& layout, const uint8_t* id, const uint8_t* data, s
   }
 }
 
-// Walks the frames of a tag held whole in `tag` (header included).
+// Walks the frames of a tag held whole in `tag` (header included). Padding
+// (a zero byte where a frame id begins) ends the walk quietly; a frame that
+// does not fit or an id that is not one ends it with a fault. A frame of
+// size 0 is passed over.
 void walkFrames(const Layout& layout, const uint8_t* tag, size_t tagBytes, TrackTags& tags,
-                std::u16string_view picturePath) {
+                PictureSink* picture, Faults& faults) {
   size_t remaining = tagBytes - 10;
   size_t offset = 10;
-  while (remaining > layout.headerBytes) {
+  while (remaining >= layout.headerBytes) {
     const uint8_t* h = tag + offset;
+    if (h[0] == 0) break;
+    if (!validFrameId(h, layout.idBytes)) {
+      faults.note(TagFault::BadFrameId, "frame id '" + idText(h, layout.idBytes) + "' at byte " +
+                                            std::to_string(offset) + " is not valid");
+      break;
+    }
     const uint64_t dataBytes = layout.dataSize(h);
-    if (dataBytes == 0 || layout.headerBytes + dataBytes > remaining) break;
-    handleFrame(layout, h, h + layout.headerBytes, static_cast<size_t>(dataBytes), tags,
-                picturePath);
+    if (layout.headerBytes + dataBytes > remaining) {
+      faults.note(TagFault::FramePastTag,
+                  "frame '" + idText(h, layout.idBytes) + "' runs past the tag");
+      break;
+    }
+    if (dataBytes > 0) {
+      handleFrame(layout, h, h + layout.headerBytes, static_cast<size_t>(dataBytes), tags, picture,
+                  faults);
+    }
     const size_t step = layout.headerBytes + static_cast<size_t>(dataBytes);
     offset += step;
     remaining -= step;
@@ -199,25 +277,88 @@ bool readExactly(File& f, void* buffer, uint32_t size) {
   return f.read(buffer, size, &got) && got == size;
 }
 
-bool readId3v2(File& f, TrackTags& tags, std::u16string_view picturePath) {
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool printableId(const uint8_t* id) {
+  for (int i = 0; i < 4; ++i) {
+    if (id[i] < 0x20 || id[i] > 0x7E) return false;
+  }
+  return true;
+}
+
+// The data offset of the first "id3 " or "ID3 " chunk of a RIFF WAVE file,
+// or -1. Chunks are padded to even sizes; a writer that left the (zero) pad
+// byte out is followed too.
+int64_t findId3Chunk(File& f, int64_t fileBytes) {
+  uint8_t h[12];
+  if (f.seek(0, SeekOrigin::Begin) != 0 || !readExactly(f, h, 12)) return -1;
+  if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0) return -1;
+  int64_t pos = 12;
+  // Each chunk takes at least 8 bytes; a hostile file of empty chunks
+  // gives up after this many.
+  for (int n = 0; n < 4096 && pos + 8 <= fileBytes; ++n) {
+    if (f.seek(pos, SeekOrigin::Begin) != pos || !readExactly(f, h, 8)) return -1;
+    if (!printableId(h)) return -1;
+    const uint32_t size = le32(h + 4);
+    if (std::memcmp(h, "id3 ", 4) == 0 || std::memcmp(h, "ID3 ", 4) == 0) return pos + 8;
+    int64_t next = pos + 8 + int64_t(size);
+    if (size & 1) {
+      // The pad byte is zero, and no chunk id begins with one.
+      uint8_t pad = 1;
+      if (f.seek(next, SeekOrigin::Begin) == next && readExactly(f, &pad, 1) && pad == 0) next += 1;
+    }
+    pos = next;
+  }
+  return -1;
+}
+
+// The ID3v2 tag whose header stands at `at`.
+bool readId3v2At(File& f, int64_t at, int64_t fileBytes, TrackTags& tags, PictureSink* picture,
+                 Faults& faults) {
   uint8_t header[10];
-  if (f.seek(0, SeekOrigin::Begin) != 0 || !readExactly(f, header, sizeof header)) return false;
-  if (std::memcmp(header, "ID3", 3) != 0 || header[3] > 4) return false;
+  if (f.seek(at, SeekOrigin::Begin) != at || !readExactly(f, header, sizeof header)) {
+    if (fileBytes - at >= 3 && f.seek(at, SeekOrigin::Begin) == at &&
+        readExactly(f, header, 3) && std::memcmp(header, "ID3", 3) == 0) {
+      faults.note(TagFault::HeaderCut, "ID3v2 header cut short");
+    }
+    return false;
+  }
+  if (std::memcmp(header, "ID3", 3) != 0) return false;
+  if (header[3] > 4) {
+    faults.note(TagFault::UnknownVersion,
+                "ID3v2." + std::to_string(header[3]) + " is not a known version");
+    return false;
+  }
+  const uint8_t version = header[3];
+  faults.setVersion(version < 2 ? 2 : version);
   const uint32_t s = (uint32_t(header[6]) << 21) + (uint32_t(header[7]) << 14) +
                      (uint32_t(header[8]) << 7) + header[9];
   // A tag larger than the file ends early: it is never allocated at the size
   // it claims.
-  const int64_t fileBytes = f.size();
-  if (fileBytes < 0 || int64_t(s) + 10 > fileBytes) return false;
+  if (int64_t(s) + 10 > fileBytes - at) {
+    faults.note(TagFault::TagPastFile, "tag of " + std::to_string(uint64_t(s) + 10) +
+                                           " bytes runs past the end of the file");
+    return false;
+  }
   const size_t total = size_t(s) + 10;
-  std::unique_ptr<uint8_t[]> tag(new (std::nothrow) uint8_t[total]);
-  if (!tag) return false;
-  std::memcpy(tag.get(), header, sizeof header);
-  if (s > 0 && !readExactly(f, tag.get() + 10, s)) return false;
-  const uint8_t version = header[3];
   const Layout& layout = version == 4 ? kLayout24 : version == 3 ? kLayout23 : kLayout22;
-  if (total < (layout.v22 ? 16u : 20u)) return false;
-  walkFrames(layout, tag.get(), total, tags, picturePath);
+  if (total < (layout.v22 ? 16u : 20u)) {
+    faults.note(TagFault::TagTooSmall, "tag of " + std::to_string(total) + " bytes is too small");
+    return false;
+  }
+  std::unique_ptr<uint8_t[]> tag(new (std::nothrow) uint8_t[total]);
+  if (!tag) {
+    faults.note(TagFault::NoMemory, "tag of " + std::to_string(total) + " bytes: out of memory");
+    return false;
+  }
+  std::memcpy(tag.get(), header, sizeof header);
+  if (!readExactly(f, tag.get() + 10, s)) {
+    faults.note(TagFault::ReadError, "tag could not be read");
+    return false;
+  }
+  walkFrames(layout, tag.get(), total, tags, picture, faults);
   return true;
 }
 
@@ -228,9 +369,8 @@ std::u16string id3v1Field(const uint8_t* bytes) {
   return decodeAnsi(field, 30, 30);
 }
 
-bool readId3v1(File& f, TrackTags& tags) {
+bool readId3v1(File& f, int64_t fileBytes, TrackTags& tags) {
   uint8_t tag[128];
-  const int64_t fileBytes = f.size();
   if (fileBytes < 128 || f.seek(fileBytes - 128, SeekOrigin::Begin) < 0 ||
       !readExactly(f, tag, sizeof tag) || std::memcmp(tag, "TAG", 3) != 0) {
     return false;
@@ -295,12 +435,71 @@ int32_t parseTrackNumber(std::u16string_view text) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-bool readId3Tags(std::u16string_view path, TrackTags& tags, std::u16string_view picturePath) {
+size_t pictureStart(const uint8_t* data, size_t length, bool v22, bool* png) {
+  *png = false;
+  if (length == 0) return length;
+  const uint8_t encoding = data[0];
+  size_t at;
+  if (v22) {
+    // Encoding, three-letter format, picture type, description.
+    if (length < 5) return length;
+    *png = std::memcmp(data + 1, "PNG", 3) == 0;
+    at = 5;
+  } else {
+    // Encoding, MIME type up to its NUL ("image/png"), picture type,
+    // description. PNG when the subtype begins with "png", else JPEG.
+    const size_t mimeEnd = skipText(data, 1, length, 0);
+    if (mimeEnd >= length) return length;
+    const void* slash = std::memchr(data + 1, '/', mimeEnd - 1);
+    if (!slash) return length;
+    const size_t s = static_cast<size_t>(static_cast<const uint8_t*>(slash) - data);
+    *png = s + 3 < mimeEnd && std::memcmp(data + s + 1, "png", 3) == 0;
+    at = mimeEnd + 1;
+  }
+  if (at >= length) return length;
+  at = skipText(data, at, length, encoding);
+  if (v22) return findByte(data, at, length, 0xFF, 0x89);
+  const uint8_t mark = *png ? 0x89 : 0xFF;
+  return findByte(data, at, length, mark, mark);
+}
+
+TagReport readId3Tags(File& file, TrackTags& tags, PictureSink* picture) {
+  TagReport report;
+  Faults faults(report);
+  const int64_t fileBytes = file.size();
+  if (fileBytes < 0) {
+    faults.note(TagFault::ReadError, "file size unknown");
+    return report;
+  }
+  if (readId3v2At(file, 0, fileBytes, tags, picture, faults)) {
+    report.found = true;
+    return report;
+  }
+  if (report.fault == TagFault::None) {
+    const int64_t chunk = findId3Chunk(file, fileBytes);
+    if (chunk >= 0 && readId3v2At(file, chunk, fileBytes, tags, picture, faults)) {
+      report.found = true;
+      return report;
+    }
+  }
+  faults.setVersion(0);
+  report.found = readId3v1(file, fileBytes, tags);
+  if (!report.found) faults.note(TagFault::NoTag, "neither an ID3v2 nor an ID3v1 tag");
+  return report;
+}
+
+TagReport readId3Tags(std::u16string_view path, TrackTags& tags, std::u16string_view picturePath) {
   std::unique_ptr<File> f = fileSystem().open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                               Disposition::OpenExisting);
-  if (!f) return false;
-  if (readId3v2(*f, tags, picturePath)) return true;
-  return readId3v1(*f, tags);
+  if (!f) {
+    TagReport report;
+    report.fault = TagFault::CannotOpen;
+    report.faultText = "cannot open the file";
+    return report;
+  }
+  if (picturePath.empty()) return readId3Tags(*f, tags, nullptr);
+  PictureFile picture(picturePath);
+  return readId3Tags(*f, tags, &picture);
 }
 
 }  // namespace lumo

@@ -38,9 +38,12 @@ inline constexpr DWORD FILE_SHARE_WRITE = 2;
 inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+// Neither a regular file nor a directory: a FIFO, a socket or a device (or
+// a link to one). Reading one may block or never end.
+inline constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x40;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 // Set together with DIRECTORY for a symbolic link to a directory, so that a
-// scan can refuse to follow it into a folder it has already entered.
+// scan can take the folders behind links after the others.
 inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 
 enum class Disposition {
@@ -77,12 +80,23 @@ struct FindData {
   int64_t size = 0;      // bytes; 0 for folders
 };
 
+// The identity of an open folder: the same folder has the same identity
+// however its path was reached (through links, bind mounts).
+struct FolderIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
 // An open folder enumeration ("%s\*"). next() yields the entries one by one,
 // without "." and ".."; it returns false at the end or on error.
 class FolderEnum {
  public:
   virtual ~FolderEnum() = default;
   [[nodiscard]] virtual bool next(FindData* out) = 0;
+  // The identity of the folder being listed; false when the file system
+  // can't tell (a test double), and the folder scan then follows no link.
+  virtual bool identity(FolderIdentity* /*out*/) { return false; }
 };
 
 class FileSystem {
@@ -90,7 +104,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Opens or creates a file. Returns null on failure; *error (when given)
-  // receives the platform error code.
+  // receives the platform error code. Only regular files are opened: a
+  // folder, FIFO, socket or device is refused with ERROR_ACCESS_DENIED,
+  // and the open never waits for one.
   [[nodiscard]] virtual std::unique_ptr<File> open(std::u16string_view path, DWORD access, DWORD share,
                                      Disposition disposition, LONG* error = nullptr) = 0;
 
@@ -107,12 +123,6 @@ class FileSystem {
 
   // Attributes of a path, or false when it does not exist.
   [[nodiscard]] virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
-
-  // The folder's path with every symbolic link resolved, or empty when it
-  // can't be resolved. The folder scan uses it to recognise a folder that it
-  // has already entered through a link. A file system without links (a test
-  // double) keeps this default, and the scan then follows no link.
-  virtual std::u16string canonicalPath(std::u16string_view /*path*/) { return std::u16string(); }
 };
 
 // The existence test the program uses everywhere: open for reading with full

@@ -2,28 +2,30 @@
 // object per line:
 //   {"path": ..., "recognised": "mpeg"|"wave"|null, "durationMs": N,
 //    "tagFound": bool, "title": ..., "artist": ..., "album": ..., "track": N,
-//    "picture": {"format": "jpeg"|"png"|"other", "bytes": N} | null}
-// A file that can't be opened gets {"path": ..., "error": "<reason>"} and the
-// next file follows. Exit status: 0 all files read, 1 some could not be
-// opened, 2 bad arguments.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
+//    "picture": {"format": "jpeg"|"png"|"other", "bytes": N} | null,
+//    "probeFault": "<why the probes refused it>" | null,
+//    "tagFault": "<why the tag was refused or cut short>" | null}
+// A file that can't be opened, or is not a regular file, gets
+// {"path": ..., "error": "<reason>"} and the next file follows. Exit status:
+// 0 all files read, 1 some could not be, 2 bad arguments.
+//
+// The facts come from the player's own probes and tag reader, run on one
+// open of each file. The embedded picture is kept in memory (the bytes the
+// player would write to its picture file); nothing is written to disk.
+// Opening never waits: a FIFO or device is refused, not read.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "library/json_text.h"
-#include "library/media_file_reader.h"
-#include "library/tag_reader.h"
-#include "platform/files.h"
 #include "platform/text_codec.h"
+#include "tools/file_probe.h"
 
 namespace {
 
 using namespace lumo;
 using namespace lumo::platform;
+using namespace lumo::tools;
 
 constexpr char kUsage[] =
     "usage: lumo-probe FILE...\n"
@@ -31,69 +33,39 @@ constexpr char kUsage[] =
 
 std::string quoted(const char* utf8) { return jsonString(utf8ToUtf16(utf8)); }
 
-const char* reasonFor(LONG error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND: return "file not found";
-    case ERROR_PATH_NOT_FOUND: return "path not found";
-    case ERROR_ACCESS_DENIED: return "access denied (or a folder)";
-    case ERROR_SHARING_VIOLATION: return "file in use";
-    case ERROR_FILENAME_EXCED_RANGE: return "name too long";
-    default: return "cannot open";
-  }
-}
-
-std::u16string absolutePath(const char* arg) {
-  if (arg[0] == '/') return fromNativePath(arg);
-  char cwd[4096];
-  if (!::getcwd(cwd, sizeof cwd)) return fromNativePath(arg);
-  std::string full = cwd;
-  full.append("/").append(arg);
-  return fromNativePath(full);
-}
-
-// The picture file as the reader left it: "null" when none was written.
-std::string pictureJson(const std::u16string& picture) {
-  std::unique_ptr<File> f =
-      fileSystem().open(picture, GENERIC_READ, FILE_SHARE_READ, Disposition::OpenExisting);
-  if (!f) return "null";
-  const int64_t bytes = f->size();
-  unsigned char head[4] = {0, 0, 0, 0};
-  uint32_t got = 0;
-  if (!f->read(head, sizeof head, &got)) got = 0;
+std::string pictureJson(const PictureBuffer& picture) {
+  if (!picture.present) return "null";
+  const std::vector<uint8_t>& b = picture.bytes;
   const char* format = "other";
-  if (got >= 2 && head[0] == 0xFF && head[1] == 0xD8) format = "jpeg";
-  if (got >= 4 && std::memcmp(head, "\x89PNG", 4) == 0) format = "png";
-  return std::string("{\"format\": \"") + format + "\", \"bytes\": " +
-         std::to_string(bytes < 0 ? 0 : bytes) + "}";
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) format = "jpeg";
+  if (b.size() >= 4 && std::memcmp(b.data(), "\x89PNG", 4) == 0) format = "png";
+  return std::string("{\"format\": \"") + format + "\", \"bytes\": " + std::to_string(b.size()) +
+         "}";
 }
 
-bool probe(const char* arg, MediaFileReader& reader, const std::u16string& picture) {
-  const std::u16string path = absolutePath(arg);
-  LONG error = ERROR_SUCCESS;
-  if (!fileSystem().open(path, GENERIC_READ, FILE_SHARE_READ, Disposition::OpenExisting, &error)) {
-    std::printf("{\"path\": %s, \"error\": \"%s\"}\n", quoted(arg).c_str(), reasonFor(error));
-    return false;
-  }
-  const bool recognised = reader.openFile(path);
-  const MediaFileReader::Kind kind = reader.kind();
-  const uint32_t ms = reader.durationMs();
-  reader.closeFile();
+std::string faultJson(const std::string& text) {
+  return text.empty() ? "null" : jsonString(utf8ToUtf16(text));
+}
 
-  fileSystem().deleteFile(picture);
-  TrackTags tags;
-  const bool tagFound = readId3Tags(path, tags, picture);
-  const std::string pictureText = pictureJson(picture);
-  fileSystem().deleteFile(picture);
+bool fail(const char* arg, const char* reason) {
+  std::printf("{\"path\": %s, \"error\": \"%s\"}\n", quoted(arg).c_str(), reason);
+  return false;
+}
 
-  const char* kindText = !recognised ? "null"
-                         : kind == MediaFileReader::KindMpeg ? "\"mpeg\""
-                                                             : "\"wave\"";
+bool probe(const char* arg, PictureBuffer& picture) {
+  FileFacts facts;
+  if (!probeFile(arg, picture, &facts)) return fail(arg, facts.error);
+  const char* kindText = facts.kind == MediaFileReader::KindMpeg   ? "\"mpeg\""
+                         : facts.kind == MediaFileReader::KindWave ? "\"wave\""
+                                                                   : "null";
   std::printf(
       "{\"path\": %s, \"recognised\": %s, \"durationMs\": %u, \"tagFound\": %s, \"title\": %s, "
-      "\"artist\": %s, \"album\": %s, \"track\": %d, \"picture\": %s}\n",
-      quoted(arg).c_str(), kindText, ms, tagFound ? "true" : "false",
-      jsonString(tags.title).c_str(), jsonString(tags.artist).c_str(),
-      jsonString(tags.album).c_str(), tags.trackNumber, pictureText.c_str());
+      "\"artist\": %s, \"album\": %s, \"track\": %d, \"picture\": %s, \"probeFault\": %s, "
+      "\"tagFault\": %s}\n",
+      quoted(arg).c_str(), kindText, facts.durationMs, facts.tag.found ? "true" : "false",
+      jsonString(facts.tags.title).c_str(), jsonString(facts.tags.artist).c_str(),
+      jsonString(facts.tags.album).c_str(), facts.tags.trackNumber, pictureJson(picture).c_str(),
+      faultJson(facts.probe.faultText).c_str(), faultJson(facts.tag.faultText).c_str());
   return true;
 }
 
@@ -114,19 +86,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // The picture goes to a private temporary file, removed at the end.
-  char temp[] = "/tmp/lumo-probe-XXXXXX";
-  const int fd = ::mkstemp(temp);
-  if (fd < 0) {
-    std::fprintf(stderr, "lumo-probe: no temporary file: %s\n", std::strerror(errno));
-    return 1;
-  }
-  ::close(fd);
-  const std::u16string picture = fromNativePath(temp);
-
-  MediaFileReader reader;
+  PictureBuffer picture;
   bool allRead = true;
-  for (int i = 1; i < argc; ++i) allRead = probe(argv[i], reader, picture) && allRead;
-  ::unlink(temp);
+  for (int i = 1; i < argc; ++i) allRead = probe(argv[i], picture) && allRead;
   return std::fflush(stdout) == 0 && allRead ? 0 : 1;
 }

@@ -1,11 +1,14 @@
 // lumo-scan ROOT: builds the player's music catalogue for ROOT exactly as
 // the player does and prints it as JSON:
 //   {"albums": [...], "tracks": [...]}
-// albums in catalogue order, tracks album by album, as POSIX paths.
-// Exit status: 0 done, 1 the root can't be read, 2 bad arguments.
+// albums in catalogue order, tracks album by album, as POSIX paths. A path
+// the player skips for its length is named on stderr.
+// Exit status: 0 done, 1 the root can't be read (or its path is longer
+// than the player's 260-unit limit), 2 bad arguments.
 #include <limits.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +24,15 @@ namespace {
 constexpr char kUsage[] =
     "usage: lumo-scan ROOT\n"
     "Prints the albums and tracks the player finds below ROOT as JSON.\n";
+
+// Names on stderr what the scan skips for its length.
+class ToolHooks : public lumo::CatalogueHooks {
+ public:
+  void skippedTooLong(std::u16string_view path) override {
+    std::fprintf(stderr, "lumo-scan: skipped, path longer than %zu units: %s\n",
+                 lumo::kMaxPathUnits - 1, lumo::platform::toNativePath(path).c_str());
+  }
+};
 
 void printList(const char* name, const lumo::PathList& list, bool last) {
   std::printf("  \"%s\": [", name);
@@ -49,12 +61,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::u16string root = lumo::platform::fromNativePath(resolved);
+  // The enumeration pattern "<root>\*" must fit the player's path limit.
+  if (lumo::folderPattern(root).size() + 1 > lumo::kMaxPathUnits) {
+    std::fprintf(stderr, "lumo-scan: %s: path longer than the player's limit of %zu units\n",
+                 argv[1], lumo::kMaxPathUnits - 1);
+    return 1;
+  }
   if (!lumo::platform::fileSystem().findFirst(lumo::folderPattern(root))) {
     std::fprintf(stderr, "lumo-scan: cannot read %s\n", argv[1]);
     return 1;
   }
+  ToolHooks hooks;
+  lumo::setCatalogueHooks(&hooks);
   lumo::settings.libraryRoot = root;
   lumo::buildLibrary();
+  lumo::setCatalogueHooks(nullptr);
   std::printf("{\n");
   printList("albums", lumo::albumCatalogue.musicFolders, false);
   printList("tracks", lumo::albumCatalogue.allTracks, true);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/text_codec.h"
 
@@ -113,11 +112,12 @@ class PosixFolderEnum : public FolderEnum {
           type = DT_UNKNOWN;  // dangling link: report as a plain file
           st.st_mode = S_IFREG;
         }
-        type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-        size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
       }
       if (type == DT_DIR) attrs |= FILE_ATTRIBUTE_DIRECTORY;
       if (type == DT_DIR && isLink) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
+      if (type != DT_DIR && type != DT_REG) attrs |= FILE_ATTRIBUTE_DEVICE;
       if (n[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
       if (attrs == 0) attrs = FILE_ATTRIBUTE_NORMAL;
       out->attributes = attrs;
@@ -126,6 +126,14 @@ class PosixFolderEnum : public FolderEnum {
       return true;
     }
     return false;
+  }
+
+  bool identity(FolderIdentity* out) override {
+    struct stat st;
+    if (::fstat(::dirfd(dir_), &st) != 0) return false;
+    out->device = static_cast<uint64_t>(st.st_dev);
+    out->inode = static_cast<uint64_t>(st.st_ino);
+    return true;
   }
 
  private:
@@ -138,7 +146,9 @@ class PosixFolderEnum : public FolderEnum {
 std::unique_ptr<File> PosixFileSystem::open(std::u16string_view path, DWORD access, DWORD share,
                                             Disposition disposition, LONG* error) {
   const std::string native = toNativePath(path);
-  int flags = O_CLOEXEC;
+  // Without O_NONBLOCK an open of a FIFO would wait for a writer; the
+  // flag changes nothing for the regular files that are kept.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   const bool wantRead = access & GENERIC_READ;
   const bool wantWrite = access & GENERIC_WRITE;
   flags |= wantRead && wantWrite ? O_RDWR : wantWrite ? O_WRONLY : O_RDONLY;
@@ -160,7 +170,7 @@ std::unique_ptr<File> PosixFileSystem::open(std::u16string_view path, DWORD acce
     return nullptr;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     setError(error, ERROR_ACCESS_DENIED);
     return nullptr;
@@ -233,15 +243,6 @@ bool PosixFileSystem::attributes(std::u16string_view path, DWORD* out) {
   }
   *out = a;
   return true;
-}
-
-std::u16string PosixFileSystem::canonicalPath(std::u16string_view path) {
-  const std::string native = path.empty() ? std::string("/") : toNativePath(path);
-  char* resolved = ::realpath(native.c_str(), nullptr);
-  if (!resolved) return std::u16string();
-  std::u16string out = fromNativePath(resolved);
-  ::free(resolved);
-  return out;
 }
 
 bool fileExists(FileSystem& fs, std::u16string_view path) {

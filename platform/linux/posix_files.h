@@ -14,7 +14,6 @@ class PosixFileSystem : public FileSystem {
   bool deleteFile(std::u16string_view path) override;
   bool createDirectory(std::u16string_view path) override;
   bool attributes(std::u16string_view path, DWORD* out) override;
-  std::u16string canonicalPath(std::u16string_view path) override;
 };
 
 LONG errnoToError(int e);

@@ -82,6 +82,23 @@ TEST_F(SettingsTest, DefaultRootIsTheMusicFolderWithoutACard) {
   EXPECT_EQ(defaultLibraryRoot(), u"\\media\\ann\\CARD");
 }
 
+// The limit holds for every stored volume, also those that would read as
+// negative numbers.
+TEST_F(SettingsTest, VolumeIsLimitedTo100) {
+  const struct {
+    uint32_t stored;
+    int32_t volume;
+  } cases[] = {{0, 0}, {100, 100}, {101, 100}, {0x7FFFFFFF, 100}, {0x80000000u, 100},
+               {0xFFFFFFFFu, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    set(u"MusicVolume", REG_DWORD, regDword(c.stored));
+    loadSettings();
+    EXPECT_EQ(playerState.volume, c.volume);
+    EXPECT_EQ(stored(u"MusicVolume"), regDword(c.stored));
+  }
+}
+
 TEST_F(SettingsTest, StoredValuesAreReadWithTheirRules) {
   set(u"DebugOn", REG_DWORD, regByte(1));
   set(u"MusicVolume", REG_DWORD, regDword(150));

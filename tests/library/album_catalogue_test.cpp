@@ -1,6 +1,7 @@
 #include "library/album_catalogue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -86,16 +87,49 @@ TEST_F(CatalogueTest, LinksAreFollowedOnceAndLoopsEnd) {
   ASSERT_EQ(::symlink("..", dir_.file("Music/A/up").c_str()), 0);        // loop to Music
   ASSERT_EQ(::symlink(".", dir_.file("Music/A/self").c_str()), 0);       // loop to itself
   ASSERT_EQ(::symlink("../Elsewhere", dir_.file("Music/Link").c_str()), 0);  // a new folder
-  ASSERT_EQ(::symlink("A", dir_.file("Music/Again").c_str()), 0);        // entered already?
+  ASSERT_EQ(::symlink("A", dir_.file("Music/Again").c_str()), 0);        // entered already
   buildLibrary();
-  const std::vector<std::u16string> albums = items(albumCatalogue.musicFolders);
-  EXPECT_EQ(std::count(albums.begin(), albums.end(), path("Music/Link")), 1);
-  // A and its link name reach one folder; whichever the walk meets first
-  // is the album, the other is not entered.
-  const bool viaA = std::count(albums.begin(), albums.end(), path("Music/A")) == 1;
-  const bool viaAgain = std::count(albums.begin(), albums.end(), path("Music/Again")) == 1;
-  EXPECT_EQ(albums.size(), 2u + (viaA && viaAgain ? 1u : 0u));
-  EXPECT_TRUE(viaA || viaAgain);
+  EXPECT_EQ(items(albumCatalogue.musicFolders),
+            (std::vector<std::u16string>{path("Music/A"), path("Music/Link")}));
+}
+
+// A folder is one album however many ways lead to it, and it keeps its own
+// path, wherever the links to it stand in the walk.
+TEST_F(CatalogueTest, AFolderReachedTwiceIsOneAlbum) {
+  file("Music/Zed/z1.mp3");
+  file("Music/Zed/z2.mp3");
+  file("Music/Aaa/own.mp3");
+  ASSERT_EQ(::symlink("Zed", dir_.file("Music/Alias").c_str()), 0);
+  ASSERT_EQ(::symlink("../Zed", dir_.file("Music/Aaa/Favourite").c_str()), 0);
+  ASSERT_EQ(::symlink(dir_.file("Music/Zed").c_str(), dir_.file("Music/Aaa/Absolute").c_str()), 0);
+  EXPECT_EQ(buildLibrary(), 3);
+  EXPECT_EQ(items(albumCatalogue.musicFolders),
+            (std::vector<std::u16string>{path("Music/Aaa"), path("Music/Zed")}));
+  EXPECT_EQ(items(albumCatalogue.allTracks),
+            (std::vector<std::u16string>{path("Music/Aaa/own.mp3"), path("Music/Zed/z1.mp3"),
+                                         path("Music/Zed/z2.mp3")}));
+  // The root reached through a link of its own is entered once too.
+  ASSERT_EQ(::symlink("..", dir_.file("Music/Zed/Back").c_str()), 0);
+  EXPECT_EQ(buildLibrary(), 3);
+}
+
+// Tracks are regular files: a FIFO, a link to a device and a folder named
+// like music files are none (and the folder is an album of its own).
+TEST_F(CatalogueTest, OnlyRegularFilesAreTracks) {
+  file("Music/Odd/real.mp3");
+  ASSERT_EQ(::mkfifo(dir_.file("Music/Odd/fifo.mp3").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir_.file("Music/Odd/zero.mp3").c_str()), 0);
+  file("Music/Odd/folder.mp3/inside.mp3");
+  folder("Music/Fifos");  // holds nothing but a FIFO: no album
+  ASSERT_EQ(::mkfifo(dir_.file("Music/Fifos/only.wav").c_str(), 0600), 0);
+  EXPECT_EQ(buildLibrary(), 2);
+  EXPECT_EQ(items(albumCatalogue.musicFolders),
+            (std::vector<std::u16string>{path("Music/Odd"), path("Music/Odd/folder.mp3")}));
+  EXPECT_EQ(items(albumCatalogue.allTracks),
+            (std::vector<std::u16string>{path("Music/Odd/real.mp3"),
+                                         path("Music/Odd/folder.mp3/inside.mp3")}));
+  PathList listed;
+  EXPECT_EQ(listMusicFiles(path("Music/Odd"), listed), 1);
 }
 
 TEST_F(CatalogueTest, PathsOverTheLimitAreSkippedAndLogged) {
@@ -143,6 +177,33 @@ TEST(PathHelpersTest, OrderAndNames) {
   EXPECT_EQ(fileNameOf(u"\\Music\\X\\y.mp2"), u"y.mp2");
   for (const char16_t* yes : {u"a.mp3", u"A.MP2", u"x.Wma", u".wav"}) EXPECT_TRUE(isMusicFile(yes));
   for (const char16_t* no : {u"mp3", u"a.mp4", u"a.ogg", u"amp3", u""}) EXPECT_FALSE(isMusicFile(no));
+}
+
+// Case is folded for every script, not only ASCII and Latin-1.
+TEST(PathHelpersTest, OrderFoldsCaseInEveryScript) {
+  const struct {
+    std::u16string a, b;
+    bool less;  // a before b
+  } ordered[] = {
+      {u"альфа", u"Бета", true},  {u"Бета", u"альфа", false}, {u"αλφα", u"Βήτα", true},
+      {u"Βήτα", u"αλφα", false},  {u"ā", u"Ɓ", true},          {u"Ա", u"բ", true},
+      {u"\\z", u"\\Ω", true},     {u"\\Zeta", u"\\ÿ", true},
+  };
+  for (const auto& c : ordered) {
+    SCOPED_TRACE(platform::toNativePath(c.a) + " " + platform::toNativePath(c.b));
+    EXPECT_EQ(pathLess(c.a, c.b), c.less);
+  }
+  // Pairs that differ only in case sort as equal (neither comes first).
+  const std::u16string same[][2] = {
+      {u"ДОМ", u"дом"},   {u"ÀÉÎ", u"àéî"}, {u"Ǆ", u"ǆ"},       {u"Ա", u"ա"},
+      {u"Ꭰ", u"ꭰ"},       {u"Ａ", u"ａ"},    {u"\u212A", u"k"}, {u"ΣΑΣ", u"σας"},
+      {u"Ÿ", u"ÿ"},       {u"İ", u"İ"},
+  };
+  for (const auto& p : same) {
+    SCOPED_TRACE(platform::toNativePath(p[0]) + " " + platform::toNativePath(p[1]));
+    EXPECT_FALSE(pathLess(p[0], p[1]));
+    EXPECT_FALSE(pathLess(p[1], p[0]));
+  }
 }
 
 TEST(PathListTest, SortIsStable) {

@@ -1,10 +1,13 @@
 #include "library/media_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "core/log.h"
 #include "core/player_state.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
@@ -39,11 +42,15 @@ const Bytes kTitleTag =
                         test::id3Frame(3, "APIC", Bytes(1, '\0') + "image/png" + Bytes(3, '\0') +
                                                       "\x89PNG" + Bytes(20000, '\x42')));
 
+// MPEG 2.5 layer 3, 64 kbit/s, 8000 Hz, single channel: 576-byte frames.
+constexpr uint32_t kMpeg25L3Mono = 0xFFE388C0;
+
 struct MpegCase {
   const char* name;
   Bytes file;
   bool recognised;
   uint32_t durationMs;
+  ProbeFault fault = ProbeFault::None;
 };
 
 TEST_F(MediaFileReaderTest, MpegLengths) {
@@ -71,10 +78,22 @@ TEST_F(MediaFileReaderTest, MpegLengths) {
            Bytes(8, 'i') + "APETAGEX" + le32(2000) + le32(40) + le32(1) + le32(0x80000000u) +
            Bytes(8, '\0') + test::id3v1("T", "A", "B"),
        true, cbrMs},
-      {"ID3 without a frame", kTitleTag + Bytes(3000, '\0'), false, 0},
-      {"a lone header", test::be32(kMpeg1L3) + Bytes(100, '\0'), false, 0},
-      {"text", Bytes(5000, 'a'), false, 0},
-      {"empty", Bytes(), false, 0},
+      // MPEG 2.5 shares the MPEG-2 side information: 9 bytes for one
+      // channel. 8000 Hz, 64 kbit/s: 576-byte frames; 100 × 576 / 8000.
+      {"MPEG 2.5 mono Xing", mpegFrames(kMpeg25L3Mono, 576, 3, test::xing("Xing", 100), 9), true,
+       7200},
+      {"MPEG 2.5 mono Xing at the MPEG-1 offset is not seen",
+       mpegFrames(kMpeg25L3Mono, 576, 10, test::xing("Xing", 100), 17), true, 720},
+      // A tag header that claims 64 MiB: the frames are searched from just
+      // after the header.
+      {"ID3 size past the file",
+       Bytes("ID3\x03\0\0", 6) + test::synchsafe(1u << 26) +
+           test::id3Frame(3, "TIT2", Bytes(1, '\0') + "T") + cbr,
+       true, cbrMs},
+      {"ID3 without a frame", kTitleTag + Bytes(3000, '\0'), false, 0, ProbeFault::NoFrames},
+      {"a lone header", test::be32(kMpeg1L3) + Bytes(100, '\0'), false, 0, ProbeFault::NotAudio},
+      {"text", Bytes(5000, 'a'), false, 0, ProbeFault::NotAudio},
+      {"empty", Bytes(), false, 0, ProbeFault::NotAudio},
       {"MPEG inside RIFF",
        riffWave(chunk("fmt ", waveFormat(0x55, 2, 44100, 16000, 1, 0)) + chunk("data", cbr)), true,
        cbrMs},
@@ -85,6 +104,8 @@ TEST_F(MediaFileReaderTest, MpegLengths) {
     EXPECT_EQ(reader_.openFile(path), c.recognised);
     EXPECT_EQ(reader_.kind(), c.recognised ? MediaFileReader::KindMpeg : MediaFileReader::KindNone);
     EXPECT_EQ(reader_.durationMs(), c.durationMs);
+    EXPECT_EQ(reader_.probeReport().fault, c.fault) << reader_.probeReport().faultText;
+    EXPECT_EQ(reader_.probeReport().faultText.empty(), c.fault == ProbeFault::None);
     reader_.closeFile();
   }
 }
@@ -112,6 +133,7 @@ struct WaveCase {
   Bytes file;
   bool recognised;
   uint32_t durationMs;
+  ProbeFault fault = ProbeFault::None;
 };
 
 TEST_F(MediaFileReaderTest, WaveLengths) {
@@ -145,6 +167,14 @@ TEST_F(MediaFileReaderTest, WaveLengths) {
        riffWave(chunk("fmt ", waveFormat(0x11, 1, 1, 1, 512, 4)) + chunk("fact", le32(0xFFFFFFFF)) +
                 chunk("data", Bytes(64, 'a'))),
        true, UINT32_MAX},
+      // 2.94 s at 44100 Hz, 16-bit stereo: 518616 bytes.
+      {"extensible PCM counts its samples",
+       riffWave(chunk("fmt ", waveFormat(0xFFFE, 2, 44100, 176400, 4, 16, extensibleExtra + guid(1))) +
+                chunk("data", Bytes(518616, '\0'))),
+       true, 2940},
+      {"a length from the byte rate keeps its milliseconds",
+       riffWave(chunk("fmt ", waveFormat(6, 1, 8000, 8000, 1, 8)) + chunk("data", Bytes(23520, 'a'))),
+       true, 2940},
       {"extensible float",
        riffWave(chunk("fmt ", waveFormat(0xFFFE, 2, 48000, 384000, 8, 32,
                                          extensibleExtra + guid(3))) +
@@ -154,32 +184,36 @@ TEST_F(MediaFileReaderTest, WaveLengths) {
        riffWave(chunk("fmt ", waveFormat(0xFFFE, 2, 48000, 384000, 8, 32,
                                          extensibleExtra + guid(0x161))) +
                 chunk("data", Bytes(38400, '\0'))),
-       false, 0},
+       false, 0, ProbeFault::NotDecodable},
       {"Windows Media audio",
        riffWave(chunk("fmt ", waveFormat(0x161, 2, 44100, 16000, 2973, 16)) + chunk("data", second)),
-       false, 0},
+       false, 0, ProbeFault::NotDecodable},
       {"PCM without sample size",
        riffWave(chunk("fmt ", waveFormat(1, 2, 44100, 176400, 0, 0)) + chunk("data", second)), false,
-       0},
+       0, ProbeFault::NotDecodable},
       {"no bytes per second, no fact",
-       riffWave(chunk("fmt ", waveFormat(6, 1, 8000, 0, 1, 8)) + chunk("data", second)), false, 0},
+       riffWave(chunk("fmt ", waveFormat(6, 1, 8000, 0, 1, 8)) + chunk("data", second)), false, 0,
+       ProbeFault::NoByteRate},
       {"sample rate 0",
-       riffWave(chunk("fmt ", waveFormat(1, 2, 0, 0, 4, 16)) + chunk("data", second)), false, 0},
+       riffWave(chunk("fmt ", waveFormat(1, 2, 0, 0, 4, 16)) + chunk("data", second)), false, 0,
+       ProbeFault::NotDecodable},
       {"no channels",
-       riffWave(chunk("fmt ", waveFormat(1, 0, 44100, 0, 0, 16)) + chunk("data", second)), false, 0},
+       riffWave(chunk("fmt ", waveFormat(1, 0, 44100, 0, 0, 16)) + chunk("data", second)), false, 0,
+       ProbeFault::NotDecodable},
       {"format chunk of 12 bytes", riffWave(chunk("fmt ", pcm.substr(0, 12)) + chunk("data", second)),
-       false, 0},
-      {"format chunk past the end", riffWave("fmt " + le32(4000) + pcm), false, 0},
+       false, 0, ProbeFault::BadFormatChunk},
+      {"format chunk past the end", riffWave("fmt " + le32(4000) + pcm), false, 0,
+       ProbeFault::BadFormatChunk},
       {"block alignment above 4096",
        riffWave(chunk("fmt ", waveFormat(1, 2, 44100, 176400, 8192, 16)) + chunk("data", second)),
-       false, 0},
+       false, 0, ProbeFault::BlockAlignTooLarge},
       {"fact of the wrong size",
        riffWave(chunk("fmt ", waveFormat(6, 1, 8000, 8000, 1, 8)) + chunk("fact", Bytes(8, '\0')) +
                 chunk("data", second)),
-       false, 0},
-      {"no data chunk", riffWave(chunk("fmt ", pcm) + list), false, 0},
-      {"no format chunk", riffWave(list), false, 0},
-      {"RIFF of another kind", "RIFF" + le32(4) + "AVI ", false, 0},
+       false, 0, ProbeFault::BadFactChunk},
+      {"no data chunk", riffWave(chunk("fmt ", pcm) + list), false, 0, ProbeFault::NoDataChunk},
+      {"no format chunk", riffWave(list), false, 0, ProbeFault::NoFormatChunk},
+      {"RIFF of another kind", "RIFF" + le32(4) + "AVI ", false, 0, ProbeFault::NotWave},
   };
   for (const WaveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,6 +221,7 @@ TEST_F(MediaFileReaderTest, WaveLengths) {
     EXPECT_EQ(reader_.openFile(path), c.recognised);
     EXPECT_EQ(reader_.kind(), c.recognised ? MediaFileReader::KindWave : MediaFileReader::KindNone);
     EXPECT_EQ(reader_.durationMs(), c.durationMs);
+    EXPECT_EQ(reader_.probeReport().fault, c.fault) << reader_.probeReport().faultText;
     reader_.closeFile();
   }
 }
@@ -219,6 +254,56 @@ TEST_F(MediaFileReaderTest, MissingFileHasNoPathAndNoTags) {
   TrackTags tags;
   EXPECT_FALSE(reader_.readTags(tags, u""));
   EXPECT_EQ(reader_.lockDepth(), 0);
+}
+
+// Opening must never wait: a FIFO (which would block until a writer came)
+// and a device are refused at once.
+TEST_F(MediaFileReaderTest, OnlyRegularFilesAreOpened) {
+  const std::string fifo = dir_.file("fifo.mp3");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(reader_.openFile(fromNativePath(path)));
+    EXPECT_EQ(reader_.probeReport().fault, ProbeFault::CannotOpen);
+    TrackTags tags;
+    EXPECT_EQ(readId3Tags(fromNativePath(path), tags, u"").fault, TagFault::CannotOpen);
+  }
+}
+
+// With diagnostics on, a refused file and a faulty tag are logged with the
+// fault's own words; with them off, nothing is.
+TEST_F(MediaFileReaderTest, FaultsAreLoggedWithDiagnostics) {
+  test::XdgSandbox sandbox;
+  platform::resetFolders();
+  const std::u16string text = write(Bytes(500, 'a'), "notes.mp3");
+  const std::u16string cut = write(
+      test::id3Tag(3, Bytes("APIC", 4) + test::be32(5000) + Bytes(2, '\0')) +
+          mpegFrames(test::kMpeg1L3, 417, 10),
+      "cut.mp3");
+  for (bool diagnostics : {false, true}) {
+    SCOPED_TRACE(diagnostics);
+    ASSERT_TRUE(diagnosticLog.openLog(u"lumo.log"));
+    debugLog = diagnostics;
+    EXPECT_FALSE(reader_.openFile(text));
+    ASSERT_TRUE(reader_.openFile(cut));
+    EXPECT_EQ(reader_.trackTitle(cut), u"cut");
+    reader_.closeFile();
+    debugLog = false;
+    diagnosticLog.closeLog();
+    const std::string log = test::readUtf16File(sandbox.logFile());
+    // The log names program paths.
+    auto logged = [](std::string p) {
+      std::replace(p.begin(), p.end(), '/', '\\');
+      return p;
+    };
+    const bool probeLine = log.find("probe " + logged(dir_.file("notes.mp3")) +
+                                    ": neither MPEG audio nor a RIFF file") != std::string::npos;
+    const bool tagLine = log.find("tags " + logged(dir_.file("cut.mp3")) +
+                                  ": ID3v2.3 frame 'APIC' runs past the tag") != std::string::npos;
+    EXPECT_EQ(probeLine, diagnostics) << log;
+    EXPECT_EQ(tagLine, diagnostics) << log;
+  }
+  platform::resetFolders();
 }
 
 TEST(FileNameTitleTest, CutsFolderAndExtension) {
@@ -364,7 +449,12 @@ TEST_F(MediaFileReaderTest, EncodedFiles) {
   const struct {
     const char* name;
     std::string lameArgs;
-  } cases[] = {{"CBR", "-b 128"}, {"VBR", "-V 4"}, {"mono MPEG-2", "-m m --resample 22.05 -V 6"}};
+    double slackMs;  // the encoder pads the start and the end by a few frames
+  } cases[] = {{"CBR", "-b 128", 120},
+               {"VBR", "-V 4", 120},
+               {"mono MPEG-2", "-m m --resample 22.05 -V 6", 120},
+               // Three frames of 576 samples at 8000 Hz.
+               {"mono MPEG 2.5", "-m m --resample 8 -V 4", 216}};
   ASSERT_TRUE(reader_.openFile(fromNativePath(wav)));
   EXPECT_EQ(reader_.durationMs(), 2000u);
   reader_.closeFile();
@@ -374,8 +464,7 @@ TEST_F(MediaFileReaderTest, EncodedFiles) {
     const std::string cmd = "lame --quiet " + c.lameArgs + " --tt Tone --ta Synth " + wav + " " + mp3;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_TRUE(reader_.openFile(fromNativePath(mp3)));
-    // The encoder pads the start and the end by up to two frames.
-    EXPECT_NEAR(double(reader_.durationMs()), 2000.0, 120.0);
+    EXPECT_NEAR(double(reader_.durationMs()), 2000.0, c.slackMs);
     TrackTags tags;
     EXPECT_TRUE(reader_.readTags(tags, u""));
     EXPECT_EQ(tags.title, u"Tone");

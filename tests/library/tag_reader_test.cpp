@@ -110,7 +110,14 @@ TEST(TagTextTest, DecodesEachEncoding) {
       {"utf8 three bytes", Bytes("\x03\xE2\x82\xAC", 4), true, u"\u20ac"},
       {"utf8 stray byte cuts", Bytes("\x03" "Ca\x9F" "fe", 6), true, u"Ca"},
       {"utf8 sequence cut by the end", Bytes("\x03" "A\xC3", 3), true, u"A"},
-      {"utf8 four bytes read as three", Bytes("\x03\xF0\x9F\x98\x80" "A", 6), true, u"\u07d8"},
+      {"utf8 four bytes: a surrogate pair", Bytes("\x03\xF0\x9F\x98\x80" "A", 6), true,
+       u"\U0001F600A"},
+      {"utf8 four bytes, rare CJK", Bytes("\x03\xF0\xA0\x80\x8B", 5), true, u"\U0002000B"},
+      {"utf8 four bytes cut by the end", Bytes("\x03" "A\xF0\x9F\x98", 4), true, u"A"},
+      {"utf8 four bytes, bad continuation", Bytes("\x03" "A\xF0\x9F\x41\x80", 6), true, u"A"},
+      {"utf8 four bytes, overlong", Bytes("\x03" "A\xF0\x80\x80\x80", 6), true, u"A"},
+      {"utf8 four bytes past U+10FFFF", Bytes("\x03" "A\xF4\x90\x80\x80", 6), true, u"A"},
+      {"utf8 lead byte F8", Bytes("\x03" "A\xF8\x88\x80\x80\x80", 7), true, u"A"},
       {"encoding 4", Bytes("\x04" "A", 2), false, u""},
       {"no encoding byte", Bytes(), false, u""},
   };
@@ -141,6 +148,14 @@ TEST(TagTextTest, TextIsCutTo254Characters) {
   }
 }
 
+// A surrogate pair is never split by the 254-unit limit.
+TEST(TagTextTest, APairDoesNotStraddleTheLimit) {
+  const Bytes data = "\x03" + std::string(253, 'a') + "\xF0\x9F\x98\x80";
+  std::u16string out;
+  ASSERT_TRUE(decodeTagText(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &out));
+  EXPECT_EQ(out, std::u16string(253, u'a'));
+}
+
 TEST(TagTextTest, TrackNumbers) {
   const struct {
     std::u16string text;
@@ -169,6 +184,16 @@ Bytes apic(const std::string& mime, const Bytes& picture) {
   return Bytes(1, '\0') + mime + Bytes(1, '\0') + '\x03' + "cover" + Bytes(1, '\0') + picture;
 }
 
+// An "APIC" whose description is in the given encoding and bytes (with
+// their terminator), as eyeD3 and mutagen write UTF-16 ones.
+Bytes apicDescribed(char encoding, const std::string& mime, const Bytes& description,
+                    const Bytes& picture) {
+  return Bytes(1, encoding) + mime + Bytes(1, '\0') + '\x03' + description + picture;
+}
+
+// "co" in UTF-16LE with its byte-order mark and 16-bit terminator.
+const Bytes kUtf16Description("\xFF\xFE" "c\0o\0\0\0", 8);
+
 TEST_F(TagReaderTest, ExtractsPictures) {
   const struct {
     const char* name;
@@ -190,6 +215,33 @@ TEST_F(TagReaderTest, ExtractsPictures) {
        Bytes()},
       {"slash at the frame's end", id3Tag(3, id3Frame(3, "APIC", Bytes("\0image/", 7))), Bytes()},
       {"start byte missing", id3Tag(3, id3Frame(3, "APIC", Bytes("\0image/png\0\x03\0", 13))),
+       Bytes()},
+      // The byte-order mark FF FE of a UTF-16 description is not a JPEG.
+      {"UTF-16 description with BOM",
+       id3Tag(3, id3Frame(3, "APIC",
+                          apicDescribed('\x01', "image/jpeg", kUtf16Description, kJpegPlain))),
+       kJpegPlain},
+      // "A" is 41 00: its high byte and the first terminator byte must not
+      // be taken for the 16-bit zero, which stands on an even offset.
+      {"UTF-16 terminator on an even offset",
+       id3Tag(3, id3Frame(3, "APIC", apicDescribed('\x01', "image/png",
+                                                   Bytes("\xFF\xFE" "A\0\0\0", 6), kPng))),
+       kPng},
+      {"UTF-16BE description",
+       id3Tag(4, id3Frame(4, "APIC", apicDescribed('\x02', "image/jpeg",
+                                                   Bytes("\0\xFF\0\0", 4), kJpegPlain))),
+       kJpegPlain},
+      {"Latin-1 description holding 0xFF",
+       id3Tag(3, id3Frame(3, "APIC", apicDescribed('\0', "image/jpeg", Bytes("\xFF\0", 2),
+                                                   kJpegPlain))),
+       kJpegPlain},
+      {"version 2.2 with a UTF-16 description",
+       id3Tag(2, id3Frame(2, "PIC", Bytes(1, '\x01') + "JPG" + '\x03' + kUtf16Description +
+                                        kJpegPlain)),
+       kJpegPlain},
+      {"UTF-16 description without terminator",
+       id3Tag(3, id3Frame(3, "APIC", apicDescribed('\x01', "image/jpeg", Bytes("\xFF\xFE" "c\0", 4),
+                                                   Bytes()))),
        Bytes()},
   };
   for (const auto& c : cases) {
@@ -235,31 +287,133 @@ TEST_F(TagReaderTest, ChoosesBetweenTheTags) {
   auto header = [](int version, uint32_t size) {
     return Bytes("ID3") + char(version) + Bytes(2, '\0') + test::synchsafe(size);
   };
+  using F = TagFault;
   const struct {
     const char* name;
     Bytes file;
     bool found;
     std::u16string title;
+    TagFault fault;
   } cases[] = {
-      {"neither tag", Bytes(300, 'x'), false, u""},
-      {"v2 without a title hides v1", id3Tag(3, id3Frame(3, "TPE1", latin("A"))) + v1, true, u""},
-      {"version 5 is rejected", header(5, 20) + Bytes(20, '\0') + v1, true, u"Old"},
-      {"v2.2 of 15 bytes is too small", header(2, 5) + Bytes(5, '\0') + v1, true, u"Old"},
-      {"v2.3 of 19 bytes is too small", header(3, 9) + Bytes(9, '\0') + v1, true, u"Old"},
-      {"v2.3 of 20 bytes is a tag", header(3, 10) + Bytes(10, '\0') + v1, true, u""},
+      {"neither tag", Bytes(300, 'x'), false, u"", F::NoTag},
+      {"v2 without a title hides v1", id3Tag(3, id3Frame(3, "TPE1", latin("A"))) + v1, true, u"",
+       F::None},
+      {"version 5 is rejected", header(5, 20) + Bytes(20, '\0') + v1, true, u"Old",
+       F::UnknownVersion},
+      {"v2.2 of 15 bytes is too small", header(2, 5) + Bytes(5, '\0') + v1, true, u"Old",
+       F::TagTooSmall},
+      {"v2.3 of 19 bytes is too small", header(3, 9) + Bytes(9, '\0') + v1, true, u"Old",
+       F::TagTooSmall},
+      {"v2.3 of 20 bytes is a tag", header(3, 10) + Bytes(10, '\0') + v1, true, u"", F::None},
       {"tag larger than the file", header(3, 1u << 26) + id3Frame(3, "TIT2", latin("New")) + v1,
-       true, u"Old"},
-      {"header cut short", Bytes("ID3\x03\0", 5), false, u""},
-      {"frame size past the tag", id3Tag(3, Bytes("TIT2\0\0\x10\0\0\0\0abc", 14)) + v1, true, u""},
+       true, u"Old", F::TagPastFile},
+      {"header cut short", Bytes("ID3\x03\0", 5), false, u"", F::HeaderCut},
+      {"frame size past the tag", id3Tag(3, Bytes("TIT2\0\0\x10\0\0\0\0abc", 14)) + v1, true, u"",
+       F::FramePastTag},
       {"extended header ends the walk",
-       id3Tag(3, Bytes("\0\0\0\x06\0\0\0\0\0\0", 10) + id3Frame(3, "TIT2", latin("New")), 0, 0x40),
-       true, u""},
+       id3Tag(3, Bytes("\0\0\0\x06\0\0\0\0\0\0", 10) + id3Frame(3, "TIT2", latin("New")), 0,
+              0x40),
+       true, u"", F::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::u16string path = write(c.file);
     TrackTags tags;
-    EXPECT_EQ(readId3Tags(path, tags, u""), c.found);
+    const TagReport r = readId3Tags(path, tags, u"");
+    EXPECT_EQ(r.found, c.found);
+    EXPECT_EQ(r.fault, c.fault);
+    EXPECT_EQ(r.faultText.empty(), c.fault == F::None) << r.faultText;
+    EXPECT_EQ(tags.title, c.title);
+  }
+}
+
+// Which frames the walk reads and where it stops, and why.
+TEST_F(TagReaderTest, FrameWalk) {
+  using F = TagFault;
+  const Bytes title = id3Frame(3, "TIT2", latin("Song"));
+  const struct {
+    const char* name;
+    Bytes frames;
+    std::u16string title;
+    TagFault fault;
+  } cases[] = {
+      // A widely used desktop player begins its tags so.
+      {"frames of size 0 are passed over",
+       id3Frame(3, "TENC", Bytes()) + id3Frame(3, "TCOP", Bytes()) + title, u"Song", F::None},
+      {"padding ends the walk", title + Bytes(20, '\0') + id3Frame(3, "TALB", latin("X")), u"Song",
+       F::None},
+      {"a lower-case id ends the walk", id3Frame(3, "tit2", latin("Bad")) + title, u"",
+       F::BadFrameId},
+      {"an id with a space ends the walk", title + id3Frame(3, "TIT ", latin("Bad")), u"Song",
+       F::BadFrameId},
+      {"digits are allowed", id3Frame(3, "TYE1", latin("1999")) + title, u"Song", F::None},
+      {"a frame that does not fit ends the walk",
+       title + Bytes("TALB\0\0\x01\0\0\0\0x", 11), u"Song", F::FramePastTag},
+      {"unknown encoding passes one frame over",
+       id3Frame(3, "TIT2", Bytes("\x07" "A", 2)) + id3Frame(3, "TPE1", latin("B")), u"",
+       F::UnknownEncoding},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackTags tags;
+    const TagReport r = readId3Tags(write(id3Tag(3, c.frames)), tags, u"");
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.fault, c.fault) << r.faultText;
+    EXPECT_EQ(tags.title, c.title);
+  }
+  // Version 2.2: three-character ids.
+  TrackTags tags;
+  const TagReport r = readId3Tags(
+      write(id3Tag(2, id3Frame(2, "TEN", Bytes()) + id3Frame(2, "TT2", latin("Old")))), tags, u"");
+  EXPECT_EQ(r.fault, F::None);
+  EXPECT_EQ(tags.title, u"Old");
+}
+
+TEST_F(TagReaderTest, FaultsNameTheFormatAndTheFrame) {
+  const Bytes past = Bytes("APIC", 4) + test::be32(5000) + Bytes(2, '\0') + Bytes(10, 'x');
+  TrackTags tags;
+  TagReport r = readId3Tags(write(id3Tag(3, past)), tags, u"");
+  EXPECT_EQ(r.faultText, "ID3v2.3 frame 'APIC' runs past the tag");
+  r = readId3Tags(write(Bytes("ID3\x05\0\0\0\0\0\x0A", 10) + Bytes(10, '\0')), tags, u"");
+  EXPECT_EQ(r.faultText, "ID3v2.5 is not a known version");
+  r = readId3Tags(fromNativePath(dir_.file("absent.mp3")), tags, u"");
+  EXPECT_EQ(r.fault, TagFault::CannotOpen);
+}
+
+// A WAVE file may carry its ID3v2 tag in an "id3 " or "ID3 " chunk.
+TEST_F(TagReaderTest, ReadsTheId3ChunkOfAWaveFile) {
+  const Bytes tag = id3Tag(3, id3Frame(3, "TIT2", latin("Chunked")), 7);
+  const Bytes fmt = test::chunk("fmt ", test::waveFormat(1, 1, 8000, 16000, 2, 16));
+  const Bytes odd = test::chunk("data", Bytes(3, '\0'));
+  const struct {
+    const char* name;
+    Bytes file;
+    std::u16string title;
+  } cases[] = {
+      {"id3 after data", test::riffWave(fmt + test::chunk("data", Bytes(16, '\0')) +
+                                        test::chunk("id3 ", tag)),
+       u"Chunked"},
+      {"ID3 before data",
+       test::riffWave(fmt + test::chunk("ID3 ", tag) + test::chunk("data", Bytes(16, '\0'))),
+       u"Chunked"},
+      {"after an odd chunk and its pad byte",
+       test::riffWave(fmt + odd + Bytes(1, '\0') + test::chunk("id3 ", tag)), u"Chunked"},
+      {"after an odd chunk without a pad byte", test::riffWave(fmt + odd + test::chunk("id3 ", tag)),
+       u"Chunked"},
+      {"the first of two", test::riffWave(fmt + test::chunk("id3 ", tag) +
+                                          test::chunk("id3 ", id3Tag(3, id3Frame(3, "TIT2",
+                                                                                 latin("Second"))))),
+       u"Chunked"},
+      {"a tag at the start wins",
+       id3Tag(3, id3Frame(3, "TIT2", latin("Leading"))) + test::riffWave(fmt + test::chunk("id3 ", tag)),
+       u"Leading"},
+      {"no id3 chunk", test::riffWave(fmt + test::chunk("data", Bytes(16, '\0'))), u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackTags tags;
+    const TagReport r = readId3Tags(write(c.file, "t.wav"), tags, u"");
+    EXPECT_EQ(r.found, !c.title.empty());
     EXPECT_EQ(tags.title, c.title);
   }
 }
@@ -267,7 +421,7 @@ TEST_F(TagReaderTest, ChoosesBetweenTheTags) {
 TEST_F(TagReaderTest, MissingFileLeavesTheRecord) {
   TrackTags tags;
   tags.title = u"kept";
-  EXPECT_FALSE(readId3Tags(fromNativePath(dir_.file("absent.mp3")), tags, picture()));
+  EXPECT_FALSE(readId3Tags(fromNativePath(dir_.file("absent.mp3")), tags, picture()).found);
   EXPECT_EQ(tags.title, u"kept");
   EXPECT_FALSE(pictureExists());
 }

@@ -1,6 +1,8 @@
 // The command-line tools, run as the installed programs would be.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -14,18 +16,24 @@ namespace {
 struct ToolRun {
   int status;
   std::string out;
+  std::string err;
 };
 
+// Runs a tool; a tool that would hang is stopped after 10 s (status -1).
 ToolRun run(const std::string& tool, const std::string& args) {
-  const std::string cmd = std::string(LUMO_BUILD_DIR) + "/tools/" + tool + " " + args + " 2>/dev/null";
-  ToolRun r{-1, ""};
+  test::TempDir scratch;
+  const std::string errFile = scratch.file("stderr");
+  const std::string cmd = "timeout 10 " + std::string(LUMO_BUILD_DIR) + "/tools/" + tool + " " +
+                          args + " 2>" + errFile;
+  ToolRun r{-1, "", ""};
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
   const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.status = WIFEXITED(status) && WEXITSTATUS(status) != 124 ? WEXITSTATUS(status) : -1;
+  r.err = test::readFile(errFile);
   return r;
 }
 
@@ -53,12 +61,14 @@ TEST(ToolsTest, ProbeAndScan) {
        "{\"path\": \"" + song +
            "\", \"recognised\": \"mpeg\", \"durationMs\": 261, \"tagFound\": true, "
            "\"title\": \"Say \\\"hi\\\"\\\\\\t\", \"artist\": \"\", \"album\": \"\", \"track\": 4, "
-           "\"picture\": {\"format\": \"png\", \"bytes\": 20}}\n"},
+           "\"picture\": {\"format\": \"png\", \"bytes\": 20}, \"probeFault\": null, "
+           "\"tagFault\": null}\n"},
       {"probe goes on after a missing file", "lumo-probe", dir.file("gone.mp3") + " " + dir.file("M/n.txt"), 1,
        "{\"path\": \"" + dir.file("gone.mp3") + "\", \"error\": \"file not found\"}\n"
        "{\"path\": \"" + dir.file("M/n.txt") + "\", \"recognised\": null, \"durationMs\": 0, "
        "\"tagFound\": false, \"title\": \"\", \"artist\": \"\", \"album\": \"\", \"track\": 0, "
-       "\"picture\": null}\n"},
+       "\"picture\": null, \"probeFault\": \"neither MPEG audio nor a RIFF file\", "
+       "\"tagFault\": \"neither an ID3v2 nor an ID3v1 tag\"}\n"},
       {"probe without files", "lumo-probe", "", 2, ""},
       {"scan", "lumo-scan", dir.file("M"), 0,
        "{\n  \"albums\": [\n    \"" + dir.file("M/A") + "\"\n  ],\n  \"tracks\": [\n    \"" + song +
@@ -72,6 +82,44 @@ TEST(ToolsTest, ProbeAndScan) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.expected);
   }
+}
+
+// The tools open only regular files, never wait on one, and say why they
+// refuse something.
+TEST(ToolsTest, RefusalsAreNamed) {
+  test::TempDir dir;
+  test::makeDirs(dir.file("M/A"));
+  test::writeFile(dir.file("M/A/s.mp3"), test::mpegFrames(test::kMpeg1L3, 417, 10));
+  const std::string fifo = dir.file("M/A/fifo.mp3");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = dir.file("M/A/zero.mp3");
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  // A name whose path passes the player's limit of 259 units.
+  const std::string longName = std::string(260 - dir.file("M/A/").size(), 'n') + ".mp3";
+  test::writeFile(dir.file("M/A/" + longName), "");
+  std::string deep = dir.file("M");
+  while (deep.size() < 270) deep += "/dddddddddddddddddddddddddddddd";
+  test::makeDirs(deep);
+
+  const ToolRun probe = run("lumo-probe", fifo + " " + zero + " " + dir.file("M"));
+  EXPECT_EQ(probe.status, 1);
+  EXPECT_EQ(probe.out, "{\"path\": \"" + fifo + "\", \"error\": \"not a regular file\"}\n"
+                       "{\"path\": \"" + zero + "\", \"error\": \"not a regular file\"}\n"
+                       "{\"path\": \"" + dir.file("M") + "\", \"error\": \"a folder\"}\n");
+
+  const ToolRun scan = run("lumo-scan", dir.file("M"));
+  EXPECT_EQ(scan.status, 0);
+  EXPECT_EQ(scan.out, "{\n  \"albums\": [\n    \"" + dir.file("M/A") + "\"\n  ],\n  \"tracks\": [\n    \"" +
+                          dir.file("M/A/s.mp3") + "\"\n  ]\n}\n");
+  EXPECT_NE(scan.err.find("lumo-scan: skipped, path longer than 259 units: " +
+                          dir.file("M/A/" + longName)),
+            std::string::npos)
+      << scan.err;
+
+  const ToolRun tooLong = run("lumo-scan", deep);
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_EQ(tooLong.out, "");
+  EXPECT_EQ(tooLong.err, "lumo-scan: " + deep + ": path longer than the player's limit of 259 units\n");
 }
 
 }  // namespace
