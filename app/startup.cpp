@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include "app/backends.h"
-
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/backends.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
@@ -20,8 +19,8 @@
 #include "graphics/display_output.h"
 #include "device/phone_status.h"
 #include "platform/last_error.h"
-#include "platform/launch_options.h"
 #include "platform/com.h"
+#include "platform/launch_options.h"
 #include "platform/media_remote.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
