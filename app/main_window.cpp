@@ -19,7 +19,9 @@ namespace {
 // kStartupFailedCode (the window itself has been created).
 LRESULT onCreate(HWND hwnd) {
   playerState.mainWindow = hwnd;
-  if (!runStartup()) {
+  if (runStartup()) {
+    noteStartupFinished();
+  } else {
     runShutdown();
     PostQuitMessage(kStartupFailedCode);
   }

@@ -10,6 +10,13 @@
 
 namespace lumo {
 
+namespace {
+bool gStartupFinished = false;
+}
+
+void noteStartupFinished() { gStartupFinished = true; }
+bool startupFinished() { return gStartupFinished; }
+
 void runShutdown() {
   static bool done = false;
   if (done) return;

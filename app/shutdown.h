@@ -12,4 +12,10 @@ namespace lumo {
 // Runs the sequence at most once per process; later calls do nothing.
 void runShutdown();
 
+// Whether start-up went through to its end. Until it has, a step that
+// saves state (the resume state) skips, so a start that failed never
+// overwrites what the last run saved.
+void noteStartupFinished();
+bool startupFinished();
+
 }  // namespace lumo
