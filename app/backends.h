@@ -11,6 +11,9 @@
 //   player   mpv
 //   bus      mpris (the media remote on the session bus)
 //
+// A new service (telephony, power) gets its own table here, and its
+// removal goes into the composition root's Teardown where it is made.
+//
 // This file and app/ are the only places that name a back end; the logic
 // libraries reach them through the contracts of platform/.
 //

@@ -27,6 +27,14 @@ std::string envText(const char* name) {
   return v && *v ? std::string(v) : std::string("unset");
 }
 
+// Stops SDL's video layer, and SDL itself once nothing else of it runs, so
+// that what it started for the video layer (its D-Bus connection, the
+// window system's libraries) goes too.
+void quitVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(0) == 0) SDL_Quit();
+}
+
 // The program handles its termination signals itself. Unless SDL_VIDEODRIVER
 // names a driver, only a real display server will do: SDL would otherwise
 // settle for its offscreen driver, and the program would run with a window
@@ -36,13 +44,12 @@ bool initVideo(DisplayError* error) {
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   if (!chosen || !*chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) {
-      const std::string why = chosen && *chosen
-                                  ? std::string(SDL_GetError())
-                                  : "no display server answers (DISPLAY=" + envText("DISPLAY") +
-                                        ", WAYLAND_DISPLAY=" + envText("WAYLAND_DISPLAY") + ")";
-      *error = DisplayError{0, "window system: " + why};
-    }
+    const std::string why = chosen && *chosen
+                                ? std::string(SDL_GetError())
+                                : "no display server answers (DISPLAY=" + envText("DISPLAY") +
+                                      ", WAYLAND_DISPLAY=" + envText("WAYLAND_DISPLAY") + ")";
+    if (SDL_WasInit(0) == 0) SDL_Quit();
+    if (error) *error = DisplayError{0, "window system: " + why};
     return false;
   }
   return true;
@@ -129,7 +136,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     texture_ = nullptr;
     renderer_ = nullptr;
     sdlWindow_ = nullptr;
-    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoUp_) quitVideo();
     videoUp_ = false;
     framePresented_ = false;
   }
@@ -267,7 +274,7 @@ bool windowServerAvailable() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x || !*x) && (!wayland || !*wayland)) return false;
   if (!initVideo(nullptr)) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  quitVideo();
   return true;
 }
 

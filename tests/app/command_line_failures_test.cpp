@@ -103,6 +103,9 @@ TEST(CommandLine, DisplayThatCannotBeOpenedIsAFailure) {
     ScopedEnv display("DISPLAY", c.display);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    // Under the leak checker, the blocks libdbus keeps are not this program's.
+    ScopedEnv leaks(
+        "LSAN_OPTIONS", "print_suppressions=0:suppressions=" LUMO_SOURCE_DIR "/tests/app/lsan_window_system.supp");
     std::vector<std::string> args = c.args;
     args.push_back("--audio-output=null");
     const LumoRun run = runLumoCaptured(args, 20000);
@@ -136,6 +139,10 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
     ScopedEnv display("DISPLAY", (":" + number).c_str());
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    // Under the leak checker: the X11 client libraries that SDL loads keep
+    // blocks and are unloaded before the check, so their blocks cannot be
+    // told apart by name; this run is not checked for leaks.
+    ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
     ChildProcess lumo({"--display=window", "--audio-output=null"});
     EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
     EXPECT_TRUE(contains(readUtf16File(xdg.logFile()), " D=2")) << readUtf16File(xdg.logFile());
