@@ -40,8 +40,6 @@ class Teardown {
     }
   }
 
-  size_t size() const { return steps_.size(); }
-
  private:
   struct Step {
     std::string name;
