@@ -193,7 +193,7 @@ TEST_F(HostTest, AppliesTheLowByteOfTheVolumeSetting) {
   playerState.volume = 0x132;  // low byte 50
   applyPlayerSettings();
   int32_t v = -1;
-  playerHost.playerSettings->get_volume(&v);
+  ASSERT_EQ(playerHost.playerSettings->get_volume(&v), S_OK);
   EXPECT_EQ(v, 50);
   VARIANT_BOOL autoStart = VARIANT_TRUE, dialogs = VARIANT_TRUE;
   playerHost.playerSettings->get_autoStart(&autoStart);
