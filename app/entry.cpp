@@ -1,5 +1,7 @@
 #include "app/entry.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -131,8 +133,15 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   const std::string runtime = toNativePath(folders().runtime);
   const InstanceState state = instance->acquire(runtime);
   if (state == InstanceState::OtherRunning) {
+    // The first instance listens once its start-up is done; a start close
+    // behind it waits a little for that.
     std::string error;
-    if (!sendControlRequest(runtime, "raise", &error)) {
+    bool answered = false;
+    for (int attempt = 0; attempt < 30 && !answered; ++attempt) {
+      if (attempt > 0) ::usleep(100 * 1000);
+      answered = sendControlRequest(runtime, "raise", &error);
+    }
+    if (!answered) {
       std::fprintf(stderr, "lumo: Lumo is already running but did not answer: %s\n", error.c_str());
       return 1;
     }

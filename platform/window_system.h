@@ -7,6 +7,11 @@
 // mpv's wakeup callback, the signal handler and the control socket all
 // arrive as posted messages.
 //
+// Lifetime: the window system outlives every thread that may post to it.
+// Whoever makes one (the composition root, a test) ends those threads, or
+// detaches them from it (mpv's wakeup callback goes when the player
+// closes), before it is destroyed.
+//
 // Retrieval order in getMessage()/peekMessage(): messages sent from other
 // threads first, then posted messages in the order posted (WM_QUIT among
 // them, in order), then due timers. A timer produces at most one WM_TIMER
