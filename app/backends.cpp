@@ -10,8 +10,10 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/image_decoder.h"
 #include "platform/imaging/codec_image_decoder.h"
+#include "platform/modem/modem_lines.h"
 #include "platform/mpris/mpris_service.h"
 #include "platform/mpv/mpv_install.h"
+#include "platform/power/linux_power_service.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/service.h"
 #include "platform/window_system.h"
@@ -62,7 +64,7 @@ const Backend<DisplayMake> kDisplays[] = {
         return std::make_unique<FramebufferBackend>(
             std::make_unique<LinuxFramebufferDevice>(),
             o.framebufferDevice.empty() ? "/dev/fb0" : o.framebufferDevice,
-            static_cast<uint8_t>(o.orientation), &windows().waiter());
+            static_cast<uint8_t>(o.orientation), &windows().waiter(), o.touchAxes);
       }}},
     {"headless", nullptr, false,
      {2,
@@ -141,6 +143,17 @@ const Backend<PlayerMake> kPlayers[] = {
       &mpvAudioOutputs}},
 };
 
+// --- telephony and power ------------------------------------------------
+// Each reports once and stands aside when its system service is missing.
+
+const Backend<void (*)()> kTelephony[] = {
+    {"modemmanager", nullptr, true, &installModemManagerLines},
+};
+
+const Backend<void (*)()> kPower[] = {
+    {"logind-upower", nullptr, true, [] { installLinuxPowerService(); }},
+};
+
 struct BusMake {
   bool (*start)(HWND mainWindow);
   void (*stop)();
@@ -171,6 +184,10 @@ bool installBackends(const LaunchOptions& options, Teardown& teardown, std::stri
     return false;
   }
   player->create.install(options);
+
+  for (const auto* b : {pick(kTelephony, ""), pick(kPower, "")}) {
+    if (b) b->create();
+  }
   return true;
 }
 

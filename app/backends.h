@@ -10,9 +10,11 @@
 //   images   codecs (libpng, libjpeg-turbo, BMP)
 //   player   mpv
 //   bus      mpris (the media remote on the session bus)
+//   telephony modemmanager (the phone lines over ModemManager)
+//   power    logind-upower (inhibitors, battery and charger)
 //
-// A new service (telephony, power) gets its own table here, and its
-// removal goes into the composition root's Teardown where it is made.
+// A new service gets its own table here, and its removal goes into the
+// composition root's Teardown where it is made.
 //
 // This file and app/ are the only places that name a back end; the logic
 // libraries reach them through the contracts of platform/.
@@ -30,8 +32,8 @@
 
 namespace lumo {
 
-// Installs the display choice, the font engine, the image decoder and the
-// player control for `options`, entering each one's removal in `teardown`.
+// Installs the display choice, the font engine, the image decoder, the
+// player control, the phone lines and the power manager for `options`, entering each one's removal in `teardown`.
 // False with *error when a named back end is unknown or cannot be made.
 [[nodiscard]] bool installBackends(const platform::LaunchOptions& options, Teardown& teardown,
                                    std::string* error);

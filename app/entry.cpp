@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,19 +17,25 @@
 #include "app/teardown.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "core/settings.h"
 #include "core/version.h"
+#include "device/power.h"
+#include "device/telephony.h"
+#include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "platform/clock.h"
 #include "platform/event_waiter.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/power_service.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
 #include "platform/report.h"
 #include "platform/service.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "playback/player_host.h"
 
 namespace lumo {
 
@@ -91,6 +98,50 @@ int checkLaunchValues(const LaunchOptions& options) {
     return commandLineError(error);
   }
   return 0;
+}
+
+// SIGUSR1: the frame shown now goes to the --snapshot file, and the
+// program goes on. Runs in the message loop.
+void writeSnapshotNow() {
+  const std::string& path = launchOptions().snapshotPath;
+  std::string error = path.empty() ? "no --snapshot file was named" : "no display is open";
+  if (!path.empty() && display.backend && display.backend->writeSnapshot(path, &error)) {
+    logLine(u"snapshot %hs", path.c_str());
+    return;
+  }
+  logLine(u"snapshot not written: %hs", error.c_str());
+}
+
+// The snapshot of the shutdown: the frame shown before it began. False
+// (after one line on stderr and in the log) when it cannot be written.
+bool writeShutdownSnapshot(const std::string& path) {
+  if (path.empty() || !display.backend) return true;
+  std::string error;
+  display.backend->holdSnapshot();
+  if (display.backend->writeSnapshot(path, &error)) return true;
+  std::fprintf(stderr, "lumo: snapshot %s: %s\n", path.c_str(), error.c_str());
+  logLine(u"snapshot %hs: %hs", path.c_str(), error.c_str());
+  return false;
+}
+
+// The play/pause toggle that calls use, as playback's own will do it: the
+// position timer, the player, `paused` and the published "Status".
+void togglePauseForCall() {
+  IWMPControls* controls = playerHost.playerControls;
+  HWND w = playerState.mainWindow;
+  if (playerState.paused) {
+    SetTimer(w, 1034, 1000);
+    if (controls) controls->play();
+    playerState.paused = false;
+    saveNumber(u"Status", 0);
+    if (debugLog) logLine(u"unpaused");
+  } else {
+    KillTimer(w, 1034);
+    if (controls) controls->pause();
+    playerState.paused = true;
+    saveNumber(u"Status", 1);
+    if (debugLog) logLine(u"paused");
+  }
 }
 
 bool handleControlRequest(const ControlRequest& req) {
@@ -157,7 +208,8 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   WindowSystem& ws = installOwned<WindowSystem>(teardown, "window system",
                                                 std::make_shared<WindowSystem>(clock, *waiter));
   ws.bindToCurrentThread();
-  if (!watchTerminationSignals(ws.waiter(), [](int) {
+  if (!watchTerminationSignals(ws.waiter(), [](int sig) {
+        if (sig == SIGUSR1) return writeSnapshotNow();
         if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
         else PostQuitMessage(0);
       })) {
@@ -170,8 +222,14 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
     logLine(u"%hs", error.c_str());
     return 1;
   }
-  // The program's own state: the shutdown sequence (it skips what start-up
-  // never made) and, before it, the control socket.
+  // The phone lines and the power manager wake the display and pause for
+  // calls through the program's own calls.
+  powerService().setDisplayWaker(wakeDisplayForSystemOn);
+  setPauseToggle(togglePauseForCall);
+  // The program's own state: the display, the shutdown sequence before it
+  // (it skips what start-up never made) and, before that, the control
+  // socket.
+  teardown.add("display", [] { closeDisplay(display); });
   teardown.add("shutdown sequence", [] { runShutdown(); });
 
   if (!ws.registerClass(WNDCLASS{kMainWindowClass, mainWindowProc, 0})) return kGenericFailure;
@@ -188,7 +246,9 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   }
   teardown.add("control socket", [instance] { instance->stop(); });
   messageLoop();
-  const int code = ws.quitCode();
+  int code = ws.quitCode();
+  runShutdown();  // done already unless the loop ended some other way
+  if (!writeShutdownSnapshot(options.snapshotPath) && code == 0) code = 1;
   teardown.run();
   return code;
 }

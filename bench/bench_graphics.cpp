@@ -22,7 +22,7 @@ constexpr int32_t kHeight = 640;
 
 void fillNoise(Surface& s, int32_t w, int32_t h, uint32_t seed, bool alpha) {
   std::mt19937 rng(seed);
-  reserveSurface(s, w, h, alpha);
+  if (!reserveSurface(s, w, h, alpha)) std::abort();
   for (int32_t i = 0; i < w * h; ++i) s.pixels[i] = static_cast<uint16_t>(rng());
   // Keyed pictures have large areas of the key colour, like the skin's.
   for (int32_t i = 0; i < w * h; i += 3) s.pixels[i] = s.pixels[0];
@@ -114,7 +114,7 @@ void BM_DrawCopyOrientation1FullFrame(benchmark::State& state) {
   // across all of it.
   Surface& wide = frame().picture;
   Surface turned;
-  reserveSurface(turned, kHeight, kWidth, false);
+  if (!reserveSurface(turned, kHeight, kWidth, false)) std::abort();
   std::memcpy(turned.pixels, wide.pixels, kWidth * kHeight * 2);
   drawFullFrame(state, turned, DrawCopy, 32, 1);
 }

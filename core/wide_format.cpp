@@ -103,9 +103,10 @@ std::u16string formatWideV(const char16_t* format, va_list args) {
         if (precision >= 0 && digits.size() < static_cast<size_t>(precision)) {
           digits.insert(0, static_cast<size_t>(precision) - digits.size(), u'0');
         }
-        if (buf[0] == '-') body = u"-";
-        else if (plus) body = u"+";
-        else if (space) body = u" ";
+        // The sign goes in as one unit: assigning a one-unit literal here
+        // makes GCC 12's optimiser report a false overlap (-Wrestrict).
+        const char16_t sign = buf[0] == '-' ? u'-' : plus ? u'+' : space ? u' ' : u'\0';
+        if (sign != u'\0') body.push_back(sign);
         signLen = body.size();
         body += digits;
         if (precision >= 0) fill = u' ';

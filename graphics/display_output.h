@@ -40,7 +40,7 @@ struct PanelLayout {
 // back along a row (swap, the frame moves back by 2 × (height − 1)).
 // False when the report does not describe a 16-bit panel whose pixels lie
 // 2 bytes apart along its rows, with rows at least a row's pixels long.
-bool panelMemoryOrder(const platform::PanelInfo& info, PanelLayout* out);
+[[nodiscard]] bool panelMemoryOrder(const platform::PanelInfo& info, PanelLayout* out);
 
 // The display settings (view size and orientation), from the back end that
 // openDisplay() would try first. When no panel answers, the size given on
@@ -74,5 +74,7 @@ void scaleFrame(uint16_t* dst, const uint16_t* src, size_t n, uint32_t level);
 
 // Switches the panel's picture off (true) or on; false when it cannot.
 bool setPanelBlank(Display& d, bool blank);
+// Whether the open panel can switch its picture off and on.
+bool panelCanBlank(Display& d);
 
 }  // namespace lumo

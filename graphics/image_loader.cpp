@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "core/log.h"
 #include "platform/files.h"
 #include "platform/image_decoder.h"
 
@@ -17,24 +18,41 @@ int64_t mulDiv(int64_t a, int64_t b, int64_t c) {
   return p >= 0 ? (p + c / 2) / c : -((-p + c / 2) / c);
 }
 
-// Reads the whole file; false when it cannot be opened or read, is empty or
-// larger than kMaxImageFileBytes.
-bool readWholeFile(const char16_t* path, std::unique_ptr<uint8_t[]>* bytes, size_t* size) {
+// Reads the whole file; false with *why when it cannot be opened or read,
+// is empty or larger than kMaxImageFileBytes.
+bool readWholeFile(const char16_t* path, std::unique_ptr<uint8_t[]>* bytes, size_t* size, std::string* why) {
   std::unique_ptr<platform::File> file = platform::fileSystem().open(
       path, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::Disposition::OpenExisting);
-  if (!file) return false;
+  if (!file) {
+    *why = "file cannot be opened";
+    return false;
+  }
   const int64_t length = file->size();
-  if (length <= 0 || length > kMaxImageFileBytes) return false;
+  if (length <= 0) {
+    *why = "file is empty";
+    return false;
+  }
+  if (length > kMaxImageFileBytes) {
+    *why = "file is larger than " + std::to_string(kMaxImageFileBytes >> 20) + " MiB";
+    return false;
+  }
   bytes->reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
-  if (!*bytes) return false;
+  if (!*bytes) {
+    *why = "out of memory for the file";
+    return false;
+  }
   size_t have = 0;
   while (have < static_cast<size_t>(length)) {
     uint32_t got = 0;
-    if (!file->read(bytes->get() + have, static_cast<uint32_t>(length - have), &got)) return false;
+    if (!file->read(bytes->get() + have, static_cast<uint32_t>(length - have), &got)) {
+      *why = "file cannot be read";
+      return false;
+    }
     if (got == 0) break;  // the file shrank while we read it
     have += got;
   }
   *size = have;
+  if (have == 0) *why = "file is empty";
   return have > 0;
 }
 
@@ -75,16 +93,31 @@ FitSize userScreenSize(const Display& display) {
 
 int loadImage(Surface& dst, Display& display, const char16_t* path, uint32_t fitMode,
               int32_t boxW, int32_t boxH) {
-  if (!path) return captureBackBuffer(dst, display);
+  std::string why;
+  const int result = loadImage(dst, display, path, fitMode, boxW, boxH, &why);
+  if (result == 0 && debugLog) logLine(u"loadImage %s: %hs", path ? path : u"(back buffer)", why.c_str());
+  return result;
+}
+
+int loadImage(Surface& dst, Display& display, const char16_t* path, uint32_t fitMode,
+              int32_t boxW, int32_t boxH, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
+  why->clear();
+  if (!path) {
+    if (captureBackBuffer(dst, display)) return 1;
+    *why = "the back buffer cannot be copied";
+    return 0;
+  }
   clearSize(dst);
 
   std::unique_ptr<uint8_t[]> bytes;
   size_t size = 0;
-  if (!readWholeFile(path, &bytes, &size)) return 0;
+  if (!readWholeFile(path, &bytes, &size, why)) return 0;
 
   platform::ImageDecoder& decoder = platform::imageDecoder();
   platform::ImageInfo info;
-  if (!decoder.probe(bytes.get(), size, &info, nullptr)) return 0;
+  if (!decoder.probe(bytes.get(), size, &info, why)) return 0;
 
   FitSize target{info.width, info.height};
   if (fitMode == kFitInside) {
@@ -96,24 +129,30 @@ int loadImage(Surface& dst, Display& display, const char16_t* path, uint32_t fit
     target = fitInside(boxW, boxH, info.width, info.height);
   }
   // A fit that leaves no pixel (a sliver picture, an empty box) is refused.
+  const char* format = platform::imageFormatName(info.format);
   if (target.width < 1 || target.height < 1 ||
       static_cast<uint64_t>(target.width) * static_cast<uint64_t>(target.height) >
           platform::kMaxImagePixels) {
+    *why = std::string(format) + ": fitted into " + std::to_string(boxW) + "x" + std::to_string(boxH) +
+           " the picture has no usable size";
     return 0;
   }
 
   const int channels = platform::decodedChannels(info);
   const size_t count = static_cast<size_t>(target.width) * static_cast<size_t>(target.height);
   std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[count * channels]);
-  if (!decoded) return 0;
-  if (!decoder.decode(bytes.get(), size, info, target.width, target.height, decoded.get(), nullptr,
-                      nullptr)) {
+  if (!decoded) {
+    *why = std::string(format) + ": out of memory for the decoded picture";
+    return 0;
+  }
+  if (!decoder.decode(bytes.get(), size, info, target.width, target.height, decoded.get(), nullptr, why)) {
     return 0;
   }
   bytes.reset();
 
   if (!reserveSurface(dst, target.width, target.height, info.hasAlpha)) {
     clearSize(dst);
+    *why = std::string(format) + ": out of memory for the surface";
     return 0;
   }
   dst.imagingFactory = true;

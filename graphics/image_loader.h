@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/display.h"
 #include "graphics/surface.h"
@@ -39,10 +40,15 @@ FitSize userScreenSize(const Display& display);
 // userScreenSize(display). A picture with an alpha channel keeps it as the
 // alpha plane (8-bit alpha >> 3); everything else is opaque.
 // Returns 1, or 0 with dst left 0 × 0 without alpha when the file is
-// missing, unknown, damaged, too large or memory ran out.
+// missing, unknown, damaged, too large or memory ran out; with "DebugOn" the
+// log then says why ("loadImage <path>: PNG: data ends inside the picture").
 // With no path (null) it is captureBackBuffer(dst, display).
-int loadImage(Surface& dst, Display& display, const char16_t* path, uint32_t fitMode,
-              int32_t boxW, int32_t boxH);
+[[nodiscard]] int loadImage(Surface& dst, Display& display, const char16_t* path, uint32_t fitMode,
+                            int32_t boxW, int32_t boxH);
+// The same without the log line: on failure *why names the format (or the
+// file) and the fault.
+[[nodiscard]] int loadImage(Surface& dst, Display& display, const char16_t* path, uint32_t fitMode,
+                            int32_t boxW, int32_t boxH, std::string* why);
 
 // dst becomes memWidth × memHeight holding the back buffer's pixels in
 // memory order, without alpha. Returns 1; 0 (dst empty) when the display has

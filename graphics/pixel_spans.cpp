@@ -1,5 +1,6 @@
 #include "graphics/pixel_spans.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/surface.h"
@@ -31,6 +32,7 @@ struct SpanKernels {
   void (*keyedSpanDouble)(uint16_t*, uint16_t*, const uint16_t*, int32_t, uint16_t);
   void (*keyedBlendSpanDouble)(uint16_t*, uint16_t*, const uint16_t*, int32_t, uint16_t, uint32_t);
   void (*alphaSpanDouble)(uint16_t*, uint16_t*, const uint16_t*, const uint8_t*, int32_t, uint32_t);
+  void (*gatherColumns)(uint16_t*, ptrdiff_t, const uint16_t*, ptrdiff_t, int32_t, int32_t, bool);
 };
 
 // The lanes work component by component, which gives the packed formula's
@@ -63,6 +65,33 @@ inline void writeBlockUnless(uint16_t* top, uint16_t* bottom, int32_t i, uint16_
   bottom[2 * i] = mix(bottom[2 * i]);
   bottom[2 * i + 1] = mix(bottom[2 * i + 1]);
 }
+
+template <typename T>
+void gatherColumnsOneByOne(T* out, ptrdiff_t outStride, const T* src, ptrdiff_t srcStride,
+                           int32_t rows, int32_t cols, bool reversed) {
+  for (int32_t m = 0; m < rows; ++m) {
+    const T* row = src + (reversed ? rows - 1 - m : m) * srcStride;
+    for (int32_t c = 0; c < cols; ++c) out[c * outStride + m] = row[c];
+  }
+}
+
+// The pixels that the whole blocks of a column turn leave: the columns from
+// fullCols of the rows before fullRows, then every column of the rows from
+// fullRows.
+inline void gatherRemainder(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrdiff_t srcStride,
+                            int32_t rows, int32_t cols, bool reversed, int32_t fullRows, int32_t fullCols) {
+  for (int32_t m = 0; m < rows; ++m) {
+    const uint16_t* row = src + (reversed ? rows - 1 - m : m) * srcStride;
+    for (int32_t c = m < fullRows ? fullCols : 0; c < cols; ++c) out[c * outStride + m] = row[c];
+  }
+}
+
+// The column turn works through tiles of this many source rows and columns
+// (8 KiB of source and 8 KiB of target), so that the lines a tile reads and
+// writes stay in the first-level cache until the tile is done; without the
+// tiles every target line is fetched again for each block of 8 rows.
+constexpr int32_t kTileRows = 64;
+constexpr int32_t kTileCols = 64;
 
 // One pixel at a time: the reference every vector set is tested against,
 // and the loops of processors without one.
@@ -110,10 +139,15 @@ void alphaSpanDouble(uint16_t* top, uint16_t* bottom, const uint16_t* src, const
   }
 }
 
+void gatherColumns(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrdiff_t srcStride, int32_t rows,
+                   int32_t cols, bool reversed) {
+  gatherColumnsOneByOne(out, outStride, src, srcStride, rows, cols, reversed);
+}
+
 constexpr SpanKernels kKernels{
     fillSpan,        blendColorSpan,  blendSpan,       keyedSpan,           keyedBlendSpan,
     alphaSpan,       mixOverSpan,     copySpanDouble,  blendSpanDouble,     keyedSpanDouble,
-    keyedBlendSpanDouble, alphaSpanDouble,
+    keyedBlendSpanDouble, alphaSpanDouble, gatherColumns,
 };
 
 }  // namespace scalar
@@ -154,6 +188,37 @@ inline void storeDoubled(uint16_t* row, V r) {
 inline void storeDoubledKeeping(uint16_t* row, V r, V keep) {
   store(row, select(_mm_unpacklo_epi16(keep, keep), load(row), _mm_unpacklo_epi16(r, r)));
   store(row + 8, select(_mm_unpackhi_epi16(keep, keep), load(row + 8), _mm_unpackhi_epi16(r, r)));
+}
+
+// Transposes eight rows of 8 pixels in three rounds of unpacks (pairs of
+// pixels, then of pairs, then of quads): a[c] ends up holding column c.
+inline void transpose8x8(V a[8]) {
+  V b[8];
+  V c[8];
+  for (int j = 0; j < 4; ++j) {
+    b[2 * j] = _mm_unpacklo_epi16(a[2 * j], a[2 * j + 1]);
+    b[2 * j + 1] = _mm_unpackhi_epi16(a[2 * j], a[2 * j + 1]);
+  }
+  for (int j = 0; j < 2; ++j) {
+    c[4 * j] = _mm_unpacklo_epi32(b[4 * j], b[4 * j + 2]);
+    c[4 * j + 1] = _mm_unpackhi_epi32(b[4 * j], b[4 * j + 2]);
+    c[4 * j + 2] = _mm_unpacklo_epi32(b[4 * j + 1], b[4 * j + 3]);
+    c[4 * j + 3] = _mm_unpackhi_epi32(b[4 * j + 1], b[4 * j + 3]);
+  }
+  for (int j = 0; j < 4; ++j) {
+    a[2 * j] = _mm_unpacklo_epi64(c[j], c[j + 4]);
+    a[2 * j + 1] = _mm_unpackhi_epi64(c[j], c[j + 4]);
+  }
+}
+
+constexpr int32_t kTurnRows = 8;
+// Column c of the 8 × 8 block whose row j starts at s + j × ss becomes the
+// 8 pixels at o + c × os.
+inline void turnBlock(uint16_t* o, ptrdiff_t os, const uint16_t* s, ptrdiff_t ss) {
+  V a[8];
+  for (int j = 0; j < 8; ++j) a[j] = load(s + j * ss);
+  transpose8x8(a);
+  for (int c = 0; c < 8; ++c) store(o + c * os, a[c]);
 }
 
 #include "graphics/pixel_span_kernels.inc"
@@ -210,6 +275,35 @@ inline void storeDoubledKeeping(uint16_t* row, V r, V keep) {
   store(row + 16, select(_mm256_unpackhi_epi16(m, m), load(row + 16), _mm256_unpackhi_epi16(q, q)));
 }
 
+// Two 8 × 8 blocks at once, one above the other: rows 0-7 of the pair in the
+// low halves, rows 8-15 in the high halves, so that the in-half unpacks of
+// the SSE2 transpose give each column's 16 pixels in one register.
+constexpr int32_t kTurnRows = 16;
+inline void turnBlock(uint16_t* o, ptrdiff_t os, const uint16_t* s, ptrdiff_t ss) {
+  V a[8];
+  for (int j = 0; j < 8; ++j) {
+    const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j * ss));
+    const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (j + 8) * ss));
+    a[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(upper), lower, 1);
+  }
+  V b[8];
+  V c[8];
+  for (int j = 0; j < 4; ++j) {
+    b[2 * j] = _mm256_unpacklo_epi16(a[2 * j], a[2 * j + 1]);
+    b[2 * j + 1] = _mm256_unpackhi_epi16(a[2 * j], a[2 * j + 1]);
+  }
+  for (int j = 0; j < 2; ++j) {
+    c[4 * j] = _mm256_unpacklo_epi32(b[4 * j], b[4 * j + 2]);
+    c[4 * j + 1] = _mm256_unpackhi_epi32(b[4 * j], b[4 * j + 2]);
+    c[4 * j + 2] = _mm256_unpacklo_epi32(b[4 * j + 1], b[4 * j + 3]);
+    c[4 * j + 3] = _mm256_unpackhi_epi32(b[4 * j + 1], b[4 * j + 3]);
+  }
+  for (int j = 0; j < 4; ++j) {
+    store(o + (2 * j) * os, _mm256_unpacklo_epi64(c[j], c[j + 4]));
+    store(o + (2 * j + 1) * os, _mm256_unpackhi_epi64(c[j], c[j + 4]));
+  }
+}
+
 #include "graphics/pixel_span_kernels.inc"
 
 }  // namespace avx2
@@ -258,6 +352,15 @@ inline void storeDoubledKeeping(uint16_t* row, V r, V keep) {
   store(row + 8, select(vzip2q_u16(keep, keep), load(row + 8), vzip2q_u16(r, r)));
 }
 
+// The blocks of the column turn are moved pixel by pixel here; the tiles
+// still keep them in the cache.
+constexpr int32_t kTurnRows = 8;
+inline void turnBlock(uint16_t* o, ptrdiff_t os, const uint16_t* s, ptrdiff_t ss) {
+  for (int j = 0; j < 8; ++j) {
+    for (int c = 0; c < 8; ++c) o[c * os + j] = s[j * ss + c];
+  }
+}
+
 #include "graphics/pixel_span_kernels.inc"
 
 }  // namespace neon
@@ -268,7 +371,11 @@ const SpanKernels* kernelsFor(SpanLevel level) {
     case SpanLevel::Scalar: return &scalar::kKernels;
 #if defined(LUMO_X86)
     case SpanLevel::Sse2: return &sse2::kKernels;
-    case SpanLevel::Avx2: return __builtin_cpu_supports("avx2") ? &avx2::kKernels : nullptr;
+    case SpanLevel::Avx2:
+      // The processor's features are read once; asking before that (from a
+      // static constructor) would see none.
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") ? &avx2::kKernels : nullptr;
 #endif
 #if defined(LUMO_NEON)
     case SpanLevel::Neon: return &neon::kKernels;
@@ -354,70 +461,9 @@ void alphaSpanDouble(uint16_t* top, uint16_t* bottom, const uint16_t* src, const
   kernels().alphaSpanDouble(top, bottom, src, alpha, n, level);
 }
 
-namespace {
-
-template <typename T>
-void gatherColumnsOneByOne(T* out, ptrdiff_t outStride, const T* src, ptrdiff_t srcStride,
-                           int32_t rows, int32_t cols, bool reversed) {
-  for (int32_t m = 0; m < rows; ++m) {
-    const T* row = src + (reversed ? rows - 1 - m : m) * srcStride;
-    for (int32_t c = 0; c < cols; ++c) out[c * outStride + m] = row[c];
-  }
-}
-
-#if defined(LUMO_X86)
-// Transposes the 8 × 8 block whose rows are a[0..7] into columns.
-using V = __m128i;
-inline void transpose8(V a[8]) {
-  const V b0 = _mm_unpacklo_epi16(a[0], a[1]), b1 = _mm_unpackhi_epi16(a[0], a[1]);
-  const V b2 = _mm_unpacklo_epi16(a[2], a[3]), b3 = _mm_unpackhi_epi16(a[2], a[3]);
-  const V b4 = _mm_unpacklo_epi16(a[4], a[5]), b5 = _mm_unpackhi_epi16(a[4], a[5]);
-  const V b6 = _mm_unpacklo_epi16(a[6], a[7]), b7 = _mm_unpackhi_epi16(a[6], a[7]);
-  const V c0 = _mm_unpacklo_epi32(b0, b2), c1 = _mm_unpackhi_epi32(b0, b2);
-  const V c2 = _mm_unpacklo_epi32(b1, b3), c3 = _mm_unpackhi_epi32(b1, b3);
-  const V c4 = _mm_unpacklo_epi32(b4, b6), c5 = _mm_unpackhi_epi32(b4, b6);
-  const V c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
-  a[0] = _mm_unpacklo_epi64(c0, c4);
-  a[1] = _mm_unpackhi_epi64(c0, c4);
-  a[2] = _mm_unpacklo_epi64(c1, c5);
-  a[3] = _mm_unpackhi_epi64(c1, c5);
-  a[4] = _mm_unpacklo_epi64(c2, c6);
-  a[5] = _mm_unpackhi_epi64(c2, c6);
-  a[6] = _mm_unpacklo_epi64(c3, c7);
-  a[7] = _mm_unpackhi_epi64(c3, c7);
-}
-#endif
-
-}  // namespace
-
 void gatherColumns(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrdiff_t srcStride,
                    int32_t rows, int32_t cols, bool reversed) {
-#if defined(LUMO_X86)
-  const int32_t fullRows = rows - rows % 8;
-  const int32_t fullCols = cols - cols % 8;
-  for (int32_t m0 = 0; m0 < fullRows; m0 += 8) {
-    for (int32_t c0 = 0; c0 < fullCols; c0 += 8) {
-      V a[8];
-      for (int32_t j = 0; j < 8; ++j) {
-        const int32_t m = m0 + j;
-        a[j] = sse2::load(src + (reversed ? rows - 1 - m : m) * srcStride + c0);
-      }
-      transpose8(a);
-      for (int32_t c = 0; c < 8; ++c) sse2::store(out + (c0 + c) * outStride + m0, a[c]);
-    }
-  }
-  // The right-hand columns of those rows, then the rows below.
-  for (int32_t m = 0; m < fullRows; ++m) {
-    const uint16_t* row = src + (reversed ? rows - 1 - m : m) * srcStride;
-    for (int32_t c = fullCols; c < cols; ++c) out[c * outStride + m] = row[c];
-  }
-  for (int32_t m = fullRows; m < rows; ++m) {
-    const uint16_t* row = src + (reversed ? rows - 1 - m : m) * srcStride;
-    for (int32_t c = 0; c < cols; ++c) out[c * outStride + m] = row[c];
-  }
-#else
-  gatherColumnsOneByOne(out, outStride, src, srcStride, rows, cols, reversed);
-#endif
+  kernels().gatherColumns(out, outStride, src, srcStride, rows, cols, reversed);
 }
 
 void gatherColumns(uint8_t* out, ptrdiff_t outStride, const uint8_t* src, ptrdiff_t srcStride,

@@ -61,6 +61,6 @@ int resetSurface(Surface& s, bool freeBuffers);
 // growing the buffers only when needed. Sets width, height and hasAlpha on
 // success; returns false (sizes unchanged) when memory ran out or the size
 // is negative or absurd.
-bool reserveSurface(Surface& s, int32_t width, int32_t height, bool withAlpha);
+[[nodiscard]] bool reserveSurface(Surface& s, int32_t width, int32_t height, bool withAlpha);
 
 }  // namespace lumo

@@ -212,6 +212,8 @@ int makeReflection(Surface& dst, const Surface& src, int32_t rows) {
   if (rows == 0) rows = src.height / 3;
   // A strip longer than the picture would repeat rows that do not exist.
   rows = std::min(rows, src.height);
+  // A picture of one or two rows has no third to reflect: nothing to draw.
+  if (rows == 0) return 0;
   if (!reserveSurface(dst, src.width, rows, true)) return 0;
   const size_t rowPixels = static_cast<size_t>(src.width);
   for (int32_t r = 0; r < rows; ++r) {
@@ -240,7 +242,9 @@ int rotateSurface(Surface& dst, const Surface& src, int32_t degrees, uint8_t fil
   const int64_t maxY = std::max({cy[1], cy[2], cy[3]});
   const int64_t dw = maxX - minX;
   const int64_t dh = maxY - minY;
-  if (dw > INT32_MAX || dh > INT32_MAX) return 0;
+  // A picture too small to cover a whole pixel once turned (1 × 1 at 45
+  // degrees) has an empty box: nothing to draw, like a scale to no pixels.
+  if (dw <= 0 || dh <= 0 || dw > INT32_MAX || dh > INT32_MAX) return 0;
   if (!reserveSurface(dst, static_cast<int32_t>(dw), static_cast<int32_t>(dh), src.hasAlpha)) return 0;
   std::memset(dst.pixels, fill, pixelCount(dst) * 2);
   if (src.hasAlpha) std::memset(dst.alpha, 0, pixelCount(dst));

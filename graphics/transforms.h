@@ -38,12 +38,14 @@ int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_
                 int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect);
 
 // The bottom `rows` rows of src upside down (0 = a third of its height, at
-// most its height), with opacity 20 everywhere. On failure dst is empty.
+// most its height), with opacity 20 everywhere. On failure, and when that
+// leaves no row (a picture of one or two rows), dst is empty and 0 returned.
 int makeReflection(Surface& dst, const Surface& src, int32_t rows);
 
 // Rotates src by whole degrees about its top-left corner into the bounding
 // box of the turned picture; uncovered pixels get the fill byte and, when
-// src has alpha, opacity 0. On failure dst keeps its size.
+// src has alpha, opacity 0. On failure, and when the box holds no pixel
+// (a 1 × 1 picture at 45 degrees), dst keeps its size and 0 is returned.
 int rotateSurface(Surface& dst, const Surface& src, int32_t degrees, uint8_t fill);
 
 }  // namespace lumo

@@ -38,7 +38,7 @@ struct ImageInfo {
   ImageFormat format = ImageFormat::Unknown;
   int32_t width = 0;
   int32_t height = 0;
-  bool hasAlpha = false;  // PNG with an alpha channel or tRNS, BMP with an alpha mask
+  bool hasAlpha = false;  // PNG with an alpha channel, BMP with an alpha mask
 };
 
 // What a decode did, for callers that care (tests, diagnostics).
@@ -60,18 +60,18 @@ class ImageDecoder {
   // Reads the header of the picture in bytes[0, size). Returns false when the
   // format is unknown, the header is damaged or truncated, or the stated size
   // is zero or larger than kMaxImagePixels; *error (when given) then names
-  // the format and the fault.
+  // the format and the fault ("PNG: first chunk is not IHDR").
   [[nodiscard]] virtual bool probe(const uint8_t* bytes, size_t size, ImageInfo* info,
-                     std::string* error) = 0;
+                                   std::string* error) = 0;
 
   // Decodes the picture that probe() described into `out`, scaled to
   // width × height (both ≥ 1, product ≤ kMaxImagePixels). `out` must hold
   // width × height × decodedChannels(info) bytes; rows run top to bottom,
   // tightly packed. At the picture's own size the pixels are exact. Returns
   // false for damaged or truncated data (out's contents are then undefined).
-  [[nodiscard]] virtual bool decode(const uint8_t* bytes, size_t size, const ImageInfo& info, int32_t width,
-                      int32_t height, uint8_t* out, DecodeReport* report,
-                      std::string* error) = 0;
+  [[nodiscard]] virtual bool decode(const uint8_t* bytes, size_t size, const ImageInfo& info,
+                                    int32_t width, int32_t height, uint8_t* out, DecodeReport* report,
+                                    std::string* error) = 0;
 };
 
 // The process-wide decoder. The program installs the codec decoder

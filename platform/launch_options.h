@@ -2,6 +2,8 @@
 //
 //   lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless] [--panel=WxH]
 //        [--orientation=0|1|2|4] [--audio-output=NAME] [--snapshot=FILE]
+//        [--start-screen=NAME]
+//        [--touch-axes=swap,invert-x,invert-y]
 //   lumo --command=playpause|next|previous|volume=N|savevolume
 //   lumo -RegServer | /UnregServer
 //   lumo --help | --version
@@ -19,6 +21,15 @@ namespace lumo::platform {
 
 enum class DisplayChoice { Auto, Window, Framebuffer, Headless };
 
+// How a framebuffer panel's touch screen lies against the panel's own axes
+// (--touch-axes), for controllers mounted swapped or mirrored: the axes are
+// exchanged first, then mirrored, both in the panel's own (unturned) axes.
+struct TouchAxes {
+  bool swap = false;
+  bool invertX = false;
+  bool invertY = false;
+};
+
 struct LaunchOptions {
   std::string folder;            // native path, "" when not given
   DisplayChoice display = DisplayChoice::Auto;
@@ -28,6 +39,8 @@ struct LaunchOptions {
   int orientation = 0;
   std::string audioOutput;        // "" = libmpv's own choice
   std::string snapshotPath;       // "" = none
+  std::string startScreen;        // --start-screen (screenshots), "" = the usual first screen
+  TouchAxes touchAxes;
   std::string command;            // --command value, "" when not given
   bool regServer = false;
   bool unregServer = false;

@@ -49,7 +49,7 @@ EvdevTranslator::Axis axis(int fd, unsigned code) {
 
 EvdevInput::~EvdevInput() { stop(); }
 
-void EvdevInput::start(HWND window, EventWaiter& waiter, int32_t viewWidth, int32_t viewHeight,
+void EvdevInput::start(HWND window, EventWaiter& waiter, const EvdevTranslator::TouchArea& area,
                        const std::string& folder) {
   stop();
   window_ = window;
@@ -69,7 +69,10 @@ void EvdevInput::start(HWND window, EventWaiter& waiter, int32_t viewWidth, int3
     auto* d = new Device;
     d->fd = fd;
     if (touch) {
-      d->translator.setTouchArea(viewWidth, viewHeight, axis(fd, ABS_X), axis(fd, ABS_Y));
+      EvdevTranslator::TouchArea touch = area;
+      touch.x = axis(fd, ABS_X);
+      touch.y = axis(fd, ABS_Y);
+      d->translator.setTouchArea(touch);
     }
     d->watch = waiter.watchFd(fd, POLLIN, [this, d](short revents) {
       if (!readEvents(*d) || (revents & (POLLERR | POLLHUP | POLLNVAL))) drop(d);

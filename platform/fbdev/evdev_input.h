@@ -21,9 +21,9 @@ namespace lumo::platform {
 class EvdevInput {
  public:
   ~EvdevInput();
-  // Opens the devices in `folder` and starts watching them; the touch
-  // area covers a view of viewWidth × viewHeight panel pixels.
-  void start(HWND window, EventWaiter& waiter, int32_t viewWidth, int32_t viewHeight,
+  // Opens the devices in `folder` and starts watching them; a touch screen
+  // covers `area` (its axis ranges are read from the device).
+  void start(HWND window, EventWaiter& waiter, const EvdevTranslator::TouchArea& area,
              const std::string& folder = "/dev/input");
   void stop();
   void setKeysTaken(bool taken) { keysTaken_ = taken; }

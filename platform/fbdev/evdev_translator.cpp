@@ -34,20 +34,35 @@ int virtualKeyForLinuxKey(uint16_t code) {
   return 0;
 }
 
-void EvdevTranslator::setTouchArea(int32_t viewWidth, int32_t viewHeight, Axis x, Axis y) {
-  viewWidth_ = viewWidth;
-  viewHeight_ = viewHeight;
-  axisX_ = x;
-  axisY_ = y;
-}
+void EvdevTranslator::setTouchArea(const TouchArea& area) { area_ = area; }
 
-int32_t EvdevTranslator::toView(int32_t v, const Axis& a, int32_t size) const {
+namespace {
+
+// A raw position on one axis to a pixel 0 … size − 1: the axis ends land on
+// the first and last pixels; positions beyond them stay on the panel.
+int32_t toPixel(int32_t v, const EvdevTranslator::Axis& a, int32_t size) {
   if (a.max <= a.min) return v < 0 ? 0 : (v >= size ? size - 1 : v);
   if (v < a.min) v = a.min;
   if (v > a.max) v = a.max;
-  // The axis ends land on the view's first and last pixels.
   const int64_t span = static_cast<int64_t>(a.max) - a.min;
   return static_cast<int32_t>((static_cast<int64_t>(v) - a.min) * (size - 1) / span);
+}
+
+}  // namespace
+
+EvdevTranslator::Point EvdevTranslator::toView() const {
+  const TouchAxes& cal = area_.calibration;
+  const int32_t w = area_.memWidth;
+  const int32_t h = area_.memHeight;
+  // On the panel, in its memory order.
+  int32_t px = cal.swap ? toPixel(rawY_, area_.y, w) : toPixel(rawX_, area_.x, w);
+  int32_t py = cal.swap ? toPixel(rawX_, area_.x, h) : toPixel(rawY_, area_.y, h);
+  if (cal.invertX) px = w - 1 - px;
+  if (cal.invertY) py = h - 1 - py;
+  // Into the view the user sees.
+  if (area_.orientation == 1) return {h - 1 - py, px};
+  if (area_.orientation == 4) return {py, w - 1 - px};
+  return {px, py};
 }
 
 void EvdevTranslator::feed(uint16_t type, uint16_t code, int32_t value, bool keysTaken, int scale,
@@ -74,9 +89,10 @@ void EvdevTranslator::feed(uint16_t type, uint16_t code, int32_t value, bool key
     }
     return;
   }
-  if (type != EV_SYN || code != SYN_REPORT || viewWidth_ <= 0 || viewHeight_ <= 0) return;
-  const int32_t x = toView(rawX_, axisX_, viewWidth_) / scale;
-  const int32_t y = toView(rawY_, axisY_, viewHeight_) / scale;
+  if (type != EV_SYN || code != SYN_REPORT || area_.memWidth <= 0 || area_.memHeight <= 0) return;
+  const Point view = toView();
+  const int32_t x = view.x / scale;
+  const int32_t y = view.y / scale;
   const LPARAM pos = makeLParam(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
   if (wantTouch_ && !touching_) {
     out->push_back({WM_LBUTTONDOWN, 1, pos});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/launch_options.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -26,8 +27,21 @@ class EvdevTranslator {
     int32_t min = 0;
     int32_t max = 0;
   };
-  // The touch device's axis ranges and the view they cover (panel pixels).
-  void setTouchArea(int32_t viewWidth, int32_t viewHeight, Axis x, Axis y);
+  // What the touch screen covers. A touch controller reports positions in
+  // the panel's own axes (its memory order), whatever way the picture is
+  // turned: a raw position is corrected by the calibration, placed on the
+  // memWidth × memHeight panel, and then turned into the view of the
+  // orientation (0 and 2 as they are; 1: view (x, y) = memory
+  // (y, memHeight − 1 − x); 4: view (x, y) = memory (memWidth − 1 − y, x)).
+  struct TouchArea {
+    int32_t memWidth = 0;
+    int32_t memHeight = 0;
+    uint8_t orientation = 0;
+    Axis x;  // the device's ranges of ABS_X and ABS_Y
+    Axis y;
+    TouchAxes calibration;
+  };
+  void setTouchArea(const TouchArea& area);
 
   // One event (type, code, value as in struct input_event). Key messages
   // are made only when keysTaken; pointer positions are divided by
@@ -36,10 +50,13 @@ class EvdevTranslator {
             std::vector<InputMessage>* out);
 
  private:
-  int32_t toView(int32_t v, const Axis& a, int32_t size) const;
+  struct Point {
+    int32_t x;
+    int32_t y;
+  };
+  Point toView() const;
 
-  int32_t viewWidth_ = 0, viewHeight_ = 0;
-  Axis axisX_, axisY_;
+  TouchArea area_;
   int32_t rawX_ = 0, rawY_ = 0;
   bool touching_ = false;      // finger on the glass as of the last report
   bool wantTouch_ = false;     // as the events since then say

@@ -7,8 +7,12 @@
 namespace lumo::platform {
 
 FramebufferBackend::FramebufferBackend(std::unique_ptr<FramebufferDevice> device, std::string path,
-                                       uint8_t orientation, EventWaiter* waiter)
-    : device_(std::move(device)), path_(std::move(path)), orientation_(orientation), waiter_(waiter) {}
+                                       uint8_t orientation, EventWaiter* waiter, TouchAxes touchAxes)
+    : device_(std::move(device)),
+      path_(std::move(path)),
+      orientation_(orientation),
+      waiter_(waiter),
+      touchAxes_(touchAxes) {}
 
 FramebufferBackend::~FramebufferBackend() { close(); }
 
@@ -51,8 +55,12 @@ bool FramebufferBackend::open(HWND window, PanelInfo* info, DisplayError* error)
                               mapping_ + layout_.offset);
   info->formatFlags = layout_.formatFlags;
   if (waiter_) {
-    const PanelMode view = viewOfMemory(layout_.width, layout_.height, orientation_);
-    input_.start(window, *waiter_, view.width, view.height);
+    EvdevTranslator::TouchArea touch;
+    touch.memWidth = layout_.width;
+    touch.memHeight = layout_.height;
+    touch.orientation = orientation_;
+    touch.calibration = touchAxes_;
+    input_.start(window, *waiter_, touch);
   }
   open_ = true;
   return true;
@@ -83,6 +91,8 @@ bool FramebufferBackend::openInput() {
 void FramebufferBackend::closeInput() { input_.setKeysTaken(false); }
 
 bool FramebufferBackend::setBlank(bool blank) { return open_ && device_->blank(blank); }
+
+bool FramebufferBackend::canBlank() { return open_ && device_->blank(false); }
 
 void FramebufferBackend::close() {
   input_.stop();

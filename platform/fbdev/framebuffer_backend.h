@@ -22,8 +22,9 @@ namespace lumo::platform {
 class FramebufferBackend : public DisplayBackend {
  public:
   // `waiter` is where the input devices are watched; null reads no input.
+  // `touchAxes` corrects how the touch screen lies on the panel.
   FramebufferBackend(std::unique_ptr<FramebufferDevice> device, std::string path, uint8_t orientation,
-                     EventWaiter* waiter);
+                     EventWaiter* waiter, TouchAxes touchAxes = {});
   ~FramebufferBackend() override;
 
   uint8_t accessPath() const override { return 1; }
@@ -33,6 +34,9 @@ class FramebufferBackend : public DisplayBackend {
   bool openInput() override;
   void closeInput() override;
   bool setBlank(bool blank) override;
+  // Asks the driver to unblank (the panel is on already): a driver without
+  // FBIOBLANK refuses.
+  bool canBlank() override;
   void close() override;
 
  private:
@@ -42,6 +46,7 @@ class FramebufferBackend : public DisplayBackend {
   std::string path_;
   uint8_t orientation_;
   EventWaiter* waiter_;
+  TouchAxes touchAxes_;
   EvdevInput input_;
   FramebufferLayout layout_;
   uint8_t* mapping_ = nullptr;

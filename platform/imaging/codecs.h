@@ -24,7 +24,7 @@ bool probeBmp(const uint8_t* bytes, size_t size, ImageInfo* info, std::string* e
 bool decodeBmp(const uint8_t* bytes, size_t size, const ImageInfo& info, int32_t width,
                int32_t height, uint8_t* out, DecodeReport* report, std::string* error);
 
-// Shared checks. Each sets *error (when given) to "<format> <fault>" and
+// Shared checks. Each sets *error (when given) to "<format>: <fault>" and
 // returns false.
 bool fail(std::string* error, const char* format, const char* fault);
 // The stated size is usable: both sides ≥ 1 and the product ≤ kMaxImagePixels.

@@ -1,4 +1,6 @@
-// The default decoder: picks the codec by the data's magic bytes.
+// The codec decoder: one table of the codecs, keyed by the format that
+// sniffImageFormat() (platform/linux/image_format.cpp, the contract's own
+// table of leading bytes) recognises.
 #include "platform/imaging/codec_image_decoder.h"
 
 #include "platform/imaging/codecs.h"
@@ -10,7 +12,7 @@ namespace imaging {
 bool fail(std::string* error, const char* format, const char* fault) {
   if (error) {
     error->assign(format);
-    error->append(" ");
+    error->append(": ");
     error->append(fault);
   }
   return false;
@@ -70,7 +72,6 @@ class CodecImageDecoder : public ImageDecoder {
     return codec->decode(bytes, size, info, width, height, out, r, error);
   }
 };
-
 
 }  // namespace
 }  // namespace imaging

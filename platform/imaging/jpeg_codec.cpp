@@ -30,6 +30,7 @@ struct JpegJob {
   jpeg_progress_mgr progress{};
   jmp_buf jump;
   bool dataEnded = false;  // the codec ran out of bytes and made up an end marker
+  bool inHeader = false;   // jpeg_read_header is running
   bool tooManyScans = false;
   char message[JMSG_LENGTH_MAX] = {0};
   const uint8_t* data = nullptr;
@@ -50,6 +51,11 @@ void onError(j_common_ptr c) {
   JpegJob* job = jobOf(c);
   if (job->tooManyScans) {
     std::strncpy(job->message, "has too many scans", sizeof job->message - 1);
+  } else if (job->dataEnded) {
+    // The codec's own complaint comes from the end marker it made up; the
+    // fault is the missing data.
+    std::strncpy(job->message, job->inHeader ? "header is truncated" : "data ends inside the picture",
+                 sizeof job->message - 1);
   } else {
     (*c->err->format_message)(c, job->message);
   }
@@ -77,7 +83,9 @@ void openJpeg(JpegJob& job) {
   job.cinfo.mem->max_memory_to_use = kMaxCodecMemory;
   job.cinfo.progress = &job.progress;
   jpeg_mem_src(&job.cinfo, job.data, static_cast<unsigned long>(job.size));
+  job.inHeader = true;
   jpeg_read_header(&job.cinfo, TRUE);
+  job.inHeader = false;
   if (job.dataEnded) {
     std::strncpy(job.message, "header is truncated", sizeof job.message - 1);
     longjmp(job.jump, 1);

@@ -61,7 +61,10 @@ bool runPng(png_structp png, png_infop pngInfo, PngJob& job) {
   if (w != static_cast<uint32_t>(job.info->width) || h != static_cast<uint32_t>(job.info->height)) {
     png_error(png, "header changed between reads");
   }
-  png_set_expand(png);  // palette and low bit depths to 8 bits, tRNS to alpha
+  // Palettes and low bit depths to 8 bits per channel. A tRNS chunk is not
+  // expanded: transparency comes from an alpha channel only (see probePng).
+  png_set_palette_to_rgb(png);
+  png_set_expand_gray_1_2_4_to_8(png);
   png_set_scale_16(png);
   png_set_gray_to_rgb(png);
   const int channels = decodedChannels(*job.info);
@@ -110,20 +113,14 @@ bool probePng(const uint8_t* bytes, size_t size, ImageInfo* info, std::string* e
   const uint32_t height = be32(ihdr + 12);
   const uint8_t colourType = ihdr[17];
   if (!sizeAcceptable(width, height, kFormat, error)) return false;
-  bool alpha = (colourType & 4) != 0;
-  // A tRNS chunk before the image data also gives transparency.
-  size_t pos = kSignatureBytes;
-  while (!alpha && size - pos >= 12) {
-    const uint32_t length = be32(bytes + pos);
-    const uint8_t* type = bytes + pos + 4;
-    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
-    if (std::memcmp(type, "tRNS", 4) == 0) alpha = true;
-    if (length > size - pos - 12) break;
-    pos += 12 + static_cast<size_t>(length);
-  }
+  // Only an alpha channel (grey or RGB with alpha) gives the picture an
+  // alpha plane. A tRNS chunk (a transparent palette entry or colour) does
+  // not: such a picture is opaque, so that the drawing mode chosen for it
+  // (keyed, mixed at a level) still applies; an alpha plane would override
+  // it. The palette colours of transparent entries are kept as they are.
   info->width = static_cast<int32_t>(width);
   info->height = static_cast<int32_t>(height);
-  info->hasAlpha = alpha;
+  info->hasAlpha = (colourType & 4) != 0;
   return true;
 }
 

@@ -33,7 +33,7 @@ const char* imageFormatName(ImageFormat format) {
   for (const Magic& m : kMagics) {
     if (m.format == format) return m.name;
   }
-  return "unknown";
+  return "image";
 }
 
 }  // namespace lumo::platform

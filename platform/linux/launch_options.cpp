@@ -1,5 +1,6 @@
 #include "platform/launch_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -30,15 +31,43 @@ bool valueOf(const std::string& arg, const char* name, std::string* value) {
   return true;
 }
 
+// "swap,invert-x": each word once at most, at least one word.
+bool parseTouchAxes(const std::string& list, TouchAxes* out) {
+  TouchAxes t;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string word = list.substr(start, comma - start);
+    bool* flag = word == "swap" ? &t.swap : word == "invert-x" ? &t.invertX : word == "invert-y" ? &t.invertY : nullptr;
+    if (!flag || *flag) return false;
+    *flag = true;
+    start = comma + 1;
+  }
+  *out = t;
+  return true;
+}
+
 }  // namespace
 
 const char* usageText() {
   return "usage: lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless]\n"
          "            [--panel=WxH] [--orientation=0|1|2|4] [--audio-output=NAME]\n"
-         "            [--snapshot=FILE]\n"
+         "            [--snapshot=FILE] [--start-screen=NAME]\n"
+         "            [--touch-axes=swap,invert-x,invert-y]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
          "       lumo -RegServer | -UnregServer\n"
-         "       lumo --help | --version\n";
+         "       lumo --help | --version\n"
+         "\n"
+         "  --snapshot=FILE      write FILE (PNG) with the last frame shown before the\n"
+         "                       program began to shut down; while it runs, SIGUSR1\n"
+         "                       (kill -USR1 PID) writes FILE at once and it goes on\n"
+         "  --start-screen=NAME  open a screen directly, for screenshots: music-list,\n"
+         "                       folder-browser, now-playing (with the first track),\n"
+         "                       now-playing-panel, album-list, quit\n"
+         "  --touch-axes=LIST    corrects a framebuffer panel's touch screen that\n"
+         "                       reports its axes exchanged (swap) or mirrored\n"
+         "                       (invert-x, invert-y), in the panel's own axes before\n"
+         "                       --orientation turns them; list the words that apply\n";
 }
 
 std::string helpText(const HelpFacts& facts) {
@@ -132,6 +161,22 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
         return false;
       }
       o.snapshotPath = v;
+    } else if (valueOf(arg, "--start-screen", &v)) {
+      static const char* const names[] = {"music-list", "folder-browser", "now-playing",
+                                          "now-playing-panel", "album-list", "quit"};
+      bool known = false;
+      for (const char* n : names) known = known || v == n;
+      if (!known) {
+        *error = "--start-screen takes music-list, folder-browser, now-playing, "
+                 "now-playing-panel, album-list or quit";
+        return false;
+      }
+      o.startScreen = v;
+    } else if (valueOf(arg, "--touch-axes", &v)) {
+      if (!parseTouchAxes(v, &o.touchAxes)) {
+        *error = "--touch-axes takes a list of swap, invert-x and invert-y, for example swap,invert-y";
+        return false;
+      }
     } else if (valueOf(arg, "--command", &v)) {
       if (v.empty()) {
         *error = "--command needs playpause, next, previous, volume=N or savevolume";

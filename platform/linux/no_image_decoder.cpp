@@ -19,10 +19,7 @@ class NoImageDecoder : public ImageDecoder {
 
  private:
   static bool refuse(ImageFormat format, std::string* error) {
-    if (error) {
-      *error = format == ImageFormat::Unknown ? std::string("image") : std::string(imageFormatName(format));
-      *error += ": no image decoder is installed";
-    }
+    if (error) *error = std::string(imageFormatName(format)) + ": no image decoder is installed";
     return false;
   }
 };

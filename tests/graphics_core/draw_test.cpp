@@ -60,7 +60,7 @@ TEST(DrawClipping, EveryEdgeOfSourceAndTarget) {
   for (const ClipCase& c : kClipCases) {
     // Into a Surface…
     Surface dst;
-    reserveSurface(dst, 16, 12, false);
+    ASSERT_TRUE(reserveSurface(dst, 16, 12, false));
     std::fill(dst.pixels, dst.pixels + 16 * 12, kBlank);
     EXPECT_EQ(composeSurface(dst, src, c.x, c.y, c.w, c.h, c.srcX, c.srcY, DrawCopy, 32), 1) << c.name;
     expectClipped(c, std::vector<uint16_t>(dst.pixels, dst.pixels + 16 * 12), 16, 12);
@@ -249,7 +249,7 @@ TEST(DrawModes, ComposeFollowsTheSameRules) {
 
 TEST(DrawModes, AlphaOpaqueAtFullLevelIsWeight31NotACopy) {
   Surface src;
-  reserveSurface(src, 1, 1, true);
+  ASSERT_TRUE(reserveSurface(src, 1, 1, true));
   src.pixels[0] = 0xFFFF;
   src.alpha[0] = 31;
   Display d;
@@ -260,17 +260,23 @@ TEST(DrawModes, AlphaOpaqueAtFullLevelIsWeight31NotACopy) {
 }
 
 TEST(DrawModes, KeyIsTheTopLeftOfTheRequestedRectangleEvenWhenClipped) {
-  // Column 0 is red, the rest blue; drawing from (1, 0) keys out blue, even
-  // though the top rows are clipped away and the first drawn pixel differs.
+  // A red picture with a green pixel at (1, 2) and a blue one at (3, 3).
+  // Drawn at (−1, −2), its first drawn pixel is the green one, but the key
+  // is the red of the requested corner (0, 0): only green and blue arrive.
   Surface src;
-  reserveSurface(src, 4, 4, false);
-  for (int32_t i = 0; i < 16; ++i) src.pixels[i] = i % 4 == 0 ? 0xF800 : 0x001F;
-  src.pixels[2 * 4 + 2] = 0x07E0;
+  ASSERT_TRUE(reserveSurface(src, 4, 4, false));
+  for (int32_t i = 0; i < 16; ++i) src.pixels[i] = 0xF800;
+  src.pixels[2 * 4 + 1] = 0x07E0;
+  src.pixels[3 * 4 + 3] = 0x001F;
   Display d;
   attachBackBuffer(d, 8, 8, kBlank);
-  drawSurface(src, &d, 0, -2, 3, 4, 1, 0, DrawKeyed, 32, 0);
-  EXPECT_EQ(memoryAt(d, 1, 0), 0x07E0);
-  for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}) EXPECT_EQ(memoryAt(d, x, y), kBlank);
+  drawSurface(src, &d, -1, -2, 0, 0, 0, 0, DrawKeyed, 32, 0);
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      const uint16_t want = x == 0 && y == 0 ? 0x07E0 : x == 2 && y == 1 ? 0x001F : kBlank;
+      EXPECT_EQ(memoryAt(d, x, y), want) << x << "," << y;
+    }
+  }
 }
 
 TEST(DrawOrientation, CornersLandWhereTheTableSays) {
@@ -286,7 +292,7 @@ TEST(DrawOrientation, CornersLandWhereTheTableSays) {
       {0, 0, 0, 0, 0},     {2, W - 1, H - 1, W - 1, H - 1},
   };
   Surface dot;
-  reserveSurface(dot, 1, 1, false);
+  ASSERT_TRUE(reserveSurface(dot, 1, 1, false));
   dot.pixels[0] = 0x1234;
   for (const Case& c : kCases) {
     Display d;
@@ -317,7 +323,7 @@ TEST(DrawOrientation, QuarterTurnsClipToTheTurnedSize) {
 
 TEST(DrawDouble, OnePixelBecomesABlock) {
   Surface dot;
-  reserveSurface(dot, 1, 1, false);
+  ASSERT_TRUE(reserveSurface(dot, 1, 1, false));
   dot.pixels[0] = 0x4321;
   Display d;
   attachBackBuffer(d, 12, 12, 0);

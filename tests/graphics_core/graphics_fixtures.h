@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include <gtest/gtest.h>
+
 #include "graphics/display.h"
 #include "graphics/surface.h"
 
@@ -42,7 +44,7 @@ inline uint16_t& memoryAt(Display& d, int32_t x, int32_t y) {
 // random opacities 0..31 with runs of 0 and 31 mixed in.
 inline void makeNoise(Surface& s, int32_t width, int32_t height, uint32_t seed, bool withAlpha) {
   std::mt19937 rng(seed);
-  reserveSurface(s, width, height, withAlpha);
+  ASSERT_TRUE(reserveSurface(s, width, height, withAlpha));
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   for (size_t i = 0; i < count; ++i) s.pixels[i] = static_cast<uint16_t>(rng());
   if (withAlpha) {
@@ -57,7 +59,7 @@ inline void makeNoise(Surface& s, int32_t width, int32_t height, uint32_t seed, 
 constexpr uint16_t positionPixel(int32_t x, int32_t y) { return static_cast<uint16_t>(y * 256 + x + 1); }
 
 inline void makePositions(Surface& s, int32_t width, int32_t height) {
-  reserveSurface(s, width, height, false);
+  ASSERT_TRUE(reserveSurface(s, width, height, false));
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) s.pixels[y * width + x] = positionPixel(x, y);
 }

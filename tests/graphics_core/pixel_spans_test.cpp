@@ -17,13 +17,12 @@ namespace {
 
 constexpr int32_t kMaxRun = 33;
 
-// The tests are run once for every instruction set; sets the processor
-// lacks are skipped.
+// The tests are run once for every instruction set that this build and
+// processor can run; the others are not registered at all, so that a
+// missing set does not show as a test that did not run.
 class PixelSpans : public testing::TestWithParam<pixels::SpanLevel> {
  protected:
-  void SetUp() override {
-    if (!pixels::useSpanLevel(GetParam())) GTEST_SKIP() << "instruction set not available here";
-  }
+  void SetUp() override { ASSERT_TRUE(pixels::useSpanLevel(GetParam())); }
   void TearDown() override { pixels::useSpanLevel(pixels::bestSpanLevel()); }
 };
 
@@ -32,10 +31,16 @@ std::string levelName(const testing::TestParamInfo<pixels::SpanLevel>& info) {
   return kNames[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, PixelSpans,
-                         testing::Values(pixels::SpanLevel::Scalar, pixels::SpanLevel::Sse2, pixels::SpanLevel::Avx2,
-                                         pixels::SpanLevel::Neon),
-                         levelName);
+std::vector<pixels::SpanLevel> availableLevels() {
+  std::vector<pixels::SpanLevel> levels;
+  for (pixels::SpanLevel l : {pixels::SpanLevel::Scalar, pixels::SpanLevel::Sse2, pixels::SpanLevel::Avx2,
+                              pixels::SpanLevel::Neon}) {
+    if (pixels::spanLevelAvailable(l)) levels.push_back(l);
+  }
+  return levels;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, PixelSpans, testing::ValuesIn(availableLevels()), levelName);
 
 TEST(PixelSpanLevels, BestLevelIsAvailable) {
   EXPECT_TRUE(pixels::spanLevelAvailable(pixels::bestSpanLevel()));

@@ -11,11 +11,11 @@
 #include "graphics_fixtures.h"
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
 #define LUMO_SANITIZED 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LUMO_SANITIZED 1
 #endif
 #if defined(__GLIBC__) && !defined(LUMO_SANITIZED)
@@ -117,7 +117,7 @@ TEST(SteadyState, TheCounterSeesAnAllocation) {
   allocations = 0;
   counting = true;
   Surface grown;
-  reserveSurface(grown, 10, 10, false);
+  ASSERT_TRUE(reserveSurface(grown, 10, 10, false));
   counting = false;
   EXPECT_EQ(allocations.load(), 1);
 #else

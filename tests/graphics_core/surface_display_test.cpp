@@ -46,7 +46,7 @@ TEST(SurfaceBuffers, RefusesImpossibleSizesAndKeepsTheOldOne) {
 
 TEST(SurfaceBuffers, ResetEmptiesAndOptionallyFrees) {
   Surface s;
-  reserveSurface(s, 8, 8, true);
+  ASSERT_TRUE(reserveSurface(s, 8, 8, true));
   EXPECT_EQ(resetSurface(s, false), 1);
   EXPECT_EQ(s.width, 0);
   EXPECT_EQ(s.height, 0);
@@ -63,6 +63,16 @@ TEST(SurfaceBuffers, ResetEmptiesAndOptionallyFrees) {
   destroySurface(s);
   initSurface(s);
   EXPECT_EQ(s.pixels, nullptr);
+}
+
+TEST(DisplayRecord, StartsClosedWithoutErrorOrBrush) {
+  const Display d;
+  EXPECT_EQ(d.lastError, 0u);
+  EXPECT_FALSE(d.suspended);
+  EXPECT_EQ(d.currentBrush, nullptr);
+  EXPECT_EQ(d.backBuffer, nullptr);
+  EXPECT_EQ(d.accessPath, 0);
+  EXPECT_FALSE(d.inputOpen);
 }
 
 class BackBufferTest : public testing::Test {
@@ -118,6 +128,10 @@ TEST_F(BackBufferTest, FillRectEdges) {
       {"far edges count as inside", 8, 6, 20, 20, 0},
       {"one corner on, the other far off", -10, -10, 2, 2, 4},
       {"the other corner on", 20, 20, 6, 5, 2},
+      {"a corner on the far corner counts", 8, 6, -3, -3, 48},
+      {"a corner on the right edge counts", 8, 2, -1, 4, 16},
+      {"a corner on the bottom edge counts", 2, 6, 4, -5, 12},
+      {"a corner past the edges does not", 9, 7, -3, -3, 0},
       {"empty", 3, 3, 3, 5, 0},
   };
   for (const Case& c : kCases) {

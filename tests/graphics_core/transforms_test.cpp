@@ -85,6 +85,13 @@ TEST(ScaleSurface, SizesAndNearestPixels) {
     EXPECT_EQ(dst.width, c.dw) << c.w << "x" << c.h;
     EXPECT_EQ(dst.height, c.dh) << c.w << "x" << c.h;
   }
+  // 3 × 2 into 4 × 3: the width for the full height, 3 × 3 / 2 = 4 (cut
+  // down), just fits, so the height stays 3 rather than 2 × 4 / 3 = 2.
+  Surface small, fitted;
+  test::makePositions(small, 3, 2);
+  ASSERT_EQ(scaleSurface(fitted, small, 4, 3, true), 1);
+  EXPECT_EQ(fitted.width, 4);
+  EXPECT_EQ(fitted.height, 3);
   Surface half;
   scaleSurface(half, src, 50, 25, false);
   EXPECT_EQ(at(half, 0, 0), positionPixel(0, 0));
@@ -234,6 +241,28 @@ TEST(RotateSurface, EveryAngleMatchesTheFixedPointWalk) {
       }
     }
   }
+}
+
+// Results without a single pixel are refused, and nothing is written
+// through the empty buffer of the destination.
+TEST(Transforms, EmptyResultsAreRefused) {
+  Surface dot, strip, dst;
+  test::makePositions(dot, 1, 1);
+  EXPECT_EQ(rotateSurface(dst, dot, 45, 0), 0);
+  EXPECT_EQ(dst.width, 0);
+  EXPECT_EQ(dst.pixels, nullptr);
+  for (int32_t height : {1, 2}) {
+    test::makePositions(strip, 6, height);
+    EXPECT_EQ(makeReflection(dst, strip, 0), 0) << height;
+    EXPECT_EQ(dst.width, 0);
+    EXPECT_EQ(dst.height, 0);
+    EXPECT_FALSE(dst.hasAlpha);
+  }
+  // Three rows give one.
+  test::makePositions(strip, 6, 3);
+  ASSERT_EQ(makeReflection(dst, strip, 0), 1);
+  EXPECT_EQ(dst.height, 1);
+  EXPECT_EQ(at(dst, 4, 0), positionPixel(4, 2));
 }
 
 TEST(Transforms, EmptySourcesReturnZero) {

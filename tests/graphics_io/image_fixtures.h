@@ -54,6 +54,39 @@ inline std::string encodePng(int w, int h, bool alpha, const PixelFn& pixel,
   return out;
 }
 
+// A palette PNG of w × h pixels, 8 bits per index; `palette` gives each
+// entry's colour and its tRNS opacity (a tRNS chunk is written when any
+// entry is not opaque).
+inline std::string encodePalettePng(int w, int h, const std::vector<Rgba>& palette,
+                                    const std::function<uint8_t(int x, int y)>& index) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, appendPng, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> colours;
+  std::vector<png_byte> opacity;
+  bool translucent = false;
+  for (const Rgba& p : palette) {
+    colours.push_back(png_color{p.r, p.g, p.b});
+    opacity.push_back(p.a);
+    translucent = translucent || p.a != 255;
+  }
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  if (translucent) png_set_tRNS(png, info, opacity.data(), static_cast<int>(opacity.size()), nullptr);
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
+  std::vector<png_bytep> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    rows[y] = pixels.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) rows[y][x] = index(x, y);
+  }
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 // A baseline (or progressive) YCbCr JPEG of w × h pixels.
 inline std::string encodeJpeg(int w, int h, const PixelFn& pixel, int quality = 90,
                               bool progressive = false) {

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/player_state.h"
+#include "graphics/draw.h"
 #include "platform/image_decoder.h"
 #include "platform/text_codec.h"
+#include "tests/graphics_core/graphics_fixtures.h"
 #include "tests/graphics_io/image_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -82,6 +85,40 @@ TEST_F(ImageLoaderTest, PngAlphaBecomesFiveBitPlane) {
   }
   EXPECT_EQ(31, s.alpha[0]);
   EXPECT_EQ(0, s.alpha[1]);
+}
+
+// Transparency comes from an alpha channel only. A palette picture with a
+// tRNS chunk loads opaque, with the colours of its entries, so that the
+// drawing mode chosen for it still applies: keyed drawing leaves out its
+// top-left colour, however the chunk marked the entries.
+TEST_F(ImageLoaderTest, PaletteTransparencyDoesNotMakeAnAlphaPlane) {
+  const std::vector<Rgba> palette = {{248, 0, 248, 0}, {248, 0, 0, 255}, {0, 0, 248, 128}};
+  const auto index = [](int x, int y) -> uint8_t { return static_cast<uint8_t>((x + y) % 3); };
+  const std::u16string path = put("keyed.png", test::encodePalettePng(6, 3, palette, index));
+  Surface s;
+  ASSERT_EQ(1, loadImage(s, display_, path.c_str(), kFitNatural, 0, 0));
+  ASSERT_EQ(6, s.width);
+  ASSERT_EQ(3, s.height);
+  EXPECT_FALSE(s.hasAlpha);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 6; ++x) ASSERT_EQ(pack(palette[index(x, y)]), s.pixels[y * 6 + x]) << x << "," << y;
+  }
+
+  Display target;
+  test::attachBackBuffer(target, 6, 3, 0x1234);
+  ASSERT_EQ(1, drawSurface(s, &target, 0, 0, 0, 0, 0, 0, DrawKeyed, 32, 0));
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const uint16_t want = index(x, y) == 0 ? 0x1234 : pack(palette[index(x, y)]);
+      ASSERT_EQ(want, target.backBuffer[y * 6 + x]) << x << "," << y;
+    }
+  }
+  test::detachBackBuffer(target);
+
+  // Fitted into a box, the same holds.
+  ASSERT_EQ(1, loadImage(s, display_, path.c_str(), kFitInside, 12, 12));
+  EXPECT_FALSE(s.hasAlpha);
+  EXPECT_EQ(12, s.width);
 }
 
 TEST_F(ImageLoaderTest, MissingFileEmptiesTheSurface) {
@@ -164,20 +201,21 @@ TEST_F(ImageLoaderTest, DamagedOrHostileFilesAreRefused) {
   struct Case {
     const char* name;
     std::string bytes;
+    const char* fault;  // what the loader says, format first
   } cases[] = {
-      {"empty", ""},
-      {"not a picture", "just some text, no magic"},
-      {"png header cut", png.substr(0, 20)},
-      {"png data cut", png.substr(0, png.size() / 2)},
-      {"png huge", hugePng},
-      {"jpeg header cut", jpeg.substr(0, 100)},
-      {"jpeg data cut", jpeg.substr(0, jpeg.size() * 2 / 3)},
-      {"bmp header cut", bmp.substr(0, 30)},
-      {"bmp pixels cut", bmp.substr(0, bmp.size() - 5)},
-      {"bmp huge", hugeBmp},
-      {"bmp 8-bit", bmp8},
-      {"bmp compressed", bmpRle},
-      {"bmp offset outside", bmpOffset},
+      {"empty", "", "file is empty"},
+      {"not a picture", "just some text, no magic", "image: format not recognised"},
+      {"png header cut", png.substr(0, 20), "PNG: header is truncated"},
+      {"png data cut", png.substr(0, png.size() / 2), "PNG: data ends inside the picture"},
+      {"png huge", hugePng, "PNG: picture is too large"},
+      {"jpeg header cut", jpeg.substr(0, 100), "JPEG: header is truncated"},
+      {"jpeg data cut", jpeg.substr(0, jpeg.size() * 2 / 3), "JPEG: data ends inside the picture"},
+      {"bmp header cut", bmp.substr(0, 30), "BMP: header is truncated"},
+      {"bmp pixels cut", bmp.substr(0, bmp.size() - 5), "BMP: pixel data is truncated"},
+      {"bmp huge", hugeBmp, "BMP: picture is too large"},
+      {"bmp 8-bit", bmp8, "BMP: bit depth is not 16, 24 or 32"},
+      {"bmp compressed", bmpRle, "BMP: compression is not supported"},
+      {"bmp offset outside", bmpOffset, "BMP: pixel data lies outside the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,11 +223,32 @@ TEST_F(ImageLoaderTest, DamagedOrHostileFilesAreRefused) {
     for (uint32_t mode : {kFitNatural, kFitInside}) {
       Surface s;
       preload(s);
-      EXPECT_EQ(0, loadImage(s, display_, path.c_str(), mode, 50, 50));
+      std::string why;
+      EXPECT_EQ(0, loadImage(s, display_, path.c_str(), mode, 50, 50, &why));
+      EXPECT_EQ(c.fault, why);
       EXPECT_EQ(0, s.width);
       EXPECT_EQ(0, s.height);
       EXPECT_FALSE(s.hasAlpha);
     }
+  }
+}
+
+// With "DebugOn" a refused picture leaves one diagnostic line saying why;
+// without it, none.
+TEST_F(ImageLoaderTest, RefusalIsLoggedWhenDebugging) {
+  const std::string png = encodePng(16, 16, false, gradient);
+  const std::u16string path = put("cut.png", png.substr(0, png.size() / 2));
+  const std::string logFile = dir_.file("lumo.log");
+  for (bool debugging : {true, false}) {
+    ASSERT_TRUE(diagnosticLog.openLog(platform::fromNativePath(logFile)));
+    debugLog = debugging;
+    Surface s;
+    EXPECT_EQ(0, loadImage(s, display_, path.c_str(), kFitNatural, 0, 0));
+    debugLog = false;
+    diagnosticLog.closeLog();
+    const std::string log = test::readUtf16File(logFile);
+    const std::string line = "loadImage " + platform::utf16ToUtf8(path) + ": PNG: data ends inside the picture";
+    EXPECT_EQ(debugging, log.find(line) != std::string::npos) << log;
   }
 }
 
@@ -201,7 +260,7 @@ TEST(ImageDecoder, AbsurdSizesRefusedAtProbe) {
   std::string error;
   EXPECT_FALSE(platform::imageDecoder().probe(reinterpret_cast<const uint8_t*>(png.data()),
                                               png.size(), &info, &error));
-  EXPECT_EQ("PNG picture is too large", error);
+  EXPECT_EQ("PNG: picture is too large", error);
 }
 
 TEST_F(ImageLoaderTest, FitModeScalesDuringDecoding) {

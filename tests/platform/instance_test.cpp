@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/instance.h"
@@ -52,21 +53,26 @@ TEST(Instance, SecondGuardSeesTheFirstAndReachesItsServer) {
   InstanceGuard second;
   EXPECT_EQ(second.acquire(dir.path()), InstanceState::OtherRunning);
 
+  // The client blocks until this thread's waiter serves its request; its
+  // result is read only after it has been joined.
   std::string error;
-  bool delivered = false;
-  std::thread client([&] { delivered = sendControlRequest(dir.path(), "command 304 42", &error); });
-  while (!delivered && error.empty()) waiter.wait(50);
-  client.join();
-  EXPECT_TRUE(delivered) << error;
+  const auto send = [&](const char* line) {
+    bool delivered = false;
+    std::atomic<bool> finished{false};
+    std::thread client([&] {
+      delivered = sendControlRequest(dir.path(), line, &error);
+      finished.store(true);
+    });
+    while (!finished.load()) waiter.wait(50);
+    client.join();
+    return delivered;
+  };
+  EXPECT_TRUE(send("command 304 42")) << error;
   EXPECT_EQ(seen.id, 304u);
   EXPECT_EQ(seen.lparam, 42);
 
-  delivered = false;
   error.clear();
-  std::thread client2([&] { delivered = sendControlRequest(dir.path(), "raise", &error); });
-  while (!delivered && error.empty()) waiter.wait(50);
-  client2.join();
-  EXPECT_FALSE(delivered);
+  EXPECT_FALSE(send("raise"));
   EXPECT_EQ(error, "not handled");
 
   first.stop();
