@@ -146,12 +146,12 @@ const Backend<PlayerMake> kPlayers[] = {
 // --- telephony and power ------------------------------------------------
 // Each reports once and stands aside when its system service is missing.
 
-const Backend<void (*)()> kTelephony[] = {
-    {"modemmanager", nullptr, true, &installModemManagerLines},
+const Backend<std::unique_ptr<LineService> (*)()> kTelephony[] = {
+    {"modemmanager", nullptr, true, &makeModemManagerLines},
 };
 
-const Backend<void (*)()> kPower[] = {
-    {"logind-upower", nullptr, true, [] { installLinuxPowerService(); }},
+const Backend<std::unique_ptr<PowerService> (*)()> kPower[] = {
+    {"logind-upower", nullptr, true, [] { return makeLinuxPowerService(); }},
 };
 
 struct BusMake {
@@ -185,10 +185,8 @@ bool installBackends(const LaunchOptions& options, Teardown& teardown, std::stri
   }
   player->create.install(options);
 
-  for (const auto* b : {pick(kTelephony, ""), pick(kPower, "")}) {
-    if (b) b->create();
-  }
-  return true;
+  return installService(kTelephony, "telephony line service", teardown, error) &&
+         installService(kPower, "power manager", teardown, error);
 }
 
 std::vector<std::string_view> displayBackendNames() {

@@ -41,8 +41,8 @@ class DeviceTest : public ::testing::Test {
     oldWindows_ = platform::Service<platform::WindowSystem>::install(&ws);
     ws.bindToCurrentThread();
     oldRegistry_ = platform::Service<platform::Registry>::install(&reg);
-    oldLines_ = platform::setLineService(&lines);
-    oldPower_ = platform::setPowerService(&powerManager);
+    oldLines_ = platform::Service<platform::LineService>::install(&lines);
+    oldPower_ = platform::Service<platform::PowerService>::install(&powerManager);
     ASSERT_TRUE(diagnosticLog.openLog(platform::fromNativePath(logDir_.file("lumo.log"))));
     platform::setReportSink([](std::u16string_view m) { logLine(u"%s", std::u16string(m).c_str()); });
     ws.registerClass(platform::WNDCLASS{u"Lumo", &DeviceTest::mainProc, 0});
@@ -61,8 +61,8 @@ class DeviceTest : public ::testing::Test {
     diagnosticLog.closeLog();
     debugLog = false;
     playerState.mainWindow = nullptr;
-    platform::setPowerService(oldPower_);
-    platform::setLineService(oldLines_);
+    platform::Service<platform::PowerService>::install(oldPower_);
+    platform::Service<platform::LineService>::install(oldLines_);
     platform::Service<platform::Registry>::install(oldRegistry_);
     platform::Service<platform::WindowSystem>::install(oldWindows_);
     platform::Service<platform::Clock>::install(oldClock_);
