@@ -29,7 +29,8 @@ std::vector<std::string> mpvAudioOutputs() {
   mpv_handle* mpv = mpv_create();
   if (!mpv) return names;
   for (const auto& [name, value] : {std::pair{"config", "no"}, {"terminal", "no"}, {"video", "no"},
-                                    {"load-scripts", "no"}, {"idle", "yes"}}) {
+                                    {"load-scripts", "no"}, {"idle", "yes"},
+                                    {"osd-font-provider", "none"}, {"sub-font-provider", "none"}}) {
     mpv_set_option_string(mpv, name, value);
   }
   if (mpv_initialize(mpv) >= 0) {
