@@ -164,6 +164,24 @@ T& installOwned(Teardown& teardown, const char* name, std::shared_ptr<T> object)
   return *object;
 }
 
+// A second start: the running instance is brought to the front. It
+// listens once its own start-up is done, so a start close behind it waits
+// a little for that.
+int raiseRunningInstance(const std::string& runtime) {
+  std::string error;
+  bool answered = false;
+  for (int attempt = 0; attempt < 30 && !answered; ++attempt) {
+    if (attempt > 0) ::usleep(100 * 1000);
+    answered = sendControlRequest(runtime, "raise", &error);
+  }
+  if (!answered) {
+    std::fprintf(stderr, "lumo: Lumo is already running but did not answer: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "lumo: Lumo is already running; it was brought to the front\n");
+  return 0;
+}
+
 // The registration switches run against the settings files alone.
 int runRegistration(const LaunchOptions& options) {
   Registry reg;
@@ -183,22 +201,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   teardown.add("instance lock", [instance] {});
   const std::string runtime = toNativePath(folders().runtime);
   const InstanceState state = instance->acquire(runtime);
-  if (state == InstanceState::OtherRunning) {
-    // The first instance listens once its start-up is done; a start close
-    // behind it waits a little for that.
-    std::string error;
-    bool answered = false;
-    for (int attempt = 0; attempt < 30 && !answered; ++attempt) {
-      if (attempt > 0) ::usleep(100 * 1000);
-      answered = sendControlRequest(runtime, "raise", &error);
-    }
-    if (!answered) {
-      std::fprintf(stderr, "lumo: Lumo is already running but did not answer: %s\n", error.c_str());
-      return 1;
-    }
-    std::fprintf(stderr, "lumo: Lumo is already running; it was brought to the front\n");
-    return 0;
-  }
+  if (state == InstanceState::OtherRunning) return raiseRunningInstance(runtime);
 
   Clock& clock = installOwned<Clock>(teardown, "clock", std::make_shared<MonotonicClock>());
   Registry& reg = installOwned<Registry>(teardown, "registry", std::make_shared<Registry>());
