@@ -12,8 +12,9 @@
 #include "app/backends.h"
 #include "app/launch_checks.h"
 #include "app/main_window.h"
-#include "app/shutdown.h"
 #include "app/registration.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
 #include "app/teardown.h"
 #include "core/log.h"
 #include "core/player_state.h"
@@ -72,6 +73,10 @@ int sendCommand(const std::string& name) {
   std::string line, error;
   if (!commandRequest(name, &line)) {
     return commandLineError("--command takes playpause, next, previous, volume=N (0..100) or savevolume");
+  }
+  if (folders().runtime.empty()) {
+    std::fprintf(stderr, "lumo: %s\n", folders().runtimeFault.c_str());
+    return 1;
   }
   if (!sendControlRequest(toNativePath(folders().runtime), line, &error)) {
     std::fprintf(stderr, "lumo: %s\n", error.c_str());
@@ -202,6 +207,12 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   const std::string runtime = toNativePath(folders().runtime);
   const InstanceState state = instance->acquire(runtime);
   if (state == InstanceState::OtherRunning) return raiseRunningInstance(runtime);
+  if (state == InstanceState::Failed) {
+    const std::string why = runtime.empty() ? folders().runtimeFault : instance->error();
+    logLine(u"single-instance lock: %hs", why.c_str());
+    std::fprintf(stderr, "lumo: cannot take the single-instance lock: %s\n", why.c_str());
+    return 1;
+  }
 
   Clock& clock = installOwned<Clock>(teardown, "clock", std::make_shared<MonotonicClock>());
   Registry& reg = installOwned<Registry>(teardown, "registry", std::make_shared<Registry>());
@@ -235,6 +246,9 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   teardown.add("display", [] { closeDisplay(display); });
   teardown.add("shutdown sequence", [] { runShutdown(); });
 
+  // A signal before the window exists: nothing of the program's own has
+  // started to undo.
+  if (startupStopRequested()) return 0;
   if (!ws.registerClass(WNDCLASS{kMainWindowClass, mainWindowProc, 0})) return kGenericFailure;
   const DisplayMode mode = queryDisplayMode();
   int width = mode.width;
@@ -283,7 +297,11 @@ int lumoMain(int argc, char** argv) {
   // instance cannot open it (the first holds it without sharing) and so
   // writes nothing.
   Teardown teardown;
-  diagnosticLog.openLog(u"lumo.log");
+  LONG logError = ERROR_SUCCESS;
+  if (!diagnosticLog.openLog(u"lumo.log", &logError) && logError != ERROR_SHARING_VIOLATION) {
+    std::fprintf(stderr, "lumo: cannot write the log %s (a symbolic link, not a regular file, or no permission); running without it\n",
+                 toNativePath(diagnosticLog.path()).c_str());
+  }
   setReportSink([](std::u16string_view m) { logLine(u"%s", std::u16string(m).c_str()); });
   teardown.add("log", [] {
     setReportSink(nullptr);

@@ -52,7 +52,7 @@ LRESULT onCreate(HWND hwnd) {
   playerState.mainWindow = hwnd;
   if (!runStartup()) {
     runShutdown();
-    PostQuitMessage(kStartupFailedCode);
+    PostQuitMessage(startupStoppedBySignal() ? 0 : kStartupFailedCode);
     return 0;
   }
   noteStartupFinished();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "device/phone_status.h"
 #include "device/power.h"
 #include "device/telephony.h"
+#include "platform/instance.h"
 #include "platform/last_error.h"
 #include "platform/com.h"
 #include "platform/launch_options.h"
@@ -117,6 +119,21 @@ std::u16string parentFolder(std::u16string_view path) {
   return std::u16string(path.substr(0, slash));
 }
 
+namespace {
+bool gStoppedBySignal = false;
+}
+
+bool startupStoppedBySignal() { return gStoppedBySignal; }
+
+bool startupStopRequested() {
+  const int sig = takePendingTerminationSignal();
+  if (sig == 0) return false;
+  gStoppedBySignal = true;
+  logLine(u"start-up stopped by signal %d", sig);
+  std::fprintf(stderr, "lumo: start-up stopped by signal %d (%s)\n", sig, strsignal(sig));
+  return true;
+}
+
 bool startupFailure(std::u16string_view errorText) {
   logLine(u"%s", std::u16string(errorText).c_str());
   messageBox(u"Lumo", errorText);
@@ -128,6 +145,7 @@ bool runStartup() {
   computeScreenMetricsPart1(queryDisplayMode());
   // 2. Settings.
   loadSettings();
+  if (startupStopRequested()) return false;
   // A folder named on the command line becomes the library root, as if it
   // had been picked in the folder browser.
   if (!launchOptions().folder.empty()) {
@@ -158,6 +176,7 @@ bool runStartup() {
           playerState.screenHeight, playerState.drawOrientation, accessPath);
   // 9.
   if (opened != 1) return startupFailure(utf8ToUtf16(displayErrorText()));
+  if (startupStopRequested()) return false;
   // 10. Scale, sizes, thirds.
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
   // 11. Library folders. A root written by hand in the system's own form
@@ -165,15 +184,14 @@ bool runStartup() {
   settings.libraryRoot = programFolderPath(settings.libraryRoot);
   if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
-  // 12. The skin, the language texts, the layout; the signal bars at
-  // start-up.
+  // 12. The skin (which reads the signal bars at start-up, so the phone
+  // state is provided first), the language texts, the layout.
+  startConnectivityProvider(playerState.mainWindow);
+  startPhoneStateProvider(playerState.mainWindow);
   loadSkin();
   loadLanguage();
   computeLayout();
   connectScreens();
-  startConnectivityProvider(playerState.mainWindow);
-  startPhoneStateProvider(playerState.mainWindow);
-  readSignalStrength();
   // 13. Status: operator, clock, battery, connectivity.
   readOperator();
   refreshClock();
@@ -185,6 +203,7 @@ bool runStartup() {
   buildLibrary();
   refreshMusicListRows();
   resetRowCache();
+  if (startupStopRequested()) return false;
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;
