@@ -45,7 +45,7 @@ class DeviceTest : public ::testing::Test {
     oldPower_ = platform::Service<platform::PowerService>::install(&powerManager);
     ASSERT_TRUE(diagnosticLog.openLog(platform::fromNativePath(logDir_.file("lumo.log"))));
     platform::setReportSink([](std::u16string_view m) { logLine(u"%s", std::u16string(m).c_str()); });
-    ws.registerClass(platform::WNDCLASS{u"Lumo", &DeviceTest::mainProc, 0});
+    ASSERT_TRUE(ws.registerClass(platform::WNDCLASS{u"Lumo", &DeviceTest::mainProc, 0}));
     mainWindow = ws.createWindow(u"Lumo", u"Lumo", 0, 0, 0, 480, 640, nullptr);
     playerState.mainWindow = mainWindow;
     ws.showWindow(mainWindow, platform::SW_SHOW);

@@ -126,7 +126,7 @@ class QueueTest : public PlaybackTest {
     platform::HKEY key;
     uint32_t v = 99;
     if (reg.openKey(platform::HKEY_CURRENT_USER, kProgramKey, &key) == platform::ERROR_SUCCESS) {
-      reg.queryDword(key, u"Status", &v);
+      if (reg.queryDword(key, u"Status", &v) != platform::ERROR_SUCCESS) v = 98;  // no readable value
       reg.closeKey(key);
     }
     return v;
