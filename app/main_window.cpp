@@ -48,15 +48,16 @@ bool onPlayingScreens() {
 
 // Messages ------------------------------------------------------------------
 
-// Creation runs the start-up sequence. A failed start-up undoes what it
-// made with the shutdown sequence (the resume state is left as the last
-// run saved it) and ends the loop; the entry function then reports it.
+// Creation runs the start-up sequence, then starts the power watcher. A
+// failed start-up undoes what it made with the same shutdown sequence as a
+// close (the resume state is left as the last run saved it), and ends the
+// loop with kStartupFailedCode (0 when a termination signal stopped it).
 LRESULT onCreate(HWND hwnd, WPARAM, LPARAM) {
   playerState.mainWindow = hwnd;
   if (!runStartup()) {
     mw().startupFailed = true;
     runShutdown();
-    PostQuitMessage(0);
+    PostQuitMessage(startupStoppedBySignal() ? 0 : kStartupFailedCode);
     return 0;
   }
   noteStartupFinished();

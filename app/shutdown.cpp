@@ -1,5 +1,6 @@
 #include "app/shutdown.h"
 
+#include "app/backends.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/window_ids.h"
@@ -11,7 +12,6 @@
 #include "library/media_library_file.h"
 #include "library/shared_media_file_reader.h"
 #include "platform/display_backend.h"
-#include "platform/media_remote.h"
 #include "platform/status_providers.h"
 #include "platform/window_system.h"
 #include "playback/playback.h"
@@ -69,7 +69,7 @@ void runShutdown() {
   // remote-control plug-ins are released; then the media remote on the
   // session bus.
   closeRemoteRoute();
-  stopMediaRemote();
+  stopBus();
   // 8. The player host ("Closing 2" to "Closing 4"); after it no thread of
   // the player posts to the window.
   closePlayerHost();

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/window_ids.h"
-#include "platform/media_remote.h"
+#include "platform/mpris/mpris_service.h"
 #include "platform/mpris/bus_text.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"

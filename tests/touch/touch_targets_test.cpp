@@ -8,6 +8,7 @@
 #include "core/gestures.h"
 #include "platform/clock.h"
 #include "platform/event_waiter.h"
+#include "platform/service.h"
 #include "platform/window_system.h"
 #include "playback/playback.h"
 #include "screens/album_flow.h"
@@ -24,10 +25,10 @@ class TouchTest : public ScreenTest {
  protected:
   void SetUp() override {
     openScreen(240, 320);
-    oldClock_ = setClock(&clock);
-    oldWindows_ = setWindows(&ws);
+    oldClock_ = Service<Clock>::install(&clock);
+    oldWindows_ = Service<WindowSystem>::install(&ws);
     ws.bindToCurrentThread();
-    ws.registerClass(WNDCLASS{u"LumoTest", &TouchTest::proc, 0});
+    ASSERT_TRUE(ws.registerClass(WNDCLASS{u"LumoTest", &TouchTest::proc, 0}));
     window = ws.createWindow(u"LumoTest", u"Lumo", 0, 0, 0, 240, 320, nullptr);
     playerState.mainWindow = window;
     playerState.firstShowPending = false;
@@ -45,8 +46,8 @@ class TouchTest : public ScreenTest {
     resetAlbumFlow();
     listFrame = ListFrame{};
     playerState.mainWindow = nullptr;
-    setWindows(oldWindows_);
-    setClock(oldClock_);
+    Service<WindowSystem>::install(oldWindows_);
+    Service<Clock>::install(oldClock_);
     ScreenTest::TearDown();
   }
 
@@ -71,7 +72,7 @@ class TouchTest : public ScreenTest {
     HKEY k;
     if (registry().openKey(HKEY_CURRENT_USER, kProgramKey, &k) != ERROR_SUCCESS) return 999;
     uint32_t v = 999;
-    registry().queryDword(k, name, &v);
+    if (registry().queryDword(k, name, &v) != ERROR_SUCCESS) v = 999;
     registry().closeKey(k);
     return v;
   }
