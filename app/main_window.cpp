@@ -277,12 +277,20 @@ void keyUpRules(int key) {
   switch (key) {
     case VK_LEFT: previousTrack(); break;
     case VK_RIGHT: advance(); break;
-    case kKeyReturn:
-    case kKeySpace: playPauseRequest(); break;
+    case kKeyReturn: playPauseRequest(); break;
     case kKeyF1: previousAlbum(); break;
     case kKeyF2: nextAlbum(); break;
     default: break;
   }
+}
+
+// A desktop's space bar pauses and resumes on every screen (the key-up
+// rules' display and block steps apply to it as well).
+void spaceKey(int) {
+  MainWindowState& m = mw();
+  if (!power.displayOff) m.displayKeyToggle = false;
+  if (m.keyBlock) return;
+  playPauseRequest();
 }
 
 struct KeyRow {
@@ -304,8 +312,7 @@ constexpr KeyRow kKeyTable[] = {
     {VK_LEFT, keySeek, keyUpRules},
     {VK_RIGHT, keySeek, keyUpRules},
     {kKeyReturn, nullptr, keyUpRules},
-    // A desktop's space bar toggles pause, as return does.
-    {kKeySpace, nullptr, keyUpRules},
+    {kKeySpace, nullptr, spaceKey},
     {kKeyF1, nullptr, keyUpRules},
     {kKeyF2, nullptr, keyUpRules},
 };

@@ -92,6 +92,9 @@ TEST_F(InputTest, ATapOnATrackPlaysItAndAShortPressDoesNot) {
   EXPECT_TRUE(eventually([&] { return logHas(xdg, "Play:"); }));
   EXPECT_TRUE(eventually([&] { return logHas(xdg, "WM_COMMAND 3"); }));
   EXPECT_TRUE(eventually([&] { return regValue(xdg, "Status") == "dword:00000000"; })) << readFile(xdg.userReg());
+  // Space pauses, on any screen.
+  ASSERT_EQ(input(tap(20, 25) + "key 32"), 0);
+  EXPECT_TRUE(eventually([&] { return regValue(xdg, "Status") == "dword:00000001"; })) << readFile(xdg.userReg());
   EXPECT_EQ(stop(), 0);
 }
 
