@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,18 +10,25 @@
 #include "app/registration.h"
 #include "core/log.h"
 #include "core/player_state.h"
+#include "core/settings.h"
 #include "core/version.h"
+#include "device/power.h"
+#include "device/telephony.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/modem/modem_lines.h"
 #include "platform/player_control.h"
+#include "platform/power/linux_power_service.h"
+#include "platform/power_service.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "playback/player_host.h"
 
 namespace lumo {
 
@@ -60,6 +68,18 @@ int sendCommand(const std::string& name) {
   return 0;
 }
 
+// SIGUSR1: the frame shown now goes to the --snapshot file, and the
+// program goes on. Runs in the message loop.
+void writeSnapshotNow() {
+  const std::string& path = launchOptions().snapshotPath;
+  std::string error = path.empty() ? "no --snapshot file was named" : "no display is open";
+  if (!path.empty() && display.backend && display.backend->writeSnapshot(path, &error)) {
+    logLine(u"snapshot %hs", path.c_str());
+    return;
+  }
+  logLine(u"snapshot not written: %hs", error.c_str());
+}
+
 bool handleControlRequest(const ControlRequest& req) {
   HWND main = playerState.mainWindow;
   if (!main) return false;
@@ -69,6 +89,35 @@ bool handleControlRequest(const ControlRequest& req) {
   }
   return PostMessage(FindWindow(kMainWindowClass, kMainWindowTitle), WM_COMMAND,
                      static_cast<WPARAM>(req.id), static_cast<LPARAM>(req.lparam));
+}
+
+// The play/pause toggle that calls use, as playback's own will do it: the
+// position timer, the player, `paused` and the published "Status".
+void togglePauseForCall() {
+  IWMPControls* controls = playerHost.playerControls;
+  HWND w = playerState.mainWindow;
+  if (playerState.paused) {
+    SetTimer(w, 1034, 1000);
+    if (controls) controls->play();
+    playerState.paused = false;
+    saveNumber(u"Status", 0);
+    if (debugLog) logLine(u"unpaused");
+  } else {
+    KillTimer(w, 1034);
+    if (controls) controls->pause();
+    playerState.paused = true;
+    saveNumber(u"Status", 1);
+    if (debugLog) logLine(u"paused");
+  }
+}
+
+// The phone lines over ModemManager and the power manager over logind and
+// UPower; each reports once and stands aside when its service is missing.
+void installDeviceServices() {
+  installModemManagerLines();
+  installLinuxPowerService();
+  powerService().setDisplayWaker(wakeDisplayForSystemOn);
+  setPauseToggle(togglePauseForCall);
 }
 
 }  // namespace
@@ -116,7 +165,9 @@ int lumoMain(int argc, char** argv) {
     WindowSystem& ws = windows();
     ws.bindToCurrentThread();
     installMpvPlayerControl(PlayerControlOptions{options.audioOutput, false});
-    watchTerminationSignals(ws.waiter(), [](int) {
+    installDeviceServices();
+    watchTerminationSignals(ws.waiter(), [](int sig) {
+      if (sig == SIGUSR1) return writeSnapshotNow();
       if (playerState.mainWindow) PostMessage(playerState.mainWindow, WM_CLOSE, 0, 0);
       else PostQuitMessage(0);
     });
@@ -141,7 +192,15 @@ int lumoMain(int argc, char** argv) {
         messageLoop();
       }
     }
-    // The orderly close of the display (it also writes a snapshot).
+    // The snapshot of the shutdown: the frame shown before it began.
+    if (!options.snapshotPath.empty() && display.backend) {
+      display.backend->holdSnapshot();
+      if (!display.backend->writeSnapshot(options.snapshotPath, &error)) {
+        std::fprintf(stderr, "lumo: snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
+        logLine(u"snapshot %hs: %hs", options.snapshotPath.c_str(), error.c_str());
+        if (exitCode == 0) exitCode = 1;
+      }
+    }
     closeDisplay(display);
     instance.stop();
   }

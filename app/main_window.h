@@ -9,6 +9,11 @@
 
 namespace lumo {
 
+// The one-shot timer that resumes the last track after the first show.
+inline constexpr uintptr_t kResumeTimer = 1041;
+// Command 104 of the remote receiver: next, only once a track was opened.
+inline constexpr platform::WPARAM kCmdRemoteNextIfLoaded = 104;
+
 platform::LRESULT mainWindowProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM wParam,
                                  platform::LPARAM lParam);
 

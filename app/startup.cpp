@@ -8,25 +8,36 @@
 #include <cstring>
 #include <string>
 
+#include "app/screen_links.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "library/album_catalogue.h"
+#include "library/lists.h"
 #include "library/shared_media_file_reader.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "device/phone_status.h"
+#include "device/power.h"
+#include "device/telephony.h"
 #include "platform/last_error.h"
 #include "platform/launch_options.h"
 #include "platform/media_remote.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/status_providers.h"
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "app/main_window.h"
+#include "playback/playback.h"
 #include "playback/player_host.h"
 #include "playback/remote_bridge.h"
+#include "screens/labels.h"
+#include "screens/layout.h"
+#include "screens/screen_redraw.h"
+#include "screens/skin.h"
 
 namespace lumo {
 
@@ -57,23 +68,6 @@ void readSuspendTimeouts() {
   if (debugLog) logLine(u"suspendTimout %d", playerState.suspendTimeoutMs);
 }
 
-// The first full redraw: the window is enabled, shown and brought to the
-// front once, and from then on every animation tick redraws.
-void firstShow() {
-  WindowSystem& ws = windows();
-  HWND w = playerState.mainWindow;
-  if (playerState.firstShowPending) {
-    ws.enableWindow(w, true);
-    ws.showWindow(w, SW_SHOW);
-    ws.setForegroundWindow(w);
-    playerState.firstShowPending = false;
-  }
-  // Until the screens draw themselves, the first frame is a black one.
-  if (display.backBuffer) std::memset(display.backBuffer, 0, static_cast<size_t>(display.backBufferBytes));
-  fadeInScreen(display, 3 * screenMetrics().scale);
-  playerState.tickRedraw = true;
-}
-
 std::u16string absoluteFolder(const std::string& native) {
   char buf[PATH_MAX];
   if (::realpath(native.c_str(), buf)) return fromNativePath(buf);
@@ -83,6 +77,28 @@ std::u16string absoluteFolder(const std::string& native) {
 }
 
 }  // namespace
+
+// The first full redraw: the window is enabled, shown and brought to the
+// front once, and from then on every animation tick redraws.
+void firstShow() {
+  WindowSystem& ws = windows();
+  HWND w = playerState.mainWindow;
+  if (playerState.firstShowPending) {
+    // The last track resumes right after the first show.
+    if (settings.saveLastMusic && !settings.lastMusic.empty()) {
+      SetTimer(w, kResumeTimer, 0);
+      playerState.screenMode = ModeNowPlaying;
+    }
+    ws.enableWindow(w, true);
+    ws.showWindow(w, SW_SHOW);
+    ws.setForegroundWindow(w);
+    playerState.firstShowPending = false;
+  }
+  // The current screen, faded in; from now on every tick redraws.
+  fullRedraw();
+  startPowerTimers();
+}
+
 
 std::u16string parentFolder(std::u16string_view path) {
   const size_t slash = path.rfind(u'\\');
@@ -133,24 +149,46 @@ bool runStartup() {
   // 11. Library folders.
   if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
+  // 12. The skin, the language texts, the layout; the signal bars at
+  // start-up.
+  loadSkin();
+  loadLanguage();
+  computeLayout();
+  connectScreens();
+  startConnectivityProvider(playerState.mainWindow);
+  startPhoneStateProvider(playerState.mainWindow);
+  readSignalStrength();
+  // 13. Status: operator, clock, battery, connectivity.
+  readOperator();
+  refreshClock();
+  readBatteryAtStartup();
+  readConnectivity();
   // 14.
   if (debugLog) logLine(u"<%s>", albumCatalogue.browseFolder.c_str());
   // 15. The library scan, and 16. the music-list rows.
   buildLibrary();
   refreshMusicListRows();
+  resetRowCache();
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;
+  // 18. Display power support; 19. the power-manager requests (unless
+  // "SafeMode").
+  queryDisplayPowerSupport();
+  requestPowerAtStartup();
   // 20. Suspend time-outs.
   readSuspendTimeouts();
+  // 21. Telephony (failures are logged inside).
+  initTelephony(u"Lumo");
   // 22. The remote-control route of the phone platform's Bluetooth stacks,
   // then the media remote on the session bus (the route of headset
   // buttons on Linux), which starts from the volume just applied.
   openRemoteRoute(playerState.mainWindow);
   startMediaRemote(playerState.mainWindow);
-  PublishedPlayback published = publishedPlayback();
-  published.volume = static_cast<uint8_t>(playerState.volume);
-  publishPlayback(published);
+  setPositionSource(playerPositionUs);
+  publishNow();
+  // A screenshot run opens its screen directly.
+  openStartScreen();
   // 23. First full redraw.
   firstShow();
   return true;

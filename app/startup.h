@@ -9,6 +9,11 @@ namespace lumo {
 // logged and shown in a message box titled "Lumo".
 bool runStartup();
 
+// The first-show steps (timer 1032 after the focus returns, and the last
+// step of start-up): the window is shown once, the screen drawn in full
+// and faded in, and the power timers started.
+void firstShow();
+
 // The failure path: log the text, show it in the message box, return false.
 bool startupFailure(std::u16string_view errorText);
 

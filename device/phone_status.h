@@ -1,14 +1,52 @@
-// Phone and connection state shown in the status strip. For now only the
+// Phone and connection state shown in the status strip: the operator text,
+// the clock, the ringer, Bluetooth, Wi-Fi and data icons and the signal
+// bars, gathered from the platform's state values in the registry (filled
+// by platform/status_providers.h) and from the local time. Also the
 // display-DPI override that decides the drawing scale.
+//
+// UI thread only.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "graphics/surface.h"
+#include "platform/win_types.h"
 
 namespace lumo {
 
+inline constexpr size_t kClockUnits = 20;
+
+struct PhoneStatus {
+  Surface operatorText;       // operator name, "No Service", "Flight Mode" or " "
+  std::u16string operatorString;  // the text of operatorText
+  int32_t operatorX = 1;      // 1 without an operator name, 21 with one
+  std::u16string clockString;  // clock text last rendered
+  Surface clockText;
+  // The language texts (lang.ini's "s_NoService=" and "s_FlightMode=").
+  std::u16string noServiceText = u"No Service";
+  std::u16string flightModeText = u"Flight Mode";
+};
+
+extern PhoneStatus phoneStatus;
+void resetPhoneStatus();  // back to the initial values (tests)
+
+void readOperator();
+void refreshClock();
+void readRingerMode();
+void readConnectivity();
+
+// "Signal Strength Raw" at start-up: the signal bars.
+void readSignalStrength();
+
+// The status messages of the main window (32778, 32787, 32798, 32799,
+// 32800, 32807, 32812, 32820): updates the fields and marks the strip for
+// redraw. False for any other message.
+bool handleStatusMessage(platform::UINT msg, platform::WPARAM wParam);
+
 // Reads "DPI" under HKEY_CURRENT_USER\Software\Microsoft (missing = 0),
 // logs "RealVGA %d" with it when diagnostics are on, and returns its low
-// 8 bits. UI thread.
+// 8 bits.
 uint8_t readDpiOverride();
 
 }  // namespace lumo

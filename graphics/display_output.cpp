@@ -330,4 +330,6 @@ void fadeInScreen(Display& d, int step) {
 
 bool setPanelBlank(Display& d, bool blank) { return d.backend && d.backend->setBlank(blank); }
 
+bool panelCanBlank(Display& d) { return d.backend && d.backend->canBlank(); }
+
 }  // namespace lumo

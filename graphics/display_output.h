@@ -79,5 +79,7 @@ void scaleFrame(uint16_t* dst, const uint16_t* src, size_t n, uint32_t level);
 
 // Switches the panel's picture off (true) or on; false when it cannot.
 bool setPanelBlank(Display& d, bool blank);
+// Whether the open panel can switch its picture off and on.
+bool panelCanBlank(Display& d);
 
 }  // namespace lumo

@@ -149,6 +149,7 @@ void resetAlbumCatalogue() {
   c.folderCount = c.trackCount = c.albumFlowCount = 0;
   c.currentTrack = c.playQueue.end();
   c.currentIndex = -1;
+  c.albumTrackIndex = -1;
 }
 
 CatalogueHooks* setCatalogueHooks(CatalogueHooks* h) {

@@ -46,6 +46,7 @@ struct AlbumCatalogue {
   PathList albumFlowFolders;    // copy of musicFolders taken with playQueue
   int32_t albumFlowCount = 0;
   PathList currentAlbumTracks;  // filled by the album lists
+  int32_t albumTrackIndex = -1;  // currentTrack's place in currentAlbumTracks; -1 = not there
   PathList pickedAlbumTracks;   // filled by the album lists
   PathList browserEntries;      // the folder browser's own entries
 

@@ -101,9 +101,25 @@ class DisplayBackend {
   // Panel power: blank true switches the picture off, false on. Returns
   // false when the panel cannot do it.
   virtual bool setBlank(bool blank) = 0;
+  // Whether setBlank() works on this panel, asked once after open(): the
+  // framebuffer answers whether its driver takes FBIOBLANK, a window that
+  // it can show black and hold its frames back.
+  virtual bool canBlank() { return false; }
 
   // Releases the panel and everything open() took. Safe to call twice.
   virtual void close() = 0;
+
+  // Snapshots (--snapshot). holdSnapshot() marks the start of the shutdown:
+  // the frame presented last until then is kept, whatever is presented
+  // afterwards (the fade-out). writeSnapshot() writes the kept frame, or
+  // the frame presented last when none is kept, to `path` (native path) as
+  // a PNG file. A back end that keeps no frames does nothing and answers
+  // false with *error.
+  virtual void holdSnapshot() {}
+  virtual bool writeSnapshot(const std::string& /*path*/, std::string* error) {
+    *error = "this display keeps no frames to write";
+    return false;
+  }
 };
 
 // The back ends (each in its own folder under platform/). The window back

@@ -68,9 +68,10 @@ bool sendControlRequest(const std::string& runtimeFolder, const std::string& lin
                         std::string* error);
 
 // Termination signals. blockTerminationSignals() must run first thing in
-// main(), before any thread starts, so that SIGTERM, SIGINT and SIGHUP are
-// only ever taken by watchTerminationSignals(), which calls `onSignal` on
-// the UI thread (through a signalfd on the waiter).
+// main(), before any thread starts, so that SIGTERM, SIGINT and SIGHUP (and
+// SIGUSR1, the snapshot request) are only ever taken by
+// watchTerminationSignals(), which calls `onSignal` on the UI thread
+// (through a signalfd on the waiter, inside the message loop).
 void blockTerminationSignals();
 bool watchTerminationSignals(EventWaiter& waiter, std::function<void(int signal)> onSignal);
 

@@ -2,6 +2,7 @@
 //
 //   lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless] [--panel=WxH]
 //        [--orientation=0|1|2|4] [--audio-output=NAME] [--snapshot=FILE]
+//        [--start-screen=NAME]
 //        [--touch-axes=swap,invert-x,invert-y]
 //   lumo --command=playpause|next|previous|volume=N|savevolume
 //   lumo -RegServer | /UnregServer
@@ -35,6 +36,7 @@ struct LaunchOptions {
   int orientation = 0;
   std::string audioOutput;        // "" = libmpv's own choice
   std::string snapshotPath;       // "" = none
+  std::string startScreen;        // --start-screen (screenshots), "" = the usual first screen
   TouchAxes touchAxes;
   std::string command;            // --command value, "" when not given
   bool regServer = false;

@@ -13,6 +13,10 @@
 //                      101 only when playback is paused
 //   pause, stop        kCmdRemotePauseWanted (402): into 101 only when it
 //                      plays
+//   seek by            kCmdRemoteSeekBy (403), lParam = offset in ms
+//   set position       kCmdRemoteSetPosition (404), lParam = position in ms
+//                      (the remote has checked that it names the current
+//                      track)
 // So a Play can never become a pause, whatever came before it in the queue.
 //
 // UI thread only (the bus is processed on the UI thread by the loop).
@@ -28,6 +32,8 @@ namespace lumo::platform {
 
 inline constexpr WPARAM kCmdRemotePlayWanted = 401;
 inline constexpr WPARAM kCmdRemotePauseWanted = 402;
+inline constexpr WPARAM kCmdRemoteSeekBy = 403;
+inline constexpr WPARAM kCmdRemoteSetPosition = 404;
 
 enum class PublishedStatus : uint8_t { Stopped, Playing, Paused };
 
@@ -36,11 +42,19 @@ struct PublishedPlayback {
   std::u16string title;
   std::u16string artist;
   std::u16string album;
+  std::u16string trackPath;  // program path of the track, "" = none
   int32_t lengthSec = 0;
   int32_t positionSec = 0;
   std::u16string artPath;  // a program path of a picture file, "" = none
   int32_t volume = 0;      // 0..100
   uint32_t trackNumber = 0;  // changes whenever another track is opened; 0 = none
+  uint32_t seekNumber = 0;   // changes whenever playback jumped to another position
+  // What a remote can ask for now.
+  bool canPlay = false;
+  bool canPause = false;
+  bool canGoNext = false;
+  bool canGoPrevious = false;
+  bool canSeek = false;
 
   friend bool operator==(const PublishedPlayback&, const PublishedPlayback&) = default;
 };
@@ -53,6 +67,14 @@ void publishPlayback(const PublishedPlayback& now);
 using PlaybackListener =
     std::function<void(const PublishedPlayback& before, const PublishedPlayback& now)>;
 void setPlaybackListener(PlaybackListener listener);
+
+// Where a remote reads the position between two published updates: the
+// player's own position in microseconds. Null (the default) answers the
+// published positionSec.
+using PositionSource = std::function<int64_t()>;
+void setPositionSource(PositionSource source);
+// The position now, in microseconds.
+int64_t remotePositionUs();
 
 // Starts the MPRIS2 service "org.mpris.MediaPlayer2.lumo" for the main
 // window. Without a session bus (or when the name is taken) it writes one

@@ -116,6 +116,8 @@ class Registry {
   void provideString(Hive hive, std::u16string_view keyPath, std::u16string_view name,
                      std::u16string_view text);
   void provideDword(Hive hive, std::u16string_view keyPath, std::u16string_view name, DWORD v);
+  // Removes a provided value (a fact that no longer holds); the key stays.
+  void withdraw(Hive hive, std::u16string_view keyPath, std::u16string_view name);
   // Merges a whole tree into a hive (machine.reg); values already there are
   // replaced.
   void merge(Hive hive, const RegKeyNode& tree);

@@ -23,6 +23,7 @@
 // messages are dropped.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -98,7 +99,7 @@ class WindowSystem {
   bool isVisible(HWND hwnd) const;
   bool isMinimized(HWND hwnd) const;
   bool setForegroundWindow(HWND hwnd);
-  HWND foregroundWindow() const;
+  HWND foregroundWindow() const;  // any thread
   intptr_t userData(HWND hwnd) const;
   void setUserData(HWND hwnd, intptr_t value);
   void setObserver(WindowObserver* observer) { observer_ = observer; }
@@ -157,7 +158,7 @@ class WindowSystem {
   std::vector<WNDCLASS> classes_;                       // UI thread only
   std::map<std::u16string, UINT> registeredMessages_;
   UINT nextRegisteredMessage_ = 0xC000;
-  HWND foreground_ = nullptr;
+  std::atomic<HWND> foreground_{nullptr};  // written on the UI thread, read by any
 
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable sentDone_;

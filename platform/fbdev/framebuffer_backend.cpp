@@ -93,6 +93,8 @@ void FramebufferBackend::closeInput() { input_.setKeysTaken(false); }
 
 bool FramebufferBackend::setBlank(bool blank) { return open_ && device_->blank(blank); }
 
+bool FramebufferBackend::canBlank() { return open_ && device_->blank(false); }
+
 void FramebufferBackend::close() {
   input_.stop();
   if (mapping_) device_->unmap(mapping_, layout_.mapLength);

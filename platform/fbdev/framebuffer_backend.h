@@ -34,6 +34,9 @@ class FramebufferBackend : public DisplayBackend {
   bool openInput() override;
   void closeInput() override;
   bool setBlank(bool blank) override;
+  // Asks the driver to unblank (the panel is on already): a driver without
+  // FBIOBLANK refuses.
+  bool canBlank() override;
   void close() override;
 
  private:

@@ -54,21 +54,40 @@ bool HeadlessBackend::setBlank(bool blank) {
 
 void HeadlessBackend::close() {
   if (!open_) return;
-  if (!snapshotPath_.empty()) {
+  if (!snapshotPath_.empty() && !snapshotWritten_) {
     std::string error;
-    if (!writePngSnapshot(snapshotPath_, currentFrame(), &error)) report(utf8ToUtf16(error));
+    snapshotOk_ = writeSnapshot(snapshotPath_, &error);
+    if (!snapshotOk_) report(utf8ToUtf16(error));
   }
   open_ = false;
   inputTaken_ = false;
+  held_.clear();
 }
 
-ViewFrame HeadlessBackend::currentFrame() const {
+void HeadlessBackend::holdSnapshot() {
+  if (open_ && held_.empty()) held_ = memory_;
+}
+
+bool HeadlessBackend::writeSnapshot(const std::string& path, std::string* error) {
+  if (!open_) {
+    *error = "headless panel: not open";
+    return false;
+  }
+  if (!writePngSnapshot(path, held_.empty() ? currentFrame() : viewOf(held_), error)) return false;
+  // The snapshot of the shutdown need not be written again at close.
+  if (!held_.empty() && path == snapshotPath_) snapshotWritten_ = true;
+  return true;
+}
+
+ViewFrame HeadlessBackend::currentFrame() const { return viewOf(memory_); }
+
+ViewFrame HeadlessBackend::viewOf(const std::vector<uint16_t>& memory) const {
   ViewFrame v;
-  if (memory_.empty()) return v;
+  if (memory.empty()) return v;
   const PanelMode view = viewOfMemory(memWidth_, memHeight_, mode_.orientation);
   v.width = view.width;
   v.height = view.height;
-  v.pixels.resize(memory_.size());
+  v.pixels.resize(memory.size());
   const int32_t W = memWidth_, H = memHeight_;
   for (int32_t y = 0; y < v.height; ++y) {
     for (int32_t x = 0; x < v.width; ++x) {
@@ -80,7 +99,7 @@ ViewFrame HeadlessBackend::currentFrame() const {
         px = W - 1 - y;
         py = x;
       }
-      v.pixels[static_cast<size_t>(y) * v.width + x] = memory_[static_cast<size_t>(py) * W + px];
+      v.pixels[static_cast<size_t>(y) * v.width + x] = memory[static_cast<size_t>(py) * W + px];
     }
   }
   return v;

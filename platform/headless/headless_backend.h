@@ -1,7 +1,11 @@
 // The in-memory panel: a display without a screen, for tests and for runs
 // that only need the pictures. It keeps the last presented frame, which
 // tests can read, and writes it as a PNG file when closed if a snapshot
-// file was named (--snapshot).
+// file was named (--snapshot) and it was not written since the hold.
+//
+// The snapshot written at close is the last frame presented before
+// holdSnapshot() (the start of the shutdown), so the fade-out of the
+// shutdown is not in it.
 //
 // It stands for access path 2. Key input has no source here; openInput()
 // and closeInput() only record whether keys are taken.
@@ -30,10 +34,16 @@ class HeadlessBackend : public DisplayBackend {
   bool openInput() override;
   void closeInput() override;
   bool setBlank(bool blank) override;
+  bool canBlank() override { return true; }
   void close() override;
+  void holdSnapshot() override;
+  bool writeSnapshot(const std::string& path, std::string* error) override;
 
   // The panel as the user would see it (turned back for orientation 1, 4).
   ViewFrame currentFrame() const;
+  ViewFrame viewOf(const std::vector<uint16_t>& memory) const;
+  // False when the snapshot at close() could not be written.
+  bool snapshotWritten() const { return snapshotOk_; }
   int presentCount() const { return presents_; }
   bool inputTaken() const { return inputTaken_; }
   bool blanked() const { return blank_; }
@@ -44,6 +54,9 @@ class HeadlessBackend : public DisplayBackend {
   int32_t memWidth_ = 0;
   int32_t memHeight_ = 0;
   std::vector<uint16_t> memory_;
+  std::vector<uint16_t> held_;  // the frame kept by holdSnapshot(), empty = none
+  bool snapshotOk_ = true;
+  bool snapshotWritten_ = false;
   bool open_ = false;
   bool inputTaken_ = false;
   bool blank_ = false;

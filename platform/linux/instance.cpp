@@ -179,6 +179,7 @@ void blockTerminationSignals() {
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGUSR1);
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
@@ -188,6 +189,7 @@ bool watchTerminationSignals(EventWaiter& waiter, std::function<void(int)> onSig
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGUSR1);
   const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) return false;
   waiter.watchFd(fd, POLLIN, [fd, onSignal](short) {

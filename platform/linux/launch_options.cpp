@@ -52,14 +52,22 @@ bool parseTouchAxes(const std::string& list, TouchAxes* out) {
 const char* usageText() {
   return "usage: lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless]\n"
          "            [--panel=WxH] [--orientation=0|1|2|4] [--audio-output=NAME]\n"
-         "            [--snapshot=FILE] [--touch-axes=swap,invert-x,invert-y]\n"
+         "            [--snapshot=FILE] [--start-screen=NAME]\n"
+         "            [--touch-axes=swap,invert-x,invert-y]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
          "       lumo -RegServer | -UnregServer\n"
          "       lumo --help | --version\n"
          "\n"
-         "--touch-axes corrects a framebuffer panel's touch screen that reports its\n"
-         "axes exchanged (swap) or mirrored (invert-x, invert-y), in the panel's own\n"
-         "axes before --orientation turns them; list the words that apply.\n";
+         "  --snapshot=FILE      write FILE (PNG) with the last frame shown before the\n"
+         "                       program began to shut down; while it runs, SIGUSR1\n"
+         "                       (kill -USR1 PID) writes FILE at once and it goes on\n"
+         "  --start-screen=NAME  open a screen directly, for screenshots: music-list,\n"
+         "                       folder-browser, now-playing (with the first track),\n"
+         "                       now-playing-panel, album-list, quit\n"
+         "  --touch-axes=LIST    corrects a framebuffer panel's touch screen that\n"
+         "                       reports its axes exchanged (swap) or mirrored\n"
+         "                       (invert-x, invert-y), in the panel's own axes before\n"
+         "                       --orientation turns them; list the words that apply\n";
 }
 
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error) {
@@ -124,6 +132,17 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
         return false;
       }
       o.snapshotPath = v;
+    } else if (valueOf(arg, "--start-screen", &v)) {
+      static const char* const names[] = {"music-list", "folder-browser", "now-playing",
+                                          "now-playing-panel", "album-list", "quit"};
+      bool known = false;
+      for (const char* n : names) known = known || v == n;
+      if (!known) {
+        *error = "--start-screen takes music-list, folder-browser, now-playing, "
+                 "now-playing-panel, album-list or quit";
+        return false;
+      }
+      o.startScreen = v;
     } else if (valueOf(arg, "--touch-axes", &v)) {
       if (!parseTouchAxes(v, &o.touchAxes)) {
         *error = "--touch-axes takes a list of swap, invert-x and invert-y, for example swap,invert-y";

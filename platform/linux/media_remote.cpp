@@ -5,6 +5,7 @@ namespace lumo::platform {
 namespace {
 PublishedPlayback gPublished;
 PlaybackListener gListener;
+PositionSource gPositionSource;
 }  // namespace
 
 const PublishedPlayback& publishedPlayback() { return gPublished; }
@@ -17,5 +18,12 @@ void publishPlayback(const PublishedPlayback& now) {
 }
 
 void setPlaybackListener(PlaybackListener listener) { gListener = std::move(listener); }
+
+void setPositionSource(PositionSource source) { gPositionSource = std::move(source); }
+
+int64_t remotePositionUs() {
+  if (gPositionSource && gPublished.trackNumber != 0) return gPositionSource();
+  return static_cast<int64_t>(gPublished.positionSec) * 1000000;
+}
 
 }  // namespace lumo::platform

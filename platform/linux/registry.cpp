@@ -317,6 +317,12 @@ void Registry::provideDword(Hive hive, std::u16string_view keyPath, std::u16stri
   provide(hive, keyPath, name, REG_DWORD, regDword(v));
 }
 
+void Registry::withdraw(Hive hive, std::u16string_view keyPath, std::u16string_view name) {
+  std::lock_guard lock(mutex_);
+  RegKeyNode* key = roots_[static_cast<int>(hive)]->makePath(keyPath);
+  std::erase_if(key->values, [&](const RegValue& v) { return equalsIgnoreCase(v.name, name); });
+}
+
 void Registry::merge(Hive hive, const RegKeyNode& tree) {
   std::lock_guard lock(mutex_);
   mergeInto(*roots_[static_cast<int>(hive)], tree);

@@ -134,9 +134,46 @@ int methodPost(sd_bus_message* m, void* userdata, sd_bus_error*) {
   return sd_bus_reply_method_return(m, "");
 }
 
-// Seeking stays off (CanSeek is false): these calls have no effect.
+// OpenUri: the player plays its library only; the call has no effect.
 int methodNoEffect(sd_bus_message* m, void*, sd_bus_error*) {
   return sd_bus_reply_method_return(m, "");
+}
+
+// The object path that names the published track.
+std::string trackId(const PublishedPlayback& p) {
+  return p.trackNumber ? "/org/mpris/MediaPlayer2/lumo/track/" + std::to_string(p.trackNumber)
+                       : std::string(kNoTrack);
+}
+
+// Seek(offset in µs): relative to the position now; ignored while nothing
+// can seek.
+int methodSeek(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  int64_t offsetUs = 0;
+  const int r = sd_bus_message_read(m, "x", &offsetUs);
+  if (r < 0) return r;
+  if (publishedPlayback().canSeek) self(userdata)->post(kCmdRemoteSeekBy, static_cast<LPARAM>(offsetUs / 1000));
+  return sd_bus_reply_method_return(m, "");
+}
+
+// SetPosition(track, position in µs): only for the current track and a
+// position inside it, as MPRIS asks.
+int methodSetPosition(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  const char* track = nullptr;
+  int64_t positionUs = 0;
+  const int r = sd_bus_message_read(m, "ox", &track, &positionUs);
+  if (r < 0) return r;
+  const PublishedPlayback& p = publishedPlayback();
+  const int64_t lengthUs = static_cast<int64_t>(p.lengthSec) * 1000000;
+  if (p.canSeek && track && trackId(p) == track && positionUs >= 0 && (lengthUs == 0 || positionUs <= lengthUs)) {
+    self(userdata)->post(kCmdRemoteSetPosition, static_cast<LPARAM>(positionUs / 1000));
+  }
+  return sd_bus_reply_method_return(m, "");
+}
+
+// A boolean of the published state.
+template <bool PublishedPlayback::*Field>
+int propCan(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+  return sd_bus_message_append(reply, "b", publishedPlayback().*Field ? 1 : 0);
 }
 
 int propPlaybackStatus(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
@@ -160,10 +197,8 @@ int propMetadata(sd_bus*, const char*, const char*, const char*, sd_bus_message*
                  sd_bus_error*) {
   const PublishedPlayback& p = publishedPlayback();
   int r = sd_bus_message_open_container(reply, 'a', "{sv}");
-  const std::string trackId = p.trackNumber ? "/org/mpris/MediaPlayer2/lumo/track/" +
-                                                  std::to_string(p.trackNumber)
-                                            : std::string(kNoTrack);
-  if (r >= 0) r = appendEntry(reply, "mpris:trackid", 'o', trackId.c_str());
+  const std::string id = trackId(p);
+  if (r >= 0) r = appendEntry(reply, "mpris:trackid", 'o', id.c_str());
   if (p.trackNumber != 0) {
     const int64_t lengthUs = static_cast<int64_t>(p.lengthSec) * 1000000;
     const std::string title = busText(p.title), album = busText(p.album), artist = busText(p.artist);
@@ -176,6 +211,10 @@ int propMetadata(sd_bus*, const char*, const char*, const char*, sd_bus_message*
     if (r >= 0) r = sd_bus_message_append(reply, "as", 1, artist.c_str());
     if (r >= 0) r = sd_bus_message_close_container(reply);
     if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0 && !p.trackPath.empty()) {
+      const std::string url = fileUrl(p.trackPath);
+      r = appendEntry(reply, "xesam:url", 's', url.c_str());
+    }
     if (r >= 0 && !p.artPath.empty()) {
       const std::string url = fileUrl(p.artPath);
       r = appendEntry(reply, "mpris:artUrl", 's', url.c_str());
@@ -203,7 +242,7 @@ int setVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* va
 
 int propPosition(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
                  sd_bus_error*) {
-  return sd_bus_message_append(reply, "x", static_cast<int64_t>(publishedPlayback().positionSec) * 1000000);
+  return sd_bus_message_append(reply, "x", remotePositionUs());
 }
 
 int propRate(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
@@ -219,8 +258,8 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_METHOD("PlayPause", "", "", methodPost<kCmdPlayPause>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Stop", "", "", methodPost<kCmdRemotePauseWanted>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Play", "", "", methodPost<kCmdRemotePlayWanted>, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Seek", "x", "", methodNoEffect, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("SetPosition", "ox", "", methodNoEffect, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Seek", "x", "", methodSeek, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("SetPosition", "ox", "", methodSetPosition, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("OpenUri", "s", "", methodNoEffect, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_SIGNAL("Seeked", "x", 0),
     SD_BUS_PROPERTY("PlaybackStatus", "s", propPlaybackStatus, 0,
@@ -231,13 +270,19 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_PROPERTY("Metadata", "a{sv}", propMetadata, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_WRITABLE_PROPERTY("Volume", "d", propVolume, setVolume, 0,
                              SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE | SD_BUS_VTABLE_UNPRIVILEGED),
-    // Position changes all the time; clients ask for it (no signal).
-    SD_BUS_PROPERTY("Position", "x", propPosition, 0, SD_BUS_VTABLE_PROPERTY_EXPLICIT),
-    SD_BUS_PROPERTY("CanGoNext", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("CanGoPrevious", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("CanPlay", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("CanPause", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("CanSeek", "b", propFalse, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    // Position changes all the time: as MPRIS asks, it sends no
+    // PropertiesChanged; clients read it, and jumps send Seeked.
+    SD_BUS_PROPERTY("Position", "x", propPosition, 0, 0),
+    SD_BUS_PROPERTY("CanGoNext", "b", propCan<&PublishedPlayback::canGoNext>, 0,
+                    SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_PROPERTY("CanGoPrevious", "b", propCan<&PublishedPlayback::canGoPrevious>, 0,
+                    SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_PROPERTY("CanPlay", "b", propCan<&PublishedPlayback::canPlay>, 0,
+                    SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_PROPERTY("CanPause", "b", propCan<&PublishedPlayback::canPause>, 0,
+                    SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_PROPERTY("CanSeek", "b", propCan<&PublishedPlayback::canSeek>, 0,
+                    SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_PROPERTY("CanControl", "b", propTrue, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_VTABLE_END,
 };
@@ -326,15 +371,25 @@ void MprisService::changed(const PublishedPlayback& before, const PublishedPlayb
   const bool status = before.status != now.status;
   const bool metadata = before.title != now.title || before.artist != now.artist ||
                         before.album != now.album || before.lengthSec != now.lengthSec ||
-                        before.artPath != now.artPath || before.trackNumber != now.trackNumber;
-  const bool volume = before.volume != now.volume;
-  const char* names[4] = {nullptr, nullptr, nullptr, nullptr};
+                        before.artPath != now.artPath || before.trackNumber != now.trackNumber ||
+                        before.trackPath != now.trackPath;
+  const char* names[10] = {};
   int n = 0;
   if (status) names[n++] = "PlaybackStatus";
   if (metadata) names[n++] = "Metadata";
-  if (volume) names[n++] = "Volume";
-  if (n == 0) return;
-  sd_bus_emit_properties_changed_strv(bus_, kObjectPath, kPlayerInterface, const_cast<char**>(names));
+  if (before.volume != now.volume) names[n++] = "Volume";
+  if (before.canPlay != now.canPlay) names[n++] = "CanPlay";
+  if (before.canPause != now.canPause) names[n++] = "CanPause";
+  if (before.canGoNext != now.canGoNext) names[n++] = "CanGoNext";
+  if (before.canGoPrevious != now.canGoPrevious) names[n++] = "CanGoPrevious";
+  if (before.canSeek != now.canSeek) names[n++] = "CanSeek";
+  if (n > 0) {
+    sd_bus_emit_properties_changed_strv(bus_, kObjectPath, kPlayerInterface, const_cast<char**>(names));
+  }
+  if (before.seekNumber != now.seekNumber) {
+    sd_bus_emit_signal(bus_, kObjectPath, kPlayerInterface, "Seeked", "x",
+                       static_cast<int64_t>(now.positionSec) * 1000000);
+  }
   rearm();
 }
 

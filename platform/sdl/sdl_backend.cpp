@@ -83,7 +83,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     if (!texture_ || memWidth != memWidth_ || memHeight != memHeight_) return;
     SDL_UpdateTexture(texture_, nullptr, frame, rowBytes);
     framePresented_ = true;
-    render();
+    if (!blank_) render();
   }
 
   bool openInput() override {
@@ -92,12 +92,15 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   }
   void closeInput() override { keysTaken_ = false; }
 
+  // A blanked window shows black and holds back the frames presented
+  // meanwhile; unblanking shows the last of them.
   bool setBlank(bool blank) override {
     if (!renderer_) return false;
     blank_ = blank;
     render();
     return true;
   }
+  bool canBlank() override { return renderer_ != nullptr; }
 
   void close() override {
     if (window_) {

@@ -56,6 +56,7 @@ class MemoryFramebuffer : public FramebufferDevice {
   }
   void unmap(uint8_t*, size_t) override { ++unmaps; }
   bool blank(bool off) override {
+    if (refusesBlank) return false;
     blanked = off;
     return true;
   }
@@ -66,6 +67,7 @@ class MemoryFramebuffer : public FramebufferDevice {
   int opens = 0;
   int unmaps = 0;
   bool blanked = false;
+  bool refusesBlank = false;  // a driver without FBIOBLANK
 };
 
 TEST(FramebufferLayout, ChecksTheScreenInformation) {
@@ -170,8 +172,11 @@ TEST_F(DisplayTest, PaddedFramebufferGetsACompactBackBuffer) {
   EXPECT_EQ(9, row2[0]);
   EXPECT_EQ(12, row2[3]);
 
+  EXPECT_TRUE(panelCanBlank(d_));
   EXPECT_TRUE(setPanelBlank(d_, true));
   EXPECT_TRUE(mem->blanked);
+  mem->refusesBlank = true;
+  EXPECT_FALSE(panelCanBlank(d_));
 }
 
 // A panel mounted turned reports the view's size and the turned pitches;

@@ -101,6 +101,35 @@ TEST(HeadlessBackend, UnwritableSnapshotIsReportedNotFatal) {
   EXPECT_FALSE(exists("/nonexistent-folder/x.png"));
 }
 
+// The snapshot of the shutdown is the frame shown before the hold, not
+// what the shutdown presented after it (its fade-out); writeSnapshot()
+// writes at once, without waiting for the close.
+TEST(HeadlessBackend, HeldFrameIsTheSnapshotAndAWriteNeedsNoClose) {
+  TempDir dir;
+  const std::string file = dir.file("held.png");
+  HeadlessBackend b(PanelMode{2, 1, 0}, file);
+  PanelInfo info;
+  DisplayError error;
+  ASSERT_TRUE(b.open(nullptr, &info, &error));
+  const uint16_t shown[2] = {0xF800, 0x001F};
+  const uint16_t faded[2] = {0x0800, 0x0001};
+  b.present(shown, 2, 1, 4);
+
+  std::string why;
+  const std::string now = dir.file("now.png");
+  ASSERT_TRUE(b.writeSnapshot(now, &why)) << why;
+  Rgb8Image png;
+  ASSERT_TRUE(readPng(now, &png));
+  EXPECT_EQ(255, png.rgb[0]);
+
+  b.holdSnapshot();
+  b.present(faded, 2, 1, 4);
+  b.close();
+  ASSERT_TRUE(readPng(file, &png));
+  ASSERT_EQ(2u, png.width);
+  EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 0, 0, 255}), png.rgb);
+}
+
 uint32_t bigEndian32(const std::string& s, size_t at) {
   return (static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24) |
          (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16) |
@@ -134,6 +163,33 @@ TEST(LumoBinary, HeadlessRunWritesTheSnapshotOnTermination) {
     const std::string log = readUtf16File(sandbox.logFile());
     EXPECT_NE(std::string::npos, log.find("WM5.2 sysWidth=")) << log;
   }
+}
+
+// SIGUSR1 writes the snapshot while the program goes on running; a snapshot
+// that cannot be written at the end is a failure with its reason.
+TEST(LumoBinary, SignalWritesASnapshotAtOnceAndAFailedOneFailsTheRun) {
+  {
+    XdgSandbox sandbox;
+    const std::string png = sandbox.root() + "/now.png";
+    ChildProcess child({"--display=headless", "--snapshot=" + png, "--audio-output=null"});
+    ASSERT_TRUE(eventually([&] {
+      return readUtf16File(sandbox.logFile()).find("sysWidth=") != std::string::npos;
+    }));
+    ASSERT_FALSE(exists(png));
+    child.signal(SIGUSR1);
+    ASSERT_TRUE(eventually([&] { return readFile(png).size() > 24; })) << "no snapshot on SIGUSR1";
+    EXPECT_TRUE(child.running());
+    child.signal(SIGTERM);
+    EXPECT_EQ(0, child.wait(10000));
+  }
+  XdgSandbox sandbox;
+  ChildProcess failing({"--display=headless", "--snapshot=/nonexistent-folder/x.png", "--audio-output=null"});
+  ASSERT_TRUE(eventually([&] {
+    return readUtf16File(sandbox.logFile()).find("sysWidth=") != std::string::npos;
+  }));
+  failing.signal(SIGTERM);
+  EXPECT_EQ(1, failing.wait(10000));
+  EXPECT_NE(std::string::npos, readUtf16File(sandbox.logFile()).find("snapshot /nonexistent-folder/x.png"));
 }
 
 TEST(LumoBinary, NoDisplayEndsWithTheReason) {

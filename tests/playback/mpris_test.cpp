@@ -217,9 +217,10 @@ TEST_F(MprisTest, FixedProperties) {
   const std::pair<const char*, const char*> root[] = {
       {"Identity", "Lumo"}, {"CanQuit", "true"}, {"CanRaise", "true"}, {"HasTrackList", "false"}};
   for (const auto& [name, value] : root) EXPECT_EQ(property(kRoot, name), value) << name;
+  // Nothing published yet: nothing can be done but control.
   const std::pair<const char*, const char*> player[] = {
-      {"CanGoNext", "true"}, {"CanGoPrevious", "true"}, {"CanPlay", "true"},
-      {"CanPause", "true"},  {"CanControl", "true"},    {"CanSeek", "false"},
+      {"CanGoNext", "false"}, {"CanGoPrevious", "false"}, {"CanPlay", "false"},
+      {"CanPause", "false"},  {"CanControl", "true"},     {"CanSeek", "false"},
       {"PlaybackStatus", "Stopped"},
   };
   for (const auto& [name, value] : player) EXPECT_EQ(property(kPlayer, name), value) << name;
@@ -239,9 +240,16 @@ TEST_F(MprisTest, PublishedStateAndChangeSignals) {
   p.artPath = u"\\home\\ann\\Music\\A B\\cover.jpg";
   p.volume = 40;
   p.trackNumber = 7;
+  p.trackPath = u"\\home\\ann\\Music\\A B\\01 Sunrise.mp3";
+  p.canPlay = p.canPause = p.canGoNext = p.canGoPrevious = p.canSeek = true;
   publishPlayback(p);
   ASSERT_TRUE(run([&] { return changedProperties.count("Metadata") > 0; }));
-  EXPECT_EQ(changedProperties, (std::set<std::string>{"PlaybackStatus", "Metadata", "Volume"}));
+  EXPECT_EQ(changedProperties,
+            (std::set<std::string>{"PlaybackStatus", "Metadata", "Volume", "CanPlay", "CanPause", "CanGoNext",
+                                   "CanGoPrevious", "CanSeek"}));
+  for (const char* can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek"}) {
+    EXPECT_EQ(property(kPlayer, can), "true") << can;
+  }
 
   EXPECT_EQ(property(kPlayer, "PlaybackStatus"), "Playing");
   EXPECT_EQ(property(kPlayer, "Position"), "42000000");
@@ -253,6 +261,7 @@ TEST_F(MprisTest, PublishedStateAndChangeSignals) {
   EXPECT_EQ(md["mpris:length"], "215000000");
   EXPECT_EQ(md["mpris:trackid"], "/org/mpris/MediaPlayer2/lumo/track/7");
   EXPECT_EQ(md["mpris:artUrl"], "file:///home/ann/Music/A%20B/cover.jpg");
+  EXPECT_EQ(md["xesam:url"], "file:///home/ann/Music/A%20B/01%20Sunrise.mp3");
 
   // Only what changed is announced; the position never is.
   changedProperties.clear();
@@ -261,6 +270,98 @@ TEST_F(MprisTest, PublishedStateAndChangeSignals) {
   publishPlayback(p);
   ASSERT_TRUE(run([&] { return !changedProperties.empty(); }));
   EXPECT_EQ(changedProperties, (std::set<std::string>{"PlaybackStatus"}));
+}
+
+// Seek is relative, SetPosition absolute and only for the current track
+// inside its length; both become commands in milliseconds, nothing while
+// the track cannot seek.
+TEST_F(MprisTest, SeeksBecomeCommands) {
+  PublishedPlayback p;
+  p.status = PublishedStatus::Playing;
+  p.trackNumber = 3;
+  p.lengthSec = 200;
+  p.canSeek = true;
+  const std::string track = "/org/mpris/MediaPlayer2/lumo/track/3";
+  struct Case {
+    const char* what;
+    bool setPosition;
+    std::string trackId;
+    int64_t us;
+    bool canSeek;
+    WPARAM command;  // 0 = none
+    LPARAM ms;
+  };
+  const Case cases[] = {
+      {"seek forward", false, "", 5000000, true, kCmdRemoteSeekBy, 5000},
+      {"seek back", false, "", -3500000, true, kCmdRemoteSeekBy, -3500},
+      {"seek while nothing can seek", false, "", 5000000, false, 0, 0},
+      {"set position", true, track, 30000000, true, kCmdRemoteSetPosition, 30000},
+      {"set position at the end", true, track, 200000000, true, kCmdRemoteSetPosition, 200000},
+      {"set position past the end", true, track, 200000001, true, 0, 0},
+      {"set a negative position", true, track, -1, true, 0, 0},
+      {"set position of another track", true, "/org/mpris/MediaPlayer2/lumo/track/2", 1000000, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p.canSeek = c.canSeek;
+    publishPlayback(p);
+    commands.clear();
+    Reply r;
+    if (c.setPosition) {
+      sd_bus_call_method_async(client, nullptr, kName, kPath, kPlayer, "SetPosition", &MprisTest::onReply, &r,
+                               "ox", c.trackId.c_str(), c.us);
+    } else {
+      sd_bus_call_method_async(client, nullptr, kName, kPath, kPlayer, "Seek", &MprisTest::onReply, &r, "x",
+                               c.us);
+    }
+    ASSERT_TRUE(run([&] { return r.done; }));
+    EXPECT_FALSE(r.error);
+    sd_bus_message_unref(r.message);
+    ws.runUntilIdle();
+    if (c.command == 0) {
+      EXPECT_TRUE(commands.empty());
+    } else {
+      ASSERT_EQ(commands.size(), 1u);
+      EXPECT_EQ(commands[0].first, c.command);
+      EXPECT_EQ(commands[0].second, c.ms);
+    }
+  }
+}
+
+TEST_F(MprisTest, AJumpSendsSeeked) {
+  int64_t seekedTo = -1;
+  sd_bus_match_signal(
+      client, nullptr, nullptr, kPath, kPlayer, "Seeked",
+      [](sd_bus_message* m, void* userdata, sd_bus_error*) {
+        sd_bus_message_read(m, "x", static_cast<int64_t*>(userdata));
+        return 0;
+      },
+      &seekedTo);
+  PublishedPlayback p;
+  p.trackNumber = 1;
+  p.positionSec = 10;
+  publishPlayback(p);
+  p.positionSec = 11;  // playing on: no signal
+  publishPlayback(p);
+  p.positionSec = 95;
+  p.seekNumber = 1;
+  publishPlayback(p);
+  ASSERT_TRUE(run([&] { return seekedTo >= 0; }));
+  EXPECT_EQ(seekedTo, 95000000);
+}
+
+// Between the published updates the position comes from the player, to
+// the microsecond; with nothing open it is the published one.
+TEST_F(MprisTest, PositionComesFromThePlayerWhileATrackIsOpen) {
+  setPositionSource([] { return int64_t{12345678}; });
+  PublishedPlayback p;
+  p.positionSec = 3;
+  publishPlayback(p);
+  EXPECT_EQ(property(kPlayer, "Position"), "3000000");
+  p.trackNumber = 1;
+  publishPlayback(p);
+  EXPECT_EQ(property(kPlayer, "Position"), "12345678");
+  setPositionSource(nullptr);
 }
 
 TEST_F(MprisTest, SettingTheVolumePostsItInPercent) {

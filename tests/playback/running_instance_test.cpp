@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "tests/playback/playback_fixture.h"
 #include "tests/playback/private_bus.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,15 +31,17 @@ int shell(const std::string& cmd, std::string* out = nullptr) {
 
 class RunningInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start({}); }
+  // Starts the program with diagnostics on and `extra` arguments.
+  void start(std::vector<std::string> extra) {
     ASSERT_TRUE(bus.ok());
     makeDirs(sandbox.config());
     writeFile(sandbox.userReg(),
               "Windows Registry Editor Version 5.00\r\n\r\n"
               "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\r\n"
               "\"DebugOn\"=dword:00000001\r\n");
-    lumo = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"--display=headless", "--audio-output=null"});
+    extra.insert(extra.begin(), {"--display=headless", "--audio-output=null"});
+    lumo = std::make_unique<ChildProcess>(extra);
     ASSERT_TRUE(eventually([&] { return log().find("Init WMP Finish") != std::string::npos; }))
         << log();
     ASSERT_TRUE(eventually([&] { return exists(sandbox.runtime() + "/lumo.sock"); }));
@@ -85,26 +89,77 @@ TEST_F(RunningInstanceTest, CommandsFromOtherProgramsReachTheMainWindow) {
   EXPECT_EQ(runLumo({"--command=volume=101"}), 2);  // refused before sending
 }
 
-TEST_F(RunningInstanceTest, PlayerctlDrivesThePlayer) {
+TEST_F(RunningInstanceTest, PlayerctlSeesAnIdlePlayer) {
   if (shell("command -v playerctl >/dev/null 2>&1") != 0) GTEST_SKIP() << "playerctl is not installed";
   std::string players;
   ASSERT_EQ(shell("playerctl -l 2>&1", &players), 0);
   EXPECT_NE(players.find("lumo"), std::string::npos) << players;
-  const std::pair<const char*, const char*> cases[] = {
-      {"play-pause", "WM_COMMAND 101"},
-      {"next", "WM_COMMAND 102"},
-      {"previous", "WM_COMMAND 103"},
-  };
-  for (const auto& [verb, logged] : cases) {
-    SCOPED_TRACE(verb);
-    EXPECT_EQ(shell(std::string("playerctl -p lumo ") + verb + " 2>&1"), 0);
-    EXPECT_TRUE(logShows(logged));
-  }
-  std::string md;
-  EXPECT_EQ(shell("playerctl -p lumo metadata 2>&1", &md), 0) << md;
   std::string status;
   EXPECT_EQ(shell("playerctl -p lumo status 2>&1", &status), 0);
   EXPECT_EQ(status, "Stopped\n");
+  // An empty library: there is nothing to play, and the player says so.
+  EXPECT_NE(shell("playerctl -p lumo play 2>&1"), 0);
+  EXPECT_EQ(count("Play:"), 0u);
+}
+
+// The program on a library of three WAVE files, driven by playerctl.
+class LibraryInstanceTest : public RunningInstanceTest {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"A/1 Dawn.wav", "A/2 Noon.wav", "B/3 Dusk.wav"}) {
+      const std::string full = sandbox.music() + "/" + f;
+      makeDirs(full.substr(0, full.rfind('/')));
+      writeFile(full, waveBytes(20.0));
+    }
+    writeFile(sandbox.music() + "/A/cover.jpg", readFile(std::string(LUMO_SOURCE_DIR) + "/fuzz/corpus/image/baseline.jpg"));
+    start({sandbox.music()});
+  }
+  std::string ctl(const std::string& args) {
+    std::string out;
+    const int rc = shell("playerctl -p lumo " + args + " 2>&1", &out);
+    return rc == 0 ? out : "<failed " + std::to_string(rc) + "> " + out;
+  }
+  bool ctlShows(const std::string& args, const std::string& text) {
+    return eventually([&] { return ctl(args).find(text) != std::string::npos; }, 5000);
+  }
+};
+
+TEST_F(LibraryInstanceTest, PlayerctlDrivesThePlayer) {
+  if (shell("command -v playerctl >/dev/null 2>&1") != 0) GTEST_SKIP() << "playerctl is not installed";
+  // The log writes program paths ('\\' separated).
+  std::string music = sandbox.music();
+  std::replace(music.begin(), music.end(), '/', '\\');
+  // Nothing was loaded: play starts the first track of the library.
+  EXPECT_EQ(ctl("status"), "Stopped\n");
+  EXPECT_EQ(ctl("play"), "");
+  EXPECT_TRUE(logShows("Play:" + music + "\\A\\1 Dawn.wav 0"));
+  EXPECT_TRUE(ctlShows("status", "Playing"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "1 Dawn.wav"));
+  EXPECT_EQ(ctl("metadata xesam:url"), "file://" + sandbox.music() + "/A/1%20Dawn.wav\n");
+  EXPECT_EQ(ctl("metadata mpris:length"), "20000000\n");
+  EXPECT_EQ(ctl("metadata mpris:artUrl"), "file://" + sandbox.music() + "/A/cover.jpg\n");
+
+  EXPECT_EQ(ctl("next"), "");
+  EXPECT_TRUE(logShows("Play:" + music + "\\A\\2 Noon.wav 0"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon.wav"));
+  EXPECT_EQ(ctl("next"), "");
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "3 Dusk.wav"));
+  EXPECT_EQ(ctl("metadata mpris:artUrl"), "<failed 1> No player could handle this command\n");  // none in B
+  EXPECT_EQ(ctl("previous"), "");
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon.wav"));
+
+  EXPECT_EQ(ctl("position 12"), "");
+  EXPECT_TRUE(logShows("playState"));
+  EXPECT_TRUE(ctlShows("position", "12."));
+
+  EXPECT_EQ(ctl("volume 0.3"), "");
+  EXPECT_TRUE(ctlShows("volume", "0.3"));
+
+  EXPECT_EQ(ctl("pause"), "");
+  EXPECT_TRUE(ctlShows("status", "Paused"));
+  EXPECT_EQ(ctl("previous"), "");  // past 2 s: the track restarts
+  EXPECT_TRUE(ctlShows("position", "0."));
+  EXPECT_EQ(count("Play:" + music + "\\A\\2 Noon.wav 0"), 2u);  // opened by next and previous only
 }
 
 // The control socket refuses a peer of another user. Needs root, to run the

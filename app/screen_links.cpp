@@ -1,0 +1,145 @@
+#include "app/screen_links.h"
+
+#include <string_view>
+
+#include "core/player_state.h"
+#include "graphics/display.h"
+#include "graphics/display_output.h"
+#include "graphics/image_loader.h"
+#include "library/album_art.h"
+#include "library/album_catalogue.h"
+#include "library/lists.h"
+#include "library/shared_media_file_reader.h"
+#include "platform/launch_options.h"
+#include "playback/playback.h"
+#include "screens/layout.h"
+#include "screens/list_frame.h"
+#include "screens/now_playing.h"
+#include "screens/progress.h"
+#include "screens/screen_redraw.h"
+#include "screens/skin.h"
+
+namespace lumo {
+
+namespace {
+
+bool gWaitCursor = false;
+
+class ScreenCatalogueHooks final : public CatalogueHooks {
+ public:
+  void showWaitCursor(bool waiting) override { gWaitCursor = waiting; }
+  void showMusicListTitle(std::u16string_view title, int32_t trackCount) override {
+    lumo::showMusicListTitle(title, trackCount);
+  }
+  void playTrack(std::u16string_view path, int32_t positionSec, bool paused) override {
+    playCatalogueTrack(path, positionSec, paused);
+  }
+  void lookUpAlbumPicture(std::u16string_view folder) override { showFolderPicture(folder); }
+  void rebuildCurrentAlbumTracks() override { buildCurrentAlbumList(false); }
+};
+ScreenCatalogueHooks gCatalogueHooks;
+
+void placeArt(const Surface& art) { placeAlbumArt(art); }
+
+// The current album list changed: its label goes with the progress bar,
+// and its rows are rendered again while they show.
+void currentAlbumChanged() {
+  progress.albumPositionLabel = &lists.currentAlbumLabel;
+  progress.albumPositionLabelX = lists.currentAlbumLabelX;
+  progress.albumPositionLabelY = lists.currentAlbumLabelY;
+  nowPlaying.albumListScroll = 0;
+  nowPlaying.albumRowsRendered = false;
+  if (nowPlaying.albumListOpen) {
+    renderCurrentAlbumRows();
+    nowPlaying.albumRowsRendered = true;
+  }
+}
+
+// A new library root: the music list slides in over the browser.
+void libraryShown() {
+  static Surface from, to;
+  captureBackBuffer(from, display);
+  beginFrame(display);
+  drawCurrentScreen();
+  endFrame(display);
+  captureBackBuffer(to, display);
+  slideScreens(from, to, 0, 0, 0, 0, 1, false, 0, false, 0, 0);
+}
+
+void drawList() {
+  if (playerState.screenMode == ModeFolderBrowser) drawFolderBrowser(lists.browserScroll);
+  else drawMusicList(lists.musicScroll * screenMetrics().scale);
+}
+
+bool trackLoaded() { return albumCatalogue.currentTrack != albumCatalogue.playQueue.end(); }
+
+// What playback shows on the now-playing screen.
+void connectPlayback() {
+  PlaybackHooks& h = playbackHooks();
+  h.showTrackTexts = [](std::u16string_view title, std::u16string_view album, std::u16string_view artist) {
+    setTrackTexts(title, artist, album);
+  };
+  h.showTime = [](int32_t sec) { showTime(sec); };
+  h.trackStarted = placeTimeTexts;
+  // The running time shows only on the lit panel with its controls up.
+  h.showRunningTime = [](int32_t sec) {
+    if (!display.suspended && nowPlaying.controlsShown) showTime(sec);
+  };
+}
+
+}  // namespace
+
+bool waitCursorShown() { return gWaitCursor; }
+
+void connectScreens() {
+  albumPictures.defaultArt = &skin.defaultAlbumArt;
+  albumPictures.defaultArtSmall = &skin.defaultAlbumArtSmall;
+  albumPictures.place = placeArt;
+  lists.pictures = ListPictures{&skin.topBand, &skin.folderBack, &skin.albumRowBack, &skin.folderArrow};
+  lists.currentAlbumChanged = currentAlbumChanged;
+  lists.libraryShown = libraryShown;
+  lists.waitCursor = [](bool waiting) { gWaitCursor = waiting; };
+  setListScreenHooks(ListScreenHooks{drawList, trackLoaded});
+  setCatalogueHooks(&gCatalogueHooks);
+  connectPlayback();
+}
+
+void openStartScreen() {
+  const std::string& name = platform::launchOptions().startScreen;
+  if (name.empty() || name == "music-list") return;
+  if (name == "folder-browser") {
+    refreshFolderBrowser();
+    playerState.screenMode = ModeFolderBrowser;
+    return;
+  }
+  if (name == "quit") {
+    listFrame.quitDialogOpen = true;
+    return;
+  }
+  // The now-playing screens show the library's first track, at its start.
+  if (albumCatalogue.trackCount > 0) {
+    loadQueue(0);
+    if (albumCatalogue.currentTrack != albumCatalogue.playQueue.end()) {
+      if (MediaFileReader* reader = sharedMediaFileReader()) {
+        reader->openFile(*albumCatalogue.currentTrack);
+        playerState.trackLengthSec = static_cast<int32_t>(reader->durationMs() / 1000);
+        reader->closeFile();
+      }
+    }
+    showTime(playerState.positionSec);
+    placeTimeTexts();
+  }
+  playerState.screenMode = ModeNowPlaying;
+  if (name == "now-playing-panel") nowPlaying.controlsShown = true;
+  if (name == "album-list") {
+    nowPlaying.albumListOpen = true;
+    renderCurrentAlbumRows();
+    nowPlaying.albumRowsRendered = true;
+  }
+}
+
+void animationTick() {
+  if (playerState.tickRedraw) redrawScreen();
+}
+
+}  // namespace lumo

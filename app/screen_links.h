@@ -1,0 +1,24 @@
+// The links between the library, the lists and the screens that start-up
+// installs: the catalogue's calls (wait cursor, the music-list title, the
+// album picture, the current album), the pictures the lists draw with,
+// what the list frame draws, and the screen a screenshot run opens with.
+//
+// UI thread only.
+#pragma once
+
+namespace lumo {
+
+// After the skin and the layout are loaded (start-up step 12).
+void connectScreens();
+
+// The screen named by --start-screen, set up before the first full redraw.
+void openStartScreen();
+
+// The animation tick (timer 1029): the current screen when tickRedraw.
+void animationTick();
+
+// Whether a build shows the wait cursor now (the platform has no pointer
+// shapes; the state is kept for the back ends that have).
+bool waitCursorShown();
+
+}  // namespace lumo

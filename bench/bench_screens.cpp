@@ -1,0 +1,146 @@
+// Whole screen frames against their floor, a frame-sized memcpy, on a
+// 480 × 640 headless panel with the built skin. Read each as a ratio to
+// BM_MemcpyFrame:
+//   BM_FrameNowPlaying  the now-playing frame with the picture, every bar
+//                       and the seek panel shown, presented (goal ≤ 5×);
+//   BM_FrameMusicList   the music list scrolled by one row per frame, at
+//                       100 and at 100,000 tracks (the two within 10%).
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screen_links.h"
+#include "core/player_state.h"
+#include "core/settings.h"
+#include "graphics/display.h"
+#include "graphics/display_output.h"
+#include "graphics/transforms.h"
+#include "library/album_art.h"
+#include "library/album_catalogue.h"
+#include "library/lists.h"
+#include "platform/folders.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/text_codec.h"
+#include "screens/labels.h"
+#include "screens/layout.h"
+#include "screens/now_playing.h"
+#include "screens/screen_redraw.h"
+#include "screens/skin.h"
+
+namespace {
+
+using namespace lumo;
+
+constexpr int32_t kWidth = 480;
+constexpr int32_t kHeight = 640;
+constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
+
+// The skin beside the program in the build tree: <build>/app/gfx, reached
+// through a private config folder.
+void useBuiltSkin() {
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return;
+  exe[n] = 0;
+  std::string build(exe);
+  build = build.substr(0, build.rfind('/'));
+  build = build.substr(0, build.rfind('/'));
+  char dir[] = "/tmp/lumo-bench-XXXXXX";
+  if (!::mkdtemp(dir)) return;
+  const std::string config = std::string(dir) + "/lumo";
+  ::mkdir(config.c_str(), 0700);
+  if (::symlink((build + "/app/gfx").c_str(), (config + "/gfx").c_str()) != 0) return;
+  ::setenv("XDG_CONFIG_HOME", dir, 1);
+  ::setenv("XDG_STATE_HOME", dir, 1);
+  platform::resetFolders();
+}
+
+// The display, metrics, skin and layout as start-up makes them; once.
+void openScreens() {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  useBuiltSkin();
+  setDisplayBackendFactory([](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
+    if (path != 2) return nullptr;
+    return std::make_unique<platform::HeadlessBackend>(platform::PanelMode{kWidth, kHeight, 0}, "");
+  });
+  computeScreenMetricsPart1(DisplayMode{kWidth, kHeight, 0});
+  uint8_t path = 2;
+  openDisplay(display, nullptr, path);
+  uint8_t fullScreenAlbum = settings.fullScreenAlbum;
+  computeScreenMetricsPart2(fullScreenAlbum, 0);
+  loadSkin();
+  loadLanguage();
+  computeLayout();
+  connectScreens();
+}
+
+void BM_MemcpyFrame(benchmark::State& state) {
+  std::vector<uint16_t> src(kPixels, 0x1234), dst(kPixels);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), kPixels * 2);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemcpyFrame);
+
+void BM_FrameNowPlaying(benchmark::State& state) {
+  openScreens();
+  playerState.screenMode = ModeNowPlaying;
+  setTrackTexts(u"Lanterns on the Quay", u"Harbor Lights", u"Evening Tide");
+  placeAlbumArt(skin.defaultAlbumArt);
+  makeReflection(albumPictures.albumArtReflection, skin.defaultAlbumArt, 0);
+  nowPlaying.overlayShown = true;
+  nowPlaying.overlayFade = 32;
+  nowPlaying.controlsShown = true;
+  nowPlaying.controlsFade = 30;
+  nowPlaying.playPressed = true;
+  playerState.volume = 60;
+  for (auto _ : state) {
+    redrawScreen();
+    benchmark::DoNotOptimize(display.backBuffer);
+  }
+}
+BENCHMARK(BM_FrameNowPlaying);
+
+// The list scrolls one row per frame down to its end and back up, so that
+// every frame brings exactly one new row into view.
+void BM_FrameMusicList(benchmark::State& state) {
+  openScreens();
+  const int32_t tracks = static_cast<int32_t>(state.range(0));
+  AlbumCatalogue& c = albumCatalogue;
+  c.musicListRows.clear();
+  for (int32_t i = 0; i < tracks; ++i) {
+    c.musicListRows.append(u"\\music\\Album " + platform::u16(std::to_string(i / 12)) + u"\\" +
+                           platform::u16(std::to_string(i % 12 + 1)) + u" Track name number " +
+                           platform::u16(std::to_string(i)) + u".mp3");
+  }
+  c.trackCount = tracks;
+  showMusicListTitle(u"\\music (" + platform::u16(std::to_string(tracks)) + u")", tracks);
+  resetRowCache();
+  playerState.screenMode = ModeMusicList;
+  const int32_t R = screenMetrics().listRowHeight;
+  const int32_t lastRow = tracks - lists.rowCache.slots;
+  int32_t row = 0, step = 1;
+  for (auto _ : state) {
+    lists.musicScroll = -row * R / screenMetrics().scale;
+    redrawScreen();
+    benchmark::DoNotOptimize(display.backBuffer);
+    if (row + step < 0 || row + step > lastRow) step = -step;
+    row += step;
+  }
+}
+BENCHMARK(BM_FrameMusicList)->Arg(100)->Arg(100000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,62 @@
+// Phone calls: the music pauses when a voice call rings in or is dialled,
+// the player gets out of the phone application's way, and, with
+// "ResumeAfterCall", the music goes on three seconds after the call ends.
+//
+// The lines are opened through the platform's telephony line service
+// (platform/telephony.h), whose notifications arrive on the UI thread as
+// kMsgLineNotification messages to the main window.
+//
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/telephony.h"
+
+namespace lumo {
+
+inline constexpr uintptr_t kTimerLineReopen = 1038;   // 100 ms, one-shot
+inline constexpr uintptr_t kTimerCallResume = 1039;   // 3000 ms, one-shot
+inline constexpr uint32_t kLineReopenMs = 100;
+inline constexpr uint32_t kCallResumeMs = 3000;
+inline constexpr uint32_t kReinitRetryMs = 5000;
+inline constexpr uint32_t kCallInfoBytes = 1328;
+
+struct Telephony {
+  platform::HLINEAPP lineApp = 0;
+  uint32_t lineDeviceCount = 0;
+  // One slot per device that accepted version negotiation, in device
+  // order; a slot stays 0 when lineOpen failed.
+  std::unique_ptr<platform::HLINE[]> lineHandles;
+  uint32_t lineSlotsUsed = 0;
+  bool playingBeforeCall = false;
+  bool outgoingCallActive = false;
+  bool incomingCallSeen = false;
+};
+
+extern Telephony telephony;
+void resetTelephony();  // back to the initial values (tests)
+
+// How a call pauses and resumes the music: playback's play/pause toggle
+// (which also writes "Status"). Set by the application; none = calls leave
+// playback alone.
+using PauseToggle = void (*)();
+void setPauseToggle(PauseToggle toggle);
+
+// 0, or the telephony error code (failures are logged here).
+platform::LONG initTelephony(std::u16string_view appName);
+void closeTelephony();
+bool isVoiceCall(platform::HCALL call);
+// The service's callback: LINE_CALLSTATE only.
+void lineCallback(platform::DWORD device, platform::DWORD message, uintptr_t instance,
+                  uintptr_t param1, uintptr_t param2, uintptr_t param3);
+void onCallState(platform::HCALL call, platform::DWORD state);
+void scheduleCallResume();
+
+// Timer ticks.
+void onLineReopenTimer();   // 1038
+void onCallResumeTimer();   // 1039
+
+}  // namespace lumo

@@ -1,0 +1,495 @@
+#include "library/lists.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/settings.h"
+#include "graphics/display.h"
+#include "graphics/draw.h"
+#include "graphics/text.h"
+#include "graphics/transforms.h"
+#include "library/album_art.h"
+#include "library/album_catalogue.h"
+#include "library/paths.h"
+#include "library/shared_media_file_reader.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+Lists lists;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kRowInk = 0x0A0A0A;
+
+int32_t scale() { return screenMetrics().scale; }
+int32_t rowHeight() { return screenMetrics().listRowHeight; }
+
+void waitCursor(bool waiting) {
+  if (lists.waitCursor) lists.waitCursor(waiting);
+}
+
+int drawKeyed(const Surface& s, int32_t x, int32_t y) {
+  return drawSurface(s, &display, x, y, 0, 0, 0, 0, DrawKeyed, 32, playerState.drawOrientation);
+}
+
+// Renders `text` as a row text: the screen form, 14·s high, weight 500.
+void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_t paper) {
+  const std::u16string shown = screenText(text);
+  renderText(dst, display, 14 * scale(), 500, ink, shown.c_str(), kTextLeftTop, false, 0, paper);
+}
+
+// "m:ss" of a length in milliseconds; empty below one second.
+std::u16string lengthText(uint32_t ms) {
+  if (ms / 1000 == 0) return {};
+  const uint32_t minutes = ms / 60000;
+  const uint32_t seconds = (ms / 1000) % 60;
+  std::string t = std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+  return std::u16string(t.begin(), t.end());
+}
+
+// The row slot of the cache for index k (0 .. N − 1), growing the ring.
+Surface& slot(int32_t k) { return *lists.rowCache.rows[static_cast<size_t>(k)]; }
+
+void renderSlot(int32_t k, const std::u16string& path) {
+  renderRowText(slot(k), fileNameOf(path), kRowInk, kWhite);
+  ++lists.rowCache.rendered;
+}
+
+int32_t musicRowCount() { return albumCatalogue.musicListRows.count(); }
+
+// The pixel rows of `text` taken with the title format 0x10 in a box of
+// `boxWidth`, cut to at most `maxRows` rows, composed keyed at (x, y).
+void composeWrapped(Surface& dst, const Surface& text, int32_t x, int32_t yTop, int32_t halfRow,
+                    int32_t maxRows) {
+  const int32_t h = std::min(text.height, maxRows);
+  composeSurface(dst, text, x, yTop + (halfRow - h) / 2, text.width, h, 0, 0, DrawKeyed, 32);
+}
+
+}  // namespace
+
+void resetLists() {
+  ListPictures pictures = lists.pictures;
+  void (*changed)() = lists.currentAlbumChanged;
+  void (*step)(int32_t) = lists.stepAlbumFlow;
+  void (*shown)() = lists.libraryShown;
+  void (*cursor)(bool) = lists.waitCursor;
+  lists.~Lists();
+  new (&lists) Lists();
+  lists.pictures = pictures;
+  lists.currentAlbumChanged = changed;
+  lists.stepAlbumFlow = step;
+  lists.libraryShown = shown;
+  lists.waitCursor = cursor;
+}
+
+std::u16string screenText(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) {
+    if (c == u'\\') c = u'/';
+    else if (c == 0xDC5C) c = u'\\';
+    else if (c >= 0xDC80 && c <= 0xDCFF) c = 0xFFFD;
+  }
+  // A lone surrogate of any other kind cannot be drawn either.
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char16_t c = out[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) ++i;
+      else out[i] = 0xFFFD;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      out[i] = 0xFFFD;
+    }
+  }
+  return out;
+}
+
+ScrollBounds listBounds(int32_t n, int32_t k) {
+  ScrollBounds b;
+  const int32_t s = scale();
+  const int32_t R = rowHeight();
+  const int32_t H = playerState.screenHeight;
+  if (R <= 0 || s <= 0) return b;
+  b.limit = (H / 2 - n * R - k) / s;
+  if (n < H / R - 3) {
+    b.limit = 0;
+    return b;
+  }
+  b.fits = false;
+  b.dragLimit = b.limit - playerState.logicalHeight / 4;
+  b.overshoot = playerState.logicalHeight / 4;
+  return b;
+}
+
+void showMusicListTitle(std::u16string_view title, int32_t trackCount) {
+  const std::u16string shown = screenText(title);
+  renderText(lists.musicListTitle, display, screenMetrics().titleTextHeight, 700, kWhite,
+             shown.c_str(), kTextCentre | kTextWordBreak, true, -10, kBlack);
+  const ScrollBounds unfitted{(playerState.screenHeight / 2 - trackCount * rowHeight()) /
+                                  std::max<int32_t>(1, scale()),
+                              false, 0, 0};
+  if (debugLog) logLine(u"mY=%d bY=%d", unfitted.limit, playerState.logicalHeight - 44);
+  lists.musicBounds = listBounds(trackCount, 0);
+  if (debugLog) logLine(u"nBM=%d mc=%d", trackCount, lists.musicBounds.limit);
+}
+
+void resetRowCache() {
+  RowCache& c = lists.rowCache;
+  const int32_t n = std::min(screenMetrics().albumListMaxRows, musicRowCount());
+  c.slots = std::max<int32_t>(0, n);
+  while (static_cast<int32_t>(c.rows.size()) < c.slots) c.rows.push_back(std::make_unique<Surface>());
+  c.ringStart = -1;
+  c.firstRow = 0;
+  c.firstNode = albumCatalogue.musicListRows.begin();
+  c.rendered = 0;
+}
+
+void renderRows(int32_t i) {
+  RowCache& c = lists.rowCache;
+  PathList& rows = albumCatalogue.musicListRows;
+  const int32_t N = c.slots;
+  const int32_t count = rows.count();
+  if (N <= 0 || count == 0) return;
+  if (c.ringStart < 0) {
+    PathList::Node n = rows.begin();
+    for (int32_t k = 0; k < N && n != rows.end(); ++k, ++n) renderSlot(k, *n);
+    c.ringStart = 0;
+    c.firstRow = 0;
+    c.firstNode = rows.begin();
+    return;
+  }
+  const int32_t d = i - c.firstRow;
+  if (d > 0 && d < N) {
+    // The node of the last cached row, then one step per new row.
+    PathList::Node last = c.firstNode;
+    for (int32_t k = 1; k < N; ++k) ++last;
+    for (int32_t step = 0; step < d; ++step) {
+      if (c.firstRow + N >= count) break;
+      ++last;
+      renderSlot(c.ringStart, *last);
+      c.ringStart = (c.ringStart + 1) % N;
+      ++c.firstNode;
+      ++c.firstRow;
+    }
+  } else if (d < 0 && -d < N) {
+    for (int32_t step = 0; step < -d; ++step) {
+      if (c.firstRow == 0) break;
+      c.ringStart = c.ringStart == 0 ? N - 1 : c.ringStart - 1;
+      --c.firstNode;
+      --c.firstRow;
+      renderSlot(c.ringStart, *c.firstNode);
+    }
+  } else if (d != 0) {
+    const int32_t target = std::clamp(i, 0, count - N);
+    while (c.firstRow < target) {
+      ++c.firstNode;
+      ++c.firstRow;
+    }
+    while (c.firstRow > target) {
+      --c.firstNode;
+      --c.firstRow;
+    }
+    PathList::Node n = c.firstNode;
+    for (int32_t k = 0; k < N; ++k, ++n) renderSlot(k, *n);
+    c.ringStart = 0;
+  }
+}
+
+void drawMusicList(int32_t a) {
+  RowCache& c = lists.rowCache;
+  const int32_t s = scale();
+  const int32_t R = rowHeight();
+  const int32_t W = playerState.screenWidth;
+  const int32_t N = c.slots;
+  const int32_t count = musicRowCount();
+  if (N > 0 && R > 0) {
+    if (c.ringStart < 0) renderRows(0);
+    const int32_t D = R * (count - N);
+    if (D < -a) {
+      a += D;
+      if (c.firstRow < count - N) renderRows(count - N);
+    } else if (a < 1) {
+      renderRows(-a / R);
+      a = a % R;
+    }
+    int32_t y = a + 48 * s;
+    for (int32_t k = 0; k < N; ++k) {
+      const Surface& row = slot((c.ringStart + k) % N);
+      const int32_t top = y + (R - row.height) / 2;
+      if (top > 32 * s) drawKeyed(row, 6 * s, top);
+      y += R;
+    }
+  }
+  if (const Surface* bar = lists.pictures.topBand) {
+    drawSurface(*bar, &display, 0, 16 * s, W, 36 * s, 0, 0, DrawCopy, 32, playerState.drawOrientation);
+  }
+  const Surface& title = lists.musicListTitle;
+  drawKeyed(title, (W - title.width) / 2, (R / 2 - title.height) / 2 + 24 * s);
+}
+
+int32_t musicListRowAt(int32_t o, int32_t y) {
+  if (y < o + 50 || rowHeight() <= 0) return -1;
+  const int32_t row = ((y - o - 50) * scale()) / rowHeight();
+  return row < albumCatalogue.trackCount ? row : -1;
+}
+
+bool tapMusicList(int32_t o, int32_t y) {
+  const int32_t row = musicListRowAt(o, y);
+  if (row < 0) return false;
+  logLine(u"pressed music");
+  loadQueue(row);
+  return true;
+}
+
+void refreshFolderBrowser() {
+  AlbumCatalogue& cat = albumCatalogue;
+  PathList& entries = cat.browserEntries;
+  entries.clear();
+  lists.browserEntries = 0;
+  waitCursor(true);
+  const std::u16string& folder = cat.browseFolder;
+  if (std::unique_ptr<FolderEnum> e = fileSystem().findFirst(folderPattern(folder))) {
+    FindData fd;
+    while (e->next(&fd)) {
+      if (!(fd.attributes & FILE_ATTRIBUTE_DIRECTORY) || (fd.attributes & FILE_ATTRIBUTE_HIDDEN)) continue;
+      entries.append(u"\\" + fd.name);
+      ++lists.browserEntries;
+    }
+  }
+  entries.sort();
+  entries.insertBefore(entries.begin(), folder);
+  ++lists.browserEntries;
+  waitCursor(false);
+
+  const int32_t n = lists.browserEntries;
+  const int32_t s = scale();
+  const int32_t R = rowHeight();
+  const int32_t W = playerState.screenWidth;
+  const int32_t H = playerState.screenHeight;
+  if (debugLog) logLine(u"mY=%d bY=%d", (H / 2 - n * R) / std::max<int32_t>(1, s), playerState.logicalHeight - 44);
+  lists.browserBounds = listBounds(n, 0);
+  if (debugLog) logLine(u"nF=%d mc=%d", n, lists.browserBounds.limit);
+  lists.browserScroll = 0;
+
+  Surface& b = lists.browser;
+  const int32_t height = H + (n + 2) * R;
+  if (lists.pictures.folderBack && lists.pictures.folderBack->pixels) {
+    scaleSurface(b, *lists.pictures.folderBack, W, height, false);
+  } else if (reserveSurface(b, W, height, false)) {
+    std::fill(b.pixels, b.pixels + static_cast<size_t>(W) * height, rgb565(255, 255, 255));
+  }
+  int32_t t = (playerState.logicalHeight / 2 + 25) * s;
+  Surface text;
+  const std::u16string header = screenText(folder);
+  renderText(text, display, screenMetrics().titleTextHeight, 700, kRowInk, header.c_str(),
+             kTextWordBreak, true, -16, kWhite);
+  composeSurface(b, text, 8 * s, t + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+  const bool atRoot = folder.size() == 1;
+  PathList::Node e = entries.begin();
+  for (++e; e != entries.end(); ++e) {
+    t += R;
+    renderRowText(text, u"   " + e->substr(1), kRowInk, kWhite);
+    composeSurface(b, text, 8 * s, t + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    const std::u16string full = atRoot ? *e : folder + *e;
+    const Surface* arrow = lists.pictures.folderArrow;
+    if (arrow && arrow->pixels && hasSubfolders(full)) {
+      composeSurface(b, *arrow, W - 5 * s - arrow->width, t + (R / 2 - arrow->height) / 2, 0, 0, 0, 0,
+                     DrawKeyed, 32);
+    }
+  }
+  logLine(u"loaded folder");
+}
+
+bool hasSubfolders(std::u16string_view folder) {
+  if (equalsIgnoreCase(folder, u"\\windows")) return true;
+  const std::u16string pattern = folderPattern(folder);
+  logLine(u"check subfolder:%s|%s", std::u16string(folder).c_str(), pattern.c_str());
+  bool found = false;
+  if (std::unique_ptr<FolderEnum> e = fileSystem().findFirst(pattern)) {
+    FindData fd;
+    while (!found && e->next(&fd)) {
+      found = (fd.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.attributes & FILE_ATTRIBUTE_HIDDEN);
+    }
+  }
+  logLine(u"%d", found ? 1 : 0);
+  return found;
+}
+
+void drawFolderBrowser(int32_t o) {
+  const Surface& b = lists.browser;
+  if (!b.pixels) return;
+  // The browser Surface starts half a screen above the list's top.
+  int32_t srcY = playerState.screenHeight / 2 - o * scale();
+  int32_t y = 0;
+  if (srcY < 0) {
+    y = -srcY;
+    srcY = 0;
+  }
+  if (srcY >= b.height) return;
+  drawSurface(b, &display, 0, y, b.width, b.height - srcY, 0, srcY, DrawCopy, 32, playerState.drawOrientation);
+}
+
+void tapFolderBrowser(int32_t o, int32_t x, int32_t y) {
+  if (y < o + 25 || rowHeight() <= 0) return;
+  const int32_t row = ((y - o - 25) * scale()) / rowHeight();
+  AlbumCatalogue& cat = albumCatalogue;
+  lists.returnFolder = cat.browseFolder;
+  if (row == 0) {
+    useBrowseFolderAsLibrary();
+    return;
+  }
+  if (row >= lists.browserEntries) return;
+  PathList::Node e = cat.browserEntries.at(row);
+  if (e == cat.browserEntries.end()) return;
+  cat.browseFolder = cat.browseFolder.size() == 1 ? *e : cat.browseFolder + *e;
+  refreshFolderBrowser();
+  if (x > playerState.logicalWidth - 40 && lists.browserEntries > 1) return;
+  useBrowseFolderAsLibrary();
+}
+
+void folderBrowserUp() {
+  std::u16string& f = albumCatalogue.browseFolder;
+  const size_t slash = f.rfind(u'\\');
+  f = (slash == std::u16string::npos || slash == 0) ? std::u16string(u"\\") : f.substr(0, slash);
+  refreshFolderBrowser();
+}
+
+void useBrowseFolderAsLibrary() {
+  settings.libraryRoot = albumCatalogue.browseFolder;
+  playerState.screenMode = ModeMusicList;
+  buildLibrary();
+  refreshMusicListRows();
+  resetRowCache();
+  lists.musicScroll = 0;
+  if (lists.libraryShown) lists.libraryShown();
+}
+
+void buildAlbumTrackList(const AlbumFlowEntry& entry, int32_t albumIndex) {
+  if (albumIndex == lists.albumListBuiltFor) return;
+  lists.albumListBuiltFor = albumIndex;
+  PathList& tracks = albumCatalogue.pickedAlbumTracks;
+  tracks.clear();
+  listMusicFiles(entry.folderPath, tracks);
+  tracks.sort();
+  const int32_t n = tracks.count();
+  lists.albumListBounds = listBounds(n, 5);
+  lists.albumListSelected = -1;
+
+  const int32_t s = scale();
+  const int32_t R = rowHeight();
+  const int32_t W = screenMetrics().albumArtSize - 20 * s;
+  Surface& list = lists.albumList;
+  const Surface* back = lists.pictures.albumRowBack;
+  if (back && back->pixels) scaleSurface(list, *back, W, (n + 2) * R, false);
+  else if (reserveSurface(list, W, (n + 2) * R, false)) std::fill(list.pixels, list.pixels + W * (n + 2) * R, 0);
+  Surface text;
+  renderRowText(text, entry.artistName, kWhite, kBlack);
+  const int32_t artistHeight = text.height;
+  composeSurface(list, text, 3 * s, 6, 0, 0, 0, 0, DrawKeyed, 32);
+  const std::u16string album = screenText(entry.albumName);
+  renderText(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack);
+  composeSurface(list, text, 3 * s, artistHeight + 2 * s + 6, 0, 0, 0, 0, DrawKeyed, 32);
+  if (entry.cover.pixels) {
+    Surface small;
+    const int32_t size = R * 3 / 2;
+    if (scaleSurface(small, entry.cover, size, size, false) == 1) {
+      composeSurface(list, small, W - size - 1, 1, 0, 0, 0, 0, DrawCopy, 32);
+    }
+  }
+  MediaFileReader* reader = sharedMediaFileReader();
+  int32_t top = 2 * R;
+  int32_t number = 1;
+  for (const std::u16string& path : tracks) {
+    const std::u16string numberText = platform::u16(std::to_string(number));
+    renderRowText(text, numberText, kWhite, kBlack);
+    composeSurface(list, text, 3 * s, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    std::u16string title = fileNameTitle(path);
+    uint32_t ms = 0;
+    if (reader) {
+      reader->openFile(path);
+      title = reader->trackTitle(path);
+      ms = reader->durationMs();
+      reader->closeFile();
+    }
+    const std::u16string shownTitle = screenText(title);
+    renderText(text, display, 14 * s, 500, kWhite, shownTitle.c_str(), kTextWordBreak, false, 0, kBlack);
+    if (text.width > W - 68 * s) {
+      // Wrapped into the title column of the list.
+      Surface wrapped;
+      copySurface(wrapped, text, W - 68 * s, text.height, 0, 0, 0);
+      composeWrapped(list, wrapped, 35 * s, top, R / 2, 30 * s);
+    } else {
+      composeWrapped(list, text, 35 * s, top, R / 2, 30 * s);
+    }
+    const std::u16string length = lengthText(ms);
+    if (!length.empty()) {
+      renderRowText(text, length, kWhite, kBlack);
+      composeSurface(list, text, W - 33 * s + 2, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    }
+    top += R;
+    ++number;
+  }
+}
+
+void buildCurrentAlbumList(bool first) {
+  AlbumCatalogue& cat = albumCatalogue;
+  PathList& tracks = cat.currentAlbumTracks;
+  tracks.clear();
+  const bool haveTrack = cat.currentTrack != cat.playQueue.end();
+  if (haveTrack) {
+    listMusicFiles(folderOf(*cat.currentTrack), tracks);
+    tracks.sort();
+  }
+  const int32_t n = tracks.count();
+  lists.currentAlbumBounds = listBounds(n, 5);
+  albumCatalogue.albumTrackIndex = -1;
+  if (first) {
+    albumCatalogue.albumTrackIndex = 0;
+  } else if (haveTrack) {
+    int32_t k = 0;
+    for (const std::u16string& t : tracks) {
+      if (equalsIgnoreCase(t, *cat.currentTrack)) albumCatalogue.albumTrackIndex = k;
+      ++k;
+    }
+  }
+  const std::u16string label = platform::u16(
+      std::to_string(first ? 1 : albumCatalogue.albumTrackIndex + 1) + " of " + std::to_string(n));
+  const int32_t s = scale();
+  Surface& l = lists.currentAlbumLabel;
+  renderText(l, display, screenMetrics().textHeight, 400, kWhite, label.c_str(), kTextLeftTop, false, 0, kBlack);
+  lists.currentAlbumLabelX = (playerState.screenWidth - l.width) / 2;
+  lists.currentAlbumLabelY = 15 * s + 2 * 43 * s - l.height;
+  if (lists.currentAlbumChanged) lists.currentAlbumChanged();
+}
+
+void syncAlbumFlow() {
+  if (playerState.screenMode != ModeAlbumFlow) return;
+  AlbumCatalogue& cat = albumCatalogue;
+  if (cat.currentTrack == cat.playQueue.end()) return;
+  const std::u16string folder = folderOf(*cat.currentTrack);
+  int32_t j = 0;
+  for (const std::u16string& f : cat.albumFlowFolders) {
+    if (equalsIgnoreCase(f, folder)) {
+      const int32_t steps = j - lists.albumFlowIndex;
+      if (steps != 0 && lists.stepAlbumFlow) lists.stepAlbumFlow(steps);
+      return;
+    }
+    ++j;
+  }
+}
+
+void rewindToAlbumStart() {
+  AlbumCatalogue& cat = albumCatalogue;
+  for (int32_t k = albumCatalogue.albumTrackIndex; k > 0 && cat.currentTrack != cat.playQueue.begin(); --k) {
+    --cat.currentTrack;
+    --cat.currentIndex;
+  }
+  if (albumCatalogue.albumTrackIndex > 0) albumCatalogue.albumTrackIndex = 0;
+}
+
+}  // namespace lumo

@@ -1,0 +1,154 @@
+// The list screens' contents: the music list (every track of the library,
+// drawn from a small ring of rendered rows), the folder browser (the
+// subfolders of the browsed folder, kept apart from the albums), the track
+// list of an album picked in the album-art flow, and the list of the album
+// being played with its "%d of %d" label.
+//
+// Rows are text rendered once into Surfaces and then only copied. The music
+// list keeps N row Surfaces, N = min(albumListMaxRows, trackCount), and a
+// scroll of fewer than N rows renders only the rows that come into view, so
+// a library of 100,000 tracks draws as fast as one of 100. The browser and
+// the album lists are rendered once into one tall Surface each.
+//
+// Text on screen: paths are shown the way a Linux user writes them, with
+// '/' separators; inside the program they keep their '\' form. A byte of a
+// file name that is not valid UTF-8 (a lone surrogate U+DC80..U+DCFF inside
+// the program) shows as the replacement mark U+FFFD.
+//
+// Coordinates are physical pixels unless called logical. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graphics/surface.h"
+#include "library/path_list.h"
+
+namespace lumo {
+
+struct AlbumFlowEntry;
+
+// The lowest scroll offset of a list (logical), and the two values the
+// drag uses past the ends when the list does not fit.
+struct ScrollBounds {
+  int32_t limit = 0;
+  bool fits = true;
+  int32_t dragLimit = 0;  // limit − logicalHeight / 4
+  int32_t overshoot = 0;  // logicalHeight / 4
+};
+
+// The bounds of a list of n rows; k = 0 for the music list and the folder
+// browser, 5 for the two album lists.
+ScrollBounds listBounds(int32_t n, int32_t k);
+
+struct RowCache {
+  std::vector<std::unique_ptr<Surface>> rows;  // N slots (kept when N shrinks)
+  int32_t slots = 0;          // N
+  int32_t ringStart = -1;     // slot of the first visible row; −1 = empty
+  int32_t firstRow = 0;       // index in musicListRows of the row in ringStart
+  PathList::Node firstNode;   // its node
+  int32_t rendered = 0;       // rows rendered since the last reset (checks)
+};
+
+// The pictures the lists draw with, from the skin; installed at start-up.
+// A null picture draws nothing.
+struct ListPictures {
+  const Surface* topBand = nullptr;       // the top bar, 43·s high
+  const Surface* folderBack = nullptr;    // gfx\pbg.png
+  const Surface* albumRowBack = nullptr;  // gfx\pabg.png
+  const Surface* folderArrow = nullptr;   // gfx\subbutton.png
+};
+
+struct Lists {
+  ListPictures pictures;
+
+  Surface musicListTitle;
+  ScrollBounds musicBounds;
+  RowCache rowCache;
+  int32_t musicScroll = 0;  // logical scroll offset of the music list
+
+  Surface browser;          // the rendered folder browser
+  int32_t browserEntries = 0;
+  ScrollBounds browserBounds;
+  int32_t browserScroll = 0;
+  std::u16string returnFolder;  // the folder to come back to
+
+  Surface albumList;        // the rendered album track list
+  int32_t albumListBuiltFor = -1;
+  int32_t albumListSelected = -1;
+  ScrollBounds albumListBounds;
+
+  ScrollBounds currentAlbumBounds;
+  Surface currentAlbumLabel;
+  int32_t currentAlbumLabelX = 0;
+  int32_t currentAlbumLabelY = 0;
+  int32_t albumFlowIndex = 0;    // the album in the middle of the flow
+
+  // Calls into the screens: the current album list was rebuilt (redraw its
+  // rows), the flow must step by n albums (negative = left), a new library
+  // root is shown (slide the music list in over the browser).
+  void (*currentAlbumChanged)() = nullptr;
+  void (*stepAlbumFlow)(int32_t n) = nullptr;
+  void (*libraryShown)() = nullptr;
+  void (*waitCursor)(bool waiting) = nullptr;
+};
+
+extern Lists lists;
+
+// Back to the empty state (tests); the pictures and calls are kept.
+void resetLists();
+
+// The text a path or name shows on screen: '\' becomes '/', an escaped
+// '\' inside a name (U+DC5C) becomes '\', and every other escaped byte
+// (U+DC80..U+DCFF) becomes U+FFFD.
+std::u16string screenText(std::u16string_view text);
+
+// After a build: renders the music list's title "%s (%d)" and sets its
+// bounds (the catalogue's showMusicListTitle).
+void showMusicListTitle(std::u16string_view title, int32_t trackCount);
+
+// Empties the row cache for the current musicListRows.
+void resetRowCache();
+
+// Brings the row cache to a window that starts at row i.
+void renderRows(int32_t i);
+
+// Draws the music list at scroll offset a (px, 0 = top, negative = scrolled
+// up) into the back buffer.
+void drawMusicList(int32_t a);
+
+// The music-list row at logical tap y with logical scroll offset o, or −1.
+int32_t musicListRowAt(int32_t o, int32_t y);
+// A tap on the music list: starts the row's track. True when a row was hit.
+bool tapMusicList(int32_t o, int32_t y);
+
+// The folder browser: lists browseFolder's subfolders and renders them.
+void refreshFolderBrowser();
+bool hasSubfolders(std::u16string_view folder);
+// Draws the browser at logical scroll offset o into the back buffer.
+void drawFolderBrowser(int32_t o);
+// A tap in the browser at logical (x, y) with scroll offset o.
+void tapFolderBrowser(int32_t o, int32_t x, int32_t y);
+// The bottom-bar button of the browser: up one folder.
+void folderBrowserUp();
+// The browsed folder becomes the library root and its music list is shown.
+void useBrowseFolderAsLibrary();
+
+// The track list of an album picked in the album-art flow; rebuilt only
+// when `albumIndex` differs from the one built last.
+void buildAlbumTrackList(const AlbumFlowEntry& entry, int32_t albumIndex);
+
+// The list of the album being played and its label; `first` when
+// currentTrack is known to be the album's first track.
+void buildCurrentAlbumList(bool first);
+
+// Steps the album-art flow to the album being played (only while it shows).
+void syncAlbumFlow();
+
+// Moves currentTrack back to the first track of its album.
+void rewindToAlbumStart();
+
+}  // namespace lumo

@@ -1,0 +1,90 @@
+// The phone and connection state values under HKEY_LOCAL_MACHINE, filled
+// from this system, and the status notifications posted to the main
+// window whenever one of them changes:
+//
+//   System\State\Hardware     "Wifi"      bit 1: a wireless interface is up
+//                                         (/sys/class/net/*/wireless and
+//                                         its operstate "up")
+//                             "Bluetooth" bit 0: an hci device is up
+//                                         (/sys/class/bluetooth/hci*, not
+//                                         blocked by its rfkill switch)
+//   System\State\Connections  "Count"     default routes in /proc/net/route
+//   System\State\Phone        "Status"    bit 0x10: the modem's radio is off
+//                             "Current Operator Name"  (only while the
+//                                         modem is registered with a name)
+//                             "Signal Strength Raw"    0..100
+//     (the phone values from ModemManager when it has a modem; none
+//     otherwise, which reads as "No Service")
+//
+//   messages (posted with the value as wParam, lParam 0):
+//     32800 Wi-Fi  32799 Bluetooth  32812 connections
+//     32787 operator (the receiver reads the values again)  32778 signal
+//
+// The connection facts are read again every two seconds on the UI thread
+// (the message loop's waiter); ModemManager's changes arrive on the system
+// bus, also processed on the UI thread.
+//
+// UI thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/win_types.h"
+
+namespace lumo::platform {
+
+inline constexpr UINT kMsgSignalStrength = 0x8000 + 10;  // 32778
+inline constexpr UINT kMsgOperator = 0x8000 + 19;        // 32787
+inline constexpr UINT kMsgRingerMode = 0x8000 + 30;      // 32798
+inline constexpr UINT kMsgBluetooth = 0x8000 + 31;       // 32799
+inline constexpr UINT kMsgWifi = 0x8000 + 32;            // 32800
+inline constexpr UINT kMsgBluetoothAudio = 0x8000 + 39;  // 32807
+inline constexpr UINT kMsgConnections = 0x8000 + 44;     // 32812
+inline constexpr UINT kMsgBluetoothPower = 0x8000 + 52;  // 32820
+
+inline constexpr char16_t kPhoneStateKey[] = u"System\\State\\Phone";
+inline constexpr char16_t kHardwareStateKey[] = u"System\\State\\Hardware";
+inline constexpr char16_t kConnectionsStateKey[] = u"System\\State\\Connections";
+inline constexpr DWORD kPhoneRadioOff = 0x10;
+
+// Where the connection facts are read (tests point them at a folder).
+struct ConnectivityPaths {
+  std::string net = "/sys/class/net";
+  std::string bluetooth = "/sys/class/bluetooth";
+  std::string route = "/proc/net/route";
+};
+
+// The registry values, as the state values hold them.
+struct ConnectivityFacts {
+  DWORD wifi = 0;         // 2 when on
+  DWORD bluetooth = 0;    // 1 when on
+  DWORD connections = 0;  // number of default routes
+  friend bool operator==(const ConnectivityFacts&, const ConnectivityFacts&) = default;
+};
+
+ConnectivityFacts readConnectivityFacts(const ConnectivityPaths& paths);
+
+// The phone's facts as ModemManager gives them.
+struct PhoneFacts {
+  bool radioOff = false;
+  std::u16string operatorName;  // "" = not registered
+  DWORD signalRaw = 0;          // 0..100
+  friend bool operator==(const PhoneFacts&, const PhoneFacts&) = default;
+};
+
+// Writes the facts into the state values and posts the messages of those
+// that differ from `before` (all of them when before is null).
+void publishConnectivity(Registry& reg, HWND window, const ConnectivityFacts& now,
+                         const ConnectivityFacts* before);
+void publishPhone(Registry& reg, HWND window, const PhoneFacts& now, const PhoneFacts* before);
+
+// Fills the values now and keeps them up to date for `window`.
+void startConnectivityProvider(HWND window, const ConnectivityPaths& paths = {});
+void stopConnectivityProvider();
+// ModemManager's operator and signal (platform/modem/); without a system
+// bus or ModemManager it reports that once and provides nothing.
+void startPhoneStateProvider(HWND window);
+void stopPhoneStateProvider();
+
+}  // namespace lumo::platform

@@ -1,0 +1,623 @@
+#include "playback/playback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "core/gestures.h"
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/settings.h"
+#include "library/album_art.h"
+#include "library/album_catalogue.h"
+#include "library/lists.h"
+#include "library/paths.h"
+#include "library/shared_media_file_reader.h"
+#include "platform/clock.h"
+#include "platform/media_remote.h"
+#include "platform/player_control.h"
+#include "platform/window_system.h"
+#include "playback/player_events.h"
+#include "playback/player_host.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+PlaybackState playback;
+
+namespace {
+
+PlaybackHooks gHooks;
+
+// A stopped report this soon after a track start belongs to the opening of
+// the file (platform 5.1).
+constexpr uint32_t kStartGuardMs = 1500;
+
+bool verbose() { return debugLog; }
+
+IWMPControls* controls() { return playerHost.playerControls; }
+
+void saveStatus() { saveNumber(u"Status", playerState.paused ? 1 : 0); }
+
+void startPositionTimer() {
+  if (playerState.mainWindow) SetTimer(playerState.mainWindow, kPositionTimer, kPositionTimerMs);
+}
+void stopPositionTimer() {
+  if (playerState.mainWindow) KillTimer(playerState.mainWindow, kPositionTimer);
+}
+
+void play() {
+  if (controls()) controls()->play();
+}
+void pause() {
+  if (controls()) controls()->pause();
+}
+
+// ---- the album picture and the album steps ----
+
+int32_t& albumTrackIndex() { return albumCatalogue.albumTrackIndex; }
+
+// Steps currentTrack by n entries (n < 0: back), stopping at the ends of
+// the queue; returns the steps made.
+int32_t stepCurrent(int32_t n) {
+  AlbumCatalogue& c = albumCatalogue;
+  int32_t made = 0;
+  for (; n > 0 && c.currentTrack != c.playQueue.end() && PathList::next(c.currentTrack) != c.playQueue.end();
+       --n, ++made) {
+    c.currentTrack = PathList::next(c.currentTrack);
+  }
+  for (; n < 0 && c.currentTrack != c.playQueue.begin(); ++n, --made) {
+    c.currentTrack = PathList::previous(c.currentTrack);
+  }
+  c.currentIndex += made;
+  return made;
+}
+
+void showTrackAlbumPicture() {
+  const AlbumCatalogue& c = albumCatalogue;
+  if (c.currentTrack != c.playQueue.end()) showFolderPicture(folderOf(*c.currentTrack));
+}
+void showPictureIfAlways() {
+  if (settings.alwaysLoadAlbumPic) showTrackAlbumPicture();
+}
+// A new album begins: its picture, its list and the flow.
+void enterNewAlbum() {
+  showTrackAlbumPicture();
+  buildCurrentAlbumList(false);
+  syncAlbumFlow();
+}
+
+void showTimeText(int32_t sec) {
+  if (gHooks.showTime) gHooks.showTime(sec);
+}
+
+// ---- queue movement ----
+
+// Opens currentTrack from its start, paused when playback is paused.
+void openCurrent() {
+  const AlbumCatalogue& c = albumCatalogue;
+  if (c.currentTrack == c.playQueue.end()) return;
+  playTrack(*c.currentTrack, 0, playerState.paused);
+}
+
+// The queue has a current track to move from. Without one (nothing was
+// picked yet, or the last track is gone from the library) the first
+// track of the library starts instead; false then.
+bool haveCurrentTrack() {
+  const AlbumCatalogue& c = albumCatalogue;
+  if (!c.playQueue.empty() && c.currentTrack != c.playQueue.end() && c.currentIndex >= 0) {
+    return true;
+  }
+  if (albumCatalogue.trackCount > 0) {
+    playerState.resumePending = false;
+    loadQueue(0);
+  } else {
+    logLine(u"Nothing to play: the library has no tracks");
+  }
+  return false;
+}
+
+void restartTrack() {
+  if (controls()) {
+    controls()->stop();
+    if (!playerState.paused) controls()->play();
+  }
+  playerState.positionSec = 0;
+  showTimeText(0);
+  publishNow();
+}
+
+// Every queue operation ends a slide or fling that is under way.
+struct EndsDrag {
+  ~EndsDrag() { resetAccumulators(); }
+};
+
+// How many different tracks the next steps can reach: one with repeat
+// track (without shuffle), the album with repeat on, else the queue.
+int32_t reachableTracks() {
+  if (settings.repeatMode == 2 && !settings.shuffleOn) return 1;
+  if (settings.repeatMode != 0) return std::max<int32_t>(albumCatalogue.currentAlbumTracks.count(), 1);
+  return std::max<int32_t>(albumCatalogue.playQueue.count(), 1);
+}
+
+// The current track ended without ever opening: skip it once, or stop
+// when nothing reachable can be played.
+void trackFailed() {
+  PlaybackState& p = playback;
+  const int32_t index = albumCatalogue.currentIndex;
+  logLine(u"Cannot play %s", p.trackPath.c_str());
+  const bool seen = std::find(p.failedInRow.begin(), p.failedInRow.end(), index) != p.failedInRow.end();
+  if (!seen) p.failedInRow.push_back(index);
+  const bool allFailed = static_cast<int32_t>(p.failedInRow.size()) >= reachableTracks();
+  if (allFailed || (seen && !settings.shuffleOn)) {
+    logLine(u"No track that can be played; playback stops");
+    stopPositionTimer();
+    if (controls()) controls()->stop();
+    playerState.paused = true;
+    saveStatus();
+    p.failedInRow.clear();
+    publishNow();
+    return;
+  }
+  advance();
+}
+
+// A number in 0 … n − 1 other than `other` (any when `other` is outside),
+// uniformly; with n = 1 the only one. Never loops.
+int32_t drawOther(std::minstd_rand& random, int32_t n, int32_t other) {
+  if (n <= 1) return 0;
+  if (other < 0 || other >= n) return static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+  const int32_t k = static_cast<int32_t>(random() % static_cast<uint32_t>(n - 1));
+  return k >= other ? k + 1 : k;
+}
+
+}  // namespace
+
+PlaybackHooks& playbackHooks() { return gHooks; }
+
+void showFolderPicture(std::u16string_view folder) {
+  albumPictures.shown = showAlbumPicture(folder);
+  setPicturePath(albumPictures.shown ? findAlbumPicture(folder, nowPlayingPicturePath()) : std::u16string());
+}
+
+void resetPlayback() {
+  playback = PlaybackState{};
+  gHooks = PlaybackHooks{};
+}
+
+int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused) {
+  PlaybackState& p = playback;
+  if (verbose()) logLine(u"Play:%s %d", std::u16string(path).c_str(), startPosition);
+  stopPositionTimer();
+  if (!playerHost.player) return -1;
+  BSTR url = path.empty() ? nullptr : sysAllocString(path);
+  const HRESULT hr = playerHost.player->put_URL(url);
+  sysFreeString(url);
+  if (FAILED(hr)) {
+    logLine(u"The player refused %s", std::u16string(path).c_str());
+    return -1;
+  }
+  p.trackLoaded = true;
+  p.trackOpened = false;
+  p.trackPath = path;
+  ++p.trackNumber;
+  if (startPaused) {
+    playerState.paused = true;
+  } else {
+    play();
+    playerState.paused = false;
+  }
+  saveStatus();
+  if (startPosition != 0) {
+    playerState.positionSec = startPosition;
+    playerState.resumePending = true;
+  } else {
+    playerState.positionSec = 0;
+  }
+
+  TrackTags tags;
+  bool found = false;
+  playerState.trackLengthSec = 0;
+  if (MediaFileReader* reader = sharedMediaFileReader()) {
+    if (reader->openFile(path)) playerState.trackLengthSec = static_cast<int32_t>(reader->durationMs() / 1000);
+    found = reader->trackInfo(path, tags);
+    reader->closeFile();
+  }
+  p.tagsMissing = !found;
+  p.title = found ? tags.title : std::u16string();
+  p.album = found ? tags.album : std::u16string();
+  p.artist = found ? tags.artist : std::u16string();
+  if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
+
+  showTimeText(playerState.positionSec);
+  if (gHooks.showAlbumPosition) {
+    gHooks.showAlbumPosition(albumTrackIndex() + 1, albumCatalogue.currentAlbumTracks.count());
+  }
+  if (gHooks.trackStarted) gHooks.trackStarted();
+  saveText(u"CurrentTitle", p.title);
+  p.playStartTick = GetTickCount();
+  p.justStarted = true;
+  publishNow();
+  return 1;
+}
+
+void togglePause() {
+  if (playerState.paused) {
+    startPositionTimer();
+    play();
+    playerState.paused = false;
+    saveStatus();
+    if (verbose()) logLine(u"unpaused");
+  } else {
+    stopPositionTimer();
+    pause();
+    playerState.paused = true;
+    saveStatus();
+    if (verbose()) logLine(u"paused");
+  }
+  publishNow();
+}
+
+void playPauseRequest() {
+  if (playback.trackLoaded) return togglePause();
+  if (albumCatalogue.trackCount > 0) {
+    playerState.paused = false;
+    playMusicListRow(0);
+  } else {
+    logLine(u"Nothing to play: the library has no tracks");
+  }
+}
+
+int32_t currentPosition() {
+  double sec = 0;
+  if (!controls() || FAILED(controls()->get_currentPosition(&sec)) || !std::isfinite(sec)) return 0;
+  return static_cast<int32_t>(std::clamp(sec, 0.0, 2147483647.0));
+}
+
+int64_t playerPositionUs() {
+  double sec = 0;
+  if (!controls() || FAILED(controls()->get_currentPosition(&sec)) || !std::isfinite(sec)) return 0;
+  return static_cast<int64_t>(std::clamp(sec, 0.0, 9.2e12) * 1e6);
+}
+
+void seekPlayer(int32_t sec) {
+  if (verbose()) {
+    int32_t state = 0;
+    if (playerHost.player) playerHost.player->get_playState(&state);
+    logLine(u"playState %d %d", state, sec);
+  }
+  if (controls()) controls()->put_currentPosition(static_cast<double>(sec));
+}
+
+void applySeek() {
+  if (!playerState.resumePending) return;
+  if (playerState.paused) {
+    seekPlayer(playerState.resumePosition);
+  } else {
+    pause();
+    seekPlayer(playerState.resumePosition);
+    // On platform 5.1 the paused report that follows starts playback again.
+    if (playerState.platformMinorVersion > 1) {
+      play();
+      playerState.resumePending = false;
+    }
+  }
+  playerState.positionSec = playerState.resumePosition;
+  ++playback.seekNumber;
+  publishNow();
+}
+
+void seekTo(int32_t sec) {
+  const int32_t length = playerState.trackLengthSec;
+  sec = std::max(sec, 0);
+  if (length > 0) sec = std::min(sec, length);
+  playerState.resumePosition = sec;
+  playerState.positionSec = sec;
+  playerState.resumePending = true;
+  applySeek();
+  showTimeText(sec);
+}
+
+void refreshMediaInfo() {
+  PlaybackState& p = playback;
+  if (!playerHost.player) return;
+  IWMPPlaylist* list = nullptr;
+  if (FAILED(playerHost.player->get_currentPlaylist(&list)) || !list) return;
+  int32_t count = 0;
+  list->get_count(&count);
+  if (verbose()) logLine(u"PlayList: %d %d", count, playerState.resumePending ? 1 : 0);
+  IWMPMedia* media = nullptr;
+  if (SUCCEEDED(list->get_Item(0, &media)) && media) {
+    double duration = 0;
+    if (SUCCEEDED(media->get_duration(&duration)) && std::isfinite(duration) && duration >= 0) {
+      playerState.trackLengthSec = static_cast<int32_t>(std::min(duration, 2147483647.0));
+    }
+    if (p.tagsMissing) {
+      auto item = [media](const char16_t* name, std::u16string& into) {
+        BSTR n = sysAllocString(name);
+        BSTR value = nullptr;
+        if (SUCCEEDED(media->getItemInfo(n, &value)) && !bstrView(value).empty()) into = bstrView(value);
+        sysFreeString(value);
+        sysFreeString(n);
+      };
+      item(u"Title", p.title);
+      item(u"Album", p.album);
+      item(u"Artist", p.artist);
+      if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
+      p.tagsMissing = false;
+    }
+    media->Release();
+  }
+  list->Release();
+  publishNow();
+}
+
+void nextTrack() {
+  if (!haveCurrentTrack()) return;
+  EndsDrag endsDrag;
+  AlbumCatalogue& c = albumCatalogue;
+  const int32_t q = c.playQueue.count();
+  if (settings.repeatMode == 2) return restartTrack();
+  if (c.currentIndex >= q - 1) {
+    if (settings.repeatMode == 1) {
+      rewindToAlbumStart();
+      openCurrent();
+      showPictureIfAlways();
+    } else {
+      c.currentIndex = 0;
+      c.currentTrack = c.playQueue.begin();
+      openCurrent();
+      enterNewAlbum();
+    }
+    return;
+  }
+  albumTrackIndex() += 1;
+  c.currentIndex += 1;
+  c.currentTrack = PathList::next(c.currentTrack);
+  if (albumTrackIndex() == c.currentAlbumTracks.count()) {
+    // A new album begins.
+    if (settings.repeatMode == 1) {
+      rewindToAlbumStart();  // back to the first track of the album just finished
+      openCurrent();
+      showPictureIfAlways();
+    } else {
+      openCurrent();
+      enterNewAlbum();
+    }
+  } else {
+    openCurrent();
+    showPictureIfAlways();
+  }
+}
+
+void previousTrack() {
+  if (!haveCurrentTrack()) return;
+  EndsDrag endsDrag;
+  AlbumCatalogue& c = albumCatalogue;
+  playerState.resumePending = false;
+  playerState.positionSec = currentPosition();
+  if (verbose()) logLine(u"Prev %d", playerState.positionSec);
+  if (playerState.positionSec > 2 || settings.repeatMode == 2) return restartTrack();
+  if (settings.shuffleOn) return shuffleTrack();
+  if (c.currentIndex > 0) {
+    c.currentIndex -= 1;
+    albumTrackIndex() -= 1;
+    c.currentTrack = PathList::previous(c.currentTrack);
+    openCurrent();
+    if (albumTrackIndex() < 0) {
+      enterNewAlbum();  // the previous album
+    } else {
+      showPictureIfAlways();
+    }
+    return;
+  }
+  c.currentTrack = PathList::previous(c.playQueue.end());
+  c.currentIndex = c.playQueue.count() - 1;
+  openCurrent();
+  enterNewAlbum();
+}
+
+void shuffleTrack() {
+  if (!haveCurrentTrack()) return;
+  EndsDrag endsDrag;
+  AlbumCatalogue& c = albumCatalogue;
+  std::minstd_rand random(GetTickCount());
+  if (settings.repeatMode != 0) {
+    const int32_t k = drawOther(random, c.currentAlbumTracks.count(), albumTrackIndex());
+    rewindToAlbumStart();
+    stepCurrent(k);
+    albumTrackIndex() = k;
+    openCurrent();
+    showPictureIfAlways();
+    return;
+  }
+  const int32_t k = drawOther(random, c.playQueue.count(), c.currentIndex);
+  c.currentIndex = k;
+  c.currentTrack = c.playQueue.at(k);
+  openCurrent();
+  enterNewAlbum();
+}
+
+void nextAlbum() {
+  if (!haveCurrentTrack()) return;
+  EndsDrag endsDrag;
+  AlbumCatalogue& c = albumCatalogue;
+  const int32_t count = c.currentAlbumTracks.count();
+  stepCurrent(count - albumTrackIndex() - 1);
+  albumTrackIndex() = count - 1;
+  // With repeat track the album's last track plays: the player still has
+  // the track it came from open, so restarting that would leave it
+  // playing something other than currentTrack.
+  if (settings.repeatMode == 2) return openCurrent();
+  nextTrack();
+}
+
+void previousAlbum() {
+  if (!haveCurrentTrack()) return;
+  EndsDrag endsDrag;
+  AlbumCatalogue& c = albumCatalogue;
+  rewindToAlbumStart();
+  if (c.currentIndex > 0) {
+    stepCurrent(-1);  // the last track of the previous album
+    buildCurrentAlbumList(true);
+    stepCurrent(-(c.currentAlbumTracks.count() - 1));
+  } else {
+    c.currentTrack = PathList::previous(c.playQueue.end());
+    c.currentIndex = c.playQueue.count() - 1;
+    buildCurrentAlbumList(false);
+    rewindToAlbumStart();
+  }
+  openCurrent();
+  showTrackAlbumPicture();
+  syncAlbumFlow();
+}
+
+void advance() {
+  playerState.resumePending = false;
+  if (settings.shuffleOn) {
+    shuffleTrack();
+  } else {
+    nextTrack();
+  }
+}
+
+void setVolume(int32_t volume) {
+  IWMPSettings* s = playerHost.playerSettings;
+  if (!s) return;
+  s->put_volume(std::clamp(volume, 0, 100));
+  int32_t now = 0;
+  if (SUCCEEDED(s->get_volume(&now))) playerState.volume = now & 0xFF;
+  publishNow();
+}
+
+bool handlePlayerReport(WPARAM command) {
+  PlaybackState& p = playback;
+  const bool platform51 = playerState.platformMinorVersion == 1;
+  switch (command) {
+    case kCmdReportPaused:
+      p.trackOpened = true;
+      if (platform51) {
+        refreshMediaInfo();
+        if (playerState.resumePending) {
+          if (!playerState.paused) play();
+          playerState.resumePending = false;
+        }
+      }
+      return true;
+    case kCmdReportPlaying:
+      p.trackOpened = true;
+      p.failedInRow.clear();
+      if (!playerState.paused) startPositionTimer();
+      publishNow();
+      return true;
+    case kCmdReportBuffering:
+      p.trackOpened = true;
+      if (!platform51) {
+        applySeek();
+        refreshMediaInfo();
+      }
+      return true;
+    case kCmdReportMediaEnded:
+      if (!platform51 && p.trackLoaded) {
+        if (p.trackOpened) {
+          p.failedInRow.clear();
+          advance();
+        } else {
+          trackFailed();
+        }
+      }
+      return true;
+    case kCmdSecondPlayingReport:
+      if (platform51) applySeek();
+      return true;
+    case kCmdStoppedReport:
+      if (platform51) {
+        if (p.justStarted) {
+          p.justStarted = false;
+        } else if (GetTickCount() - p.playStartTick > kStartGuardMs && p.trackLoaded) {
+          advance();
+        }
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void positionTick() {
+  playerState.positionSec = currentPosition();
+  // A seek under way shows its own target.
+  if (gHooks.showRunningTime && !pointerTrack.seekActive) gHooks.showRunningTime(playerState.positionSec);
+  publishNow();
+}
+
+void playAlbumRow(int32_t row) {
+  AlbumCatalogue& c = albumCatalogue;
+  if (row < 0 || row >= c.currentAlbumTracks.count() || c.currentTrack == c.playQueue.end()) return;
+  EndsDrag endsDrag;
+  const int32_t delta = row - albumTrackIndex();
+  stepCurrent(delta);
+  albumTrackIndex() = row;
+  playerState.resumePending = false;
+  playTrack(*c.currentAlbumTracks.at(row), 0, false);
+  showPictureIfAlways();
+}
+
+void playMusicListRow(int32_t n) {
+  if (n < 0 || n >= albumCatalogue.trackCount) return;
+  saveText(u"LastFolder", settings.libraryRoot);
+  playerState.resumePending = false;
+  loadQueue(n);
+}
+
+void stopPlaybackForShutdown() {
+  const AlbumCatalogue& c = albumCatalogue;
+  if (settings.saveLastMusic) {
+    const bool haveTrack = playback.trackLoaded && c.currentTrack != c.playQueue.end();
+    saveResumeState(haveTrack ? std::u16string_view(*c.currentTrack) : std::u16string_view(),
+                    playerState.paused, playerState.positionSec);
+  }
+  if (controls()) controls()->stop();
+  saveText(u"CurrentTitle", u"");
+  saveText(u"CurrentAlbum", u"");
+  if (verbose()) logLine(u"Closing 1");
+}
+
+void setPicturePath(std::u16string_view path) {
+  playback.picturePath = path;
+  publishNow();
+}
+
+void publishNow() {
+  const PlaybackState& p = playback;
+  PublishedPlayback out = publishedPlayback();
+  out.status = !p.trackLoaded        ? PublishedStatus::Stopped
+               : playerState.paused ? PublishedStatus::Paused
+                                    : PublishedStatus::Playing;
+  out.title = p.title.empty() && p.trackLoaded ? fileNameOf(p.trackPath) : p.title;
+  out.artist = p.artist;
+  out.album = p.album;
+  out.trackPath = p.trackPath;
+  out.lengthSec = playerState.trackLengthSec;
+  out.positionSec = playerState.positionSec;
+  out.artPath = p.picturePath;
+  out.volume = playerState.volume;
+  out.trackNumber = p.trackNumber;
+  out.seekNumber = p.seekNumber;
+  const bool haveTracks = albumCatalogue.trackCount > 0 || !albumCatalogue.playQueue.empty();
+  out.canPlay = p.trackLoaded || haveTracks;
+  out.canPause = p.trackLoaded;
+  out.canGoNext = p.trackLoaded && !albumCatalogue.playQueue.empty();
+  out.canGoPrevious = out.canGoNext;
+  out.canSeek = p.trackLoaded;
+  publishPlayback(out);
+}
+
+void playCatalogueTrack(std::u16string_view path, int32_t positionSec, bool paused) {
+  playerState.resumePending = false;
+  playTrack(path, positionSec, paused);
+}
+
+
+}  // namespace lumo

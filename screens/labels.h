@@ -1,0 +1,37 @@
+// The label pictures rendered from the language texts (core/language.h):
+// the soft-key labels, the quit question's caption and its fixed " ?".
+//
+//   okLabel, cancelLabel, quitLabel   titleTextHeight, bold, 0x0A0A0A on 0xC8C8C8
+//   quitCaption, questionMark         titleTextHeight, bold, white on black
+//   nowPlayingLabel                   textHeight, bold, 0x0A0A0A on 0xC8C8C8,
+//                                     centred and word-wrapped in S·(softKeyWidth − 4)
+//
+// UI thread only.
+#pragma once
+
+#include "graphics/surface.h"
+
+namespace lumo {
+
+struct LanguageLabels {
+  Surface okLabel;
+  Surface cancelLabel;
+  Surface quitLabel;
+  Surface quitCaption;
+  Surface questionMark;
+  Surface nowPlayingLabel;
+};
+
+extern LanguageLabels labels;
+
+// Reads "lang.ini", hands the phone status its "No Service" and "Flight
+// Mode" texts, and renders the labels. Needs the skin (softKeyWidth)
+// and the open display; runs once, after loadSkin and before computeLayout.
+void loadLanguage();
+
+// Renders the labels from languageTexts as they stand.
+void renderLanguageLabels();
+
+void freeLanguageLabels();
+
+}  // namespace lumo

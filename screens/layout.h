@@ -1,0 +1,89 @@
+// The fixed positions of the screens, derived from the skin pictures'
+// sizes and the screen metrics: the soft-key bar and its labels, the
+// status strip anchors, the now-playing buttons and bars, the seek bar and
+// its time texts, the toggles and the album picture.
+//
+// Units: "units" are logical pixels, "px" physical pixels (S = scale).
+// W, H are screenWidth and screenHeight, w, h logicalWidth and
+// logicalHeight, as arranged for drawOrientation. All values are signed.
+//
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/surface.h"
+
+namespace lumo {
+
+struct Layout {
+  // Soft-key bar (units unless px).
+  int32_t softKeyBarTop = 0;    // h − 50
+  int32_t softKeyBarTopPx = 0;  // (h − 50)·S, px
+  int32_t softKeyY = 0;         // h − 44
+  int32_t softKeyX1 = 0;        // 10: browse key
+  int32_t softKeyX2 = 0;        // 30: OK of the quit question
+  int32_t softKeyX3 = 0;        // (w − kw) >> 1: Now Playing key
+  int32_t softKeyX4 = 0;        // w − kw − 30: Cancel of the quit question
+  int32_t softKeyX5 = 0;        // w − kw − 10: Quit key
+  // Label positions, px: centred on their keys.
+  int32_t okLabelX = 0;
+  int32_t okLabelY = 0;
+  int32_t cancelLabelX = 0;
+  int32_t cancelLabelY = 0;
+  int32_t quitLabelX = 0;
+  int32_t quitLabelY = 0;
+  int32_t nowPlayingLabelX = 0;
+  int32_t nowPlayingLabelY = 0;
+
+  // Status strip and list screens (units).
+  int32_t statusRight1 = 0;       // w − 19: battery fill, icons leftwards from here
+  int32_t statusRight2 = 0;       // w − 22: battery outline
+  int32_t statusCentre[2] = {};   // w >> 1, and (w >> 1) − 4
+  int32_t bottomLineY = 0;        // h − 13: the version line
+
+  // Now-playing buttons and volume bar.
+  int32_t playButtonX = 0;      // px: (W − play width) / 2
+  int32_t nextButtonX = 0;      // px: W − 2.5 × next width
+  int32_t previousButtonX = 0;  // px: 1.5 × previous width
+  int32_t volumeBarX = 0;       // units: (w − bar width) >> 1
+  int32_t volumeBarY = 0;       // units: h − 14
+  int32_t volumeKnobY = 0;      // px
+
+  // Seek bar and times.
+  int32_t seekBarX = 0;        // units
+  int32_t seekBarY = 0;        // units
+  int32_t seekKnobY = 0;       // px
+  int32_t elapsedTextX = 0;    // px: S·(seekBarX − 6) − elapsed text width
+  int32_t remainingTextX = 0;  // px: S·(bar width + seekBarX + 6)
+
+  // Repeat and shuffle toggles, px.
+  int32_t repeatShuffleY = 0;
+  int32_t shuffleX = 0;  // S + W − shuffle frame width
+
+  // The album picture, px.
+  int32_t albumArtX = 0;
+  int32_t albumArtY = 0;
+  int32_t albumArtBottom = 0;
+};
+
+extern Layout layout;
+
+// arrangeForOrientation, then every formula above. The labels' widths and
+// heights come from the language labels, the elapsed text's width from the
+// progress display, the album picture from the last placeAlbumArt (the
+// default picture until an album picture was placed). Called at start-up
+// after loadSkin and loadLanguage, and whenever drawOrientation changes.
+void computeLayout();
+
+// Places `art` (the loaded album picture, or skin.defaultAlbumArt): sets
+// albumArtX, albumArtY and albumArtBottom, and remembers it for later
+// layout passes. With "NoSoftKey" on the picture sits under the top band,
+// otherwise on the bottom band; never above row 0. `art` must outlive the
+// next call.
+void placeAlbumArt(const Surface& art);
+
+// The x that centres a text surface on the screen: (W − width) >> 1, px.
+int32_t centredTextX(const Surface& text);
+
+}  // namespace lumo

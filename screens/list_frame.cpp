@@ -1,0 +1,120 @@
+#include "screens/list_frame.h"
+
+#include <algorithm>
+
+#include "core/player_state.h"
+#include "graphics/display.h"
+#include "graphics/draw.h"
+#include "screens/labels.h"
+#include "screens/layout.h"
+#include "screens/skin.h"
+#include "screens/status_strip.h"
+
+namespace lumo {
+
+ListFrame listFrame;
+
+namespace {
+
+ListScreenHooks hooks;
+
+enum SoftKeyFrame : int32_t { FrameNormal = 0, FramePressed = 1, FrameBrowse = 2 };
+
+// Positions of one scale. Buttons are drawn in units (doubled at scale 2,
+// where a is halved); the band and the texts in physical pixels.
+struct BarGeometry {
+  int32_t s;
+  bool doubled;
+};
+
+int drawKey(BarGeometry g, int32_t keyX, int32_t frame, uint32_t level) {
+  const auto draw = g.doubled ? drawSurfaceDouble : drawSurface;
+  return draw(skin.softKey, &display, keyX, layout.softKeyY, skin.softKeyWidth, 0,
+              frame * skin.softKeyWidth, 0, DrawKeyed, level, playerState.drawOrientation);
+}
+
+int drawText(const Surface& text, int32_t x, int32_t y, uint32_t level) {
+  return drawSurface(text, &display, x, y, 0, 0, 0, 0, DrawKeyed, level,
+                     playerState.drawOrientation);
+}
+
+int drawBand(int32_t x, int32_t yUnits, int32_t width, uint32_t level, BarGeometry g) {
+  return drawSurface(skin.softKeyBar, &display, x, g.s * yUnits, width, 0, 0, 0, DrawBlend, level,
+                     playerState.drawOrientation);
+}
+
+int drawQuestion(BarGeometry g, uint32_t f) {
+  const ListFrame& lf = listFrame;
+  const int32_t lh = playerState.logicalHeight;
+  drawBand(0, lh - 70, 0, f, g);
+  drawKey(g, layout.softKeyX2, lf.okPressed ? FramePressed : FrameNormal, 25);
+  if (!lf.okPressed) drawText(labels.okLabel, layout.okLabelX, layout.okLabelY, 32);
+  drawKey(g, layout.softKeyX4, lf.cancelPressed ? FramePressed : FrameNormal, 25);
+  if (!lf.cancelPressed) drawText(labels.cancelLabel, layout.cancelLabelX, layout.cancelLabelY, 32);
+  const int32_t x =
+      (playerState.screenWidth - labels.quitCaption.width - labels.questionMark.width) / 2;
+  const int32_t y = g.s * (lh - 65);
+  drawText(labels.quitCaption, x, y, 32);
+  return drawText(labels.questionMark, x + labels.quitCaption.width, y, 32);
+}
+
+int drawButtons(int32_t a, BarGeometry g, uint32_t f) {
+  const ListFrame& lf = listFrame;
+  const int32_t ka = g.doubled ? a / 2 : a;  // a in the buttons' units
+  drawBand(a, layout.softKeyBarTop, playerState.screenWidth, f, g);
+  int result = drawKey(g, ka + layout.softKeyX1, lf.switchKeyPressed ? FramePressed : FrameBrowse, f);
+  if (hooks.trackLoaded != nullptr && hooks.trackLoaded()) {
+    drawKey(g, ka + layout.softKeyX3, lf.nowPlayingKeyPressed ? FramePressed : FrameNormal, f);
+    result = drawText(labels.nowPlayingLabel, a + layout.nowPlayingLabelX, layout.nowPlayingLabelY,
+                      lf.nowPlayingKeyPressed ? 0 : f);
+  }
+  drawKey(g, ka + layout.softKeyX5, lf.quitKeyPressed ? FramePressed : FrameNormal, f);
+  result = drawText(labels.quitLabel, a + layout.quitLabelX, layout.quitLabelY,
+                    lf.quitKeyPressed ? 0 : f);
+  return result;
+}
+
+void stepBarFade() {
+  uint32_t& f = listFrame.listBarFade;
+  if (listFrame.listBarShown) {
+    f = std::min<uint32_t>(f + 10, 32);
+  } else {
+    const uint32_t old = f;
+    f = old - 10;
+    if (old < 10 || old > 42) f = 0;
+  }
+}
+
+int drawBar(int32_t a, BarGeometry g) {
+  if (a <= -playerState.screenWidth) return 1;
+  if (!listFrame.listBarShown && listFrame.listBarFade == 0) return 1;
+  const uint32_t f = listFrame.listBarFade;
+  const int result = listFrame.quitDialogOpen ? drawQuestion(g, f) : drawButtons(a, g, f);
+  stepBarFade();
+  return result;
+}
+
+}  // namespace
+
+void setListScreenHooks(ListScreenHooks h) { hooks = h; }
+
+int drawListBarScale1(int32_t a) { return drawBar(a, {1, false}); }
+int drawListBarScale2(int32_t a) { return drawBar(a, {2, true}); }
+
+int drawListBar(int32_t a) {
+  return screenMetrics().hiResSkin ? drawListBarScale2(a) : drawListBarScale1(a);
+}
+
+void drawListScreen() {
+  const int32_t s = screenMetrics().scale;
+  if (hooks.drawList != nullptr) hooks.drawList();
+  drawStatusStrip(0);
+  drawListBar(0);
+  double& vx = listFrame.versionLineX;
+  const int32_t x = vx > 0 ? 0 : static_cast<int32_t>(s * vx);
+  drawSurface(skin.versionText, &display, x, s * layout.bottomLineY, 0, 0, 0, 0, DrawKeyed,
+              listFrame.listBarFade, playerState.drawOrientation);
+  if (vx > -(playerState.logicalWidth / 2)) vx -= 0.5;
+}
+
+}  // namespace lumo

@@ -1,0 +1,289 @@
+#include "screens/now_playing.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/player_state.h"
+#include "core/settings.h"
+#include "graphics/display.h"
+#include "graphics/draw.h"
+#include "graphics/text.h"
+#include "graphics/transforms.h"
+#include "library/album_art.h"
+#include "library/album_catalogue.h"
+#include "library/lists.h"
+#include "library/paths.h"
+#include "library/shared_media_file_reader.h"
+#include "library/tag_reader.h"
+#include "screens/layout.h"
+#include "screens/progress.h"
+#include "screens/skin.h"
+
+namespace lumo {
+
+NowPlaying nowPlaying;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// What differs between the two drawers.
+struct Variant {
+  int32_t s;      // the scale
+  bool doubled;   // half-size pictures are drawn doubled
+};
+
+uint8_t orientation() { return playerState.drawOrientation; }
+
+int draw(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
+         int32_t srcX = 0, int32_t h = 0, int32_t srcY = 0) {
+  return drawSurface(src, &display, x, y, w, h, srcX, srcY, mode, level, orientation());
+}
+
+int drawHalf(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
+             int32_t srcX = 0) {
+  return drawSurfaceDouble(src, &display, x, y, w, 0, srcX, 0, mode, level, orientation());
+}
+
+uint32_t stepFade(uint32_t old, bool wanted, uint32_t step, uint32_t top, uint32_t floorBelow,
+                  uint32_t ceilAbove) {
+  if (wanted) return old > top - step ? top : old + step;
+  return (old < floorBelow || old > ceilAbove) ? 0 : old - step;
+}
+
+const Surface& shownArt() {
+  if (albumPictures.shown) return albumPictures.albumArt;
+  return skin.defaultAlbumArt;
+}
+
+const Surface& shownArtSmall() {
+  if (albumPictures.shown) return albumPictures.albumArtSmall;
+  return skin.defaultAlbumArtSmall;
+}
+
+int drawBars(int32_t a, Variant v) {
+  NowPlaying& np = nowPlaying;
+  const int32_t W = playerState.screenWidth;
+  const int32_t LW = playerState.logicalWidth;
+  if (a <= -W) return 1;
+  if (!np.overlayShown && np.overlayFade == 0) return 1;
+  const uint32_t f = np.overlayFade;
+  const int32_t s = v.s;
+  const int32_t T = skin.topBand.height;
+  int result = draw(skin.topBand, a, 16 * s, DrawBlend, std::min<uint32_t>(f, 20));
+
+  int32_t d = (T - (np.albumText.height + np.artistText.height + np.titleText.height)) / 2;
+  if (d < 0) d = 0;
+  d += 16 * s;
+  draw(np.artistText, a + np.artistX, d, DrawKeyed, f);
+  draw(np.titleText, a + np.titleX, d + np.artistText.height, DrawKeyed, f);
+  draw(np.albumText, a + np.albumX, d + np.artistText.height + np.titleText.height, DrawKeyed, f);
+
+  if (v.doubled) drawHalf(skin.smallButtons, a / 2, 21, DrawKeyed, f, 37, 0);
+  else draw(skin.smallButtons, a, 21, DrawKeyed, f, 37, 0);
+  if (np.albumListOpen) {
+    if (v.doubled) draw(shownArtSmall(), a + W - 70, 42, DrawCopy, f);
+    else draw(shownArtSmall(), a + W - 35, 21, DrawCopy, f);
+  } else if (v.doubled) {
+    drawHalf(skin.smallButtons, a / 2 + LW - 35, 21, DrawKeyed, f, 33, 37);
+  } else {
+    draw(skin.smallButtons, a + LW - 35, 21, DrawKeyed, f, 33, 37);
+  }
+
+  if (!settings.noSoftKey) {
+    const int32_t B = layout.softKeyBarTopPx;
+    draw(skin.bottomBand, a, B, DrawBlend, std::min<uint32_t>(f, 15), W);
+    const Surface& play = playerState.paused ? skin.playButton : skin.pauseButton;
+    draw(skin.nextButton, a + layout.nextButtonX, B, DrawCopy, f);
+    draw(skin.previousButton, a + layout.previousButtonX, B, DrawCopy, f);
+    draw(play, a + layout.playButtonX, B, DrawCopy, f);
+    const Surface& glow = skin.pressedGlow;
+    const auto glowOn = [&](const Surface& button, int32_t x) {
+      draw(glow, x + (button.width - glow.width) / 2 + a, B + (button.height - glow.height) / 2, DrawCopy, f);
+    };
+    if (np.playPressed) glowOn(play, layout.playButtonX);
+    if (np.forwardPressed) glowOn(skin.nextButton, layout.nextButtonX);
+    if (np.backwardPressed) glowOn(skin.previousButton, layout.previousButtonX);
+
+    const int32_t VX = layout.volumeBarX;
+    const int32_t VY = layout.volumeBarY;
+    const int32_t V = skin.volumeBarOn.width * std::clamp(playerState.volume, 0, 100) / 100;
+    const int32_t kw = skin.volumeKnob.width;
+    if (v.doubled) {
+      drawHalf(skin.volumeBarOff, a / 2 + VX, VY, DrawKeyed, std::min<uint32_t>(f, 20));
+      if (V > 0) drawHalf(skin.volumeBarOn, a / 2 + VX, VY, DrawKeyed, std::min<uint32_t>(f, 30), V);
+      np.volumeKnobX = 2 * (VX + V - kw / 4);
+    } else {
+      draw(skin.volumeBarOff, a + VX, VY, DrawKeyed, std::min<uint32_t>(f, 20));
+      if (V > 0) draw(skin.volumeBarOn, a + VX, VY, DrawKeyed, std::min<uint32_t>(f, 30), V);
+      np.volumeKnobX = VX + V - kw / 2;
+    }
+    result = draw(skin.volumeKnob, a + np.volumeKnobX, layout.volumeKnobY, DrawKeyed, f);
+  }
+  np.overlayFade = stepFade(f, np.overlayShown, 8, 32, 8, 40);
+  return result;
+}
+
+int drawContent(int32_t a, Variant v) {
+  NowPlaying& np = nowPlaying;
+  const int32_t W = playerState.screenWidth;
+  if (a <= -W) return 1;
+  const int32_t s = v.s;
+  const int32_t T = skin.topBand.height;
+  const int32_t O = np.albumListScroll;
+  if (np.albumListOpen) {
+    const int32_t listY = T + s * (O + 32);
+    draw(np.currentAlbumRows, a, listY, DrawCopy, 32);
+    if (np.albumRowPressed) {
+      const int32_t R = screenMetrics().folderRowHeight;
+      selectBrush(&skin.blueBrush);
+      fillRectOriented(a, np.albumRowPressedY, a + W, np.albumRowPressedY + R, 32, orientation());
+      draw(np.currentAlbumRows, a, np.albumRowPressedY, DrawKeyed, 32, 0, 0, R,
+           np.albumRowPressedY - listY);
+    }
+    const int32_t k = albumCatalogue.albumTrackIndex;
+    if (k >= 0) {
+      const Surface& mark = playerState.paused ? skin.smallPause : skin.smallPlay;
+      const int32_t R = screenMetrics().folderRowHeight;
+      if (v.doubled) draw(mark, a + 46, k * R + 2 * O + T + 74, DrawCopy, 32);
+      else draw(mark, a + 18, T + k * R + O + 37, DrawCopy, 32);
+    }
+  } else {
+    draw(shownArt(), a + layout.albumArtX, layout.albumArtY, DrawCopy, 32);
+    draw(albumPictures.albumArtReflection, a + layout.albumArtX, layout.albumArtBottom, DrawCopy, 32);
+    if (np.controlsShown || np.controlsFade > 0) {
+      const uint32_t c = np.controlsFade;
+      if (c > 0) {
+        selectBrush(&skin.blackBrush);
+        const int32_t right = v.doubled ? W : playerState.logicalWidth;
+        fillRectOriented(a, T + 16 * s, right, 2 * (T + 8 * s), std::min<uint32_t>(c, 14), orientation());
+        const int32_t rw = skin.repeatFrameWidth;
+        const int32_t sw = skin.shuffleFrameWidth;
+        draw(skin.repeatToggle, a, layout.repeatShuffleY, DrawKeyed, c, rw, rw * std::min<int32_t>(settings.repeatMode, 2));
+        draw(skin.shuffleToggle, a + layout.shuffleX, layout.repeatShuffleY, DrawKeyed, c, sw,
+             settings.shuffleOn ? sw : 0);
+        drawProgressBar(a, c);
+      }
+      np.controlsFade = stepFade(c, np.controlsShown, 5, 30, 5, 35);
+    }
+  }
+  return drawBars(a, v);
+}
+
+Variant scale1() { return {1, false}; }
+Variant scale2() { return {2, true}; }
+
+}  // namespace
+
+void setTrackTexts(std::u16string_view title, std::u16string_view artist, std::u16string_view album) {
+  NowPlaying& np = nowPlaying;
+  const int32_t h = screenMetrics().textHeight;
+  const auto render = [&](Surface& dst, std::u16string_view text, uint32_t format, bool wrap) {
+    if (text.empty()) {
+      dst.width = dst.height = 0;
+      dst.hasAlpha = false;
+      return;
+    }
+    const std::u16string shown = screenText(text);
+    renderText(dst, display, h, 400, kWhite, shown.c_str(), format, wrap, -70, 0);
+  };
+  render(np.titleText, title, kTextCentre | kTextWordBreak, true);
+  render(np.artistText, artist, kTextCentre | kTextWordBreak, true);
+  render(np.albumText, album, kTextCentre | kTextWordBreak, true);
+  render(np.titleLineText, title, kTextLeftTop, false);
+  np.titleX = centredTextX(np.titleText);
+  np.artistX = centredTextX(np.artistText);
+  np.albumX = centredTextX(np.albumText);
+  np.titleLineX = centredTextX(np.titleLineText);
+}
+
+void showTrackTexts(std::u16string_view trackPath) {
+  TrackTags tags;
+  if (MediaFileReader* reader = sharedMediaFileReader()) {
+    reader->openFile(trackPath);
+    reader->trackInfo(trackPath, tags);
+    reader->closeFile();
+  }
+  if (tags.title.empty()) tags.title = fileNameTitle(trackPath);
+  setTrackTexts(tags.title, tags.artist, tags.album);
+}
+
+int drawNowPlayingContentScale1(int32_t a) { return drawContent(a, scale1()); }
+int drawNowPlayingContentScale2(int32_t a) { return drawContent(a, scale2()); }
+int drawNowPlayingBarsScale1(int32_t a) { return drawBars(a, scale1()); }
+int drawNowPlayingBarsScale2(int32_t a) { return drawBars(a, scale2()); }
+
+int drawNowPlayingContent(int32_t a) {
+  return screenMetrics().hiResSkin ? drawNowPlayingContentScale2(a) : drawNowPlayingContentScale1(a);
+}
+
+int drawNowPlayingBars(int32_t a) {
+  return screenMetrics().hiResSkin ? drawNowPlayingBarsScale2(a) : drawNowPlayingBarsScale1(a);
+}
+
+void renderCurrentAlbumRows() {
+  NowPlaying& np = nowPlaying;
+  const int32_t s = screenMetrics().scale;
+  const int32_t R = screenMetrics().folderRowHeight;
+  const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
+  const int32_t W = turned ? playerState.screenHeight : playerState.screenWidth;
+  const int32_t sideDifference = turned ? playerState.screenHeight - playerState.screenWidth : 0;
+  PathList& tracks = albumCatalogue.currentAlbumTracks;
+  const int32_t n = tracks.count();
+  Surface& rows = np.currentAlbumRows;
+  if (skin.albumRowBack.pixels && n > 0) {
+    scaleSurface(rows, skin.albumRowBack, W, R * n, false);
+  } else if (reserveSurface(rows, W, R * n, false)) {
+    std::fill(rows.pixels, rows.pixels + static_cast<size_t>(W) * R * n, 0);
+  }
+  if (!rows.pixels || n == 0) return;
+  MediaFileReader* reader = sharedMediaFileReader();
+  Surface text;
+  const int32_t half = R / 2;
+  int32_t k = 0;
+  for (const std::u16string& path : tracks) {
+    const int32_t y = 6 + k * R;
+    const std::string digits = std::to_string(k + 1);
+    const std::u16string number(digits.begin(), digits.end());
+    renderText(text, display, 14 * s, 500, kWhite, number.c_str(), kTextLeftTop, false, 0, 0);
+    composeSurface(rows, text, 3 * s, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    std::u16string title = fileNameTitle(path);
+    uint32_t ms = 0;
+    if (reader) {
+      reader->openFile(path);
+      title = reader->trackTitle(path);
+      ms = reader->durationMs();
+      reader->closeFile();
+    }
+    const std::u16string shown = screenText(title);
+    renderText(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, true,
+               -68 * s - sideDifference, 0);
+    const int32_t h = std::min<int32_t>(text.height, 30 * s);
+    composeSurface(rows, text, 35 * s, y + (half - h) / 2, text.width, h, 0, 0, DrawKeyed, 32);
+    if (ms / 1000 != 0) {
+      const uint32_t minutes = ms / 60000;
+      const uint32_t seconds = (ms / 1000) % 60;
+      const std::string t = std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+      const std::u16string length(t.begin(), t.end());
+      renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
+      composeSurface(rows, text, W - 33 * s + 2, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    }
+    ++k;
+  }
+}
+
+void resetNowPlaying() {
+  NowPlaying& np = nowPlaying;
+  np.overlayShown = true;
+  np.overlayFade = 0;
+  np.controlsShown = false;
+  np.controlsFade = 0;
+  np.albumListOpen = false;
+  np.albumListScroll = 0;
+  np.albumRowPressed = false;
+  np.albumRowsRendered = false;
+  np.playPressed = np.forwardPressed = np.backwardPressed = false;
+  np.volumeKnobX = 0;
+}
+
+}  // namespace lumo

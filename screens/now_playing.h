@@ -1,0 +1,75 @@
+// The now-playing panel: the album picture with its reflection, or in its
+// place the list of the current album's tracks; over it the top bar with
+// artist, title and album and two corner buttons, the bottom bar with the
+// previous, play/pause and next buttons and the volume bar; and on request
+// the panel with repeat, shuffle, the progress bar, the times and the
+// "%d of %d" label. Each element fades by its own level, stepped once per
+// drawn frame, and every drawer takes a horizontal offset a (px) so that
+// the panel can slide with the other screens: a ≤ −screenWidth draws
+// nothing.
+//
+// There is one drawer for scale 1 and one for scale 2; they differ only
+// where the scale-2 skin draws half-size pictures doubled.
+//
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "graphics/surface.h"
+
+namespace lumo {
+
+struct NowPlaying {
+  // The track texts, white on black, and the x that centres each.
+  Surface titleText;
+  Surface artistText;
+  Surface albumText;
+  Surface titleLineText;  // the title on one line (the album-art flow)
+  int32_t titleX = 0;
+  int32_t artistX = 0;
+  int32_t albumX = 0;
+  int32_t titleLineX = 0;
+
+  Surface currentAlbumRows;  // the rendered current album list
+
+  bool overlayShown = true;    // the bars are wanted
+  uint32_t overlayFade = 0;    // 0..32
+  bool controlsShown = false;  // the seek/repeat/shuffle panel is wanted
+  uint32_t controlsFade = 0;   // 0..30
+  bool albumListOpen = false;  // the album list replaces the picture
+  int32_t albumListScroll = 0;  // logical scroll offset O of the album list
+  bool albumRowPressed = false;
+  int32_t albumRowPressedY = 0;  // px: top of the pressed row's highlight
+  bool albumRowsRendered = false;
+  bool playPressed = false;
+  bool forwardPressed = false;
+  bool backwardPressed = false;
+  int32_t volumeKnobX = 0;  // as last drawn, px
+};
+
+extern NowPlaying nowPlaying;
+
+// Renders the three track texts (empty texts leave their Surface empty)
+// and the one-line title, and centres them.
+void setTrackTexts(std::u16string_view title, std::u16string_view artist, std::u16string_view album);
+
+// The track's texts as the panel shows them, from its tags (the file name
+// when it has no title). Opens nothing for playback.
+void showTrackTexts(std::u16string_view trackPath);
+
+int drawNowPlayingContent(int32_t a);
+int drawNowPlayingBars(int32_t a);
+int drawNowPlayingContentScale1(int32_t a);
+int drawNowPlayingContentScale2(int32_t a);
+int drawNowPlayingBarsScale1(int32_t a);
+int drawNowPlayingBarsScale2(int32_t a);
+
+// Renders currentAlbumTracks into currentAlbumRows.
+void renderCurrentAlbumRows();
+
+// Back to the state of start-up (tests).
+void resetNowPlaying();
+
+}  // namespace lumo

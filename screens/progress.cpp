@@ -1,0 +1,101 @@
+#include "screens/progress.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/log.h"
+#include "core/player_state.h"
+#include "graphics/display.h"
+#include "graphics/draw.h"
+#include "graphics/text.h"
+#include "screens/layout.h"
+#include "screens/skin.h"
+
+namespace lumo {
+
+ProgressDisplay progress;
+
+std::u16string formatTime(int32_t seconds) {
+  const int64_t v = seconds;
+  const int64_t q = std::llabs(v % 60);
+  const int64_t m = std::llabs(v / 60);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%lld:%02lld", v < 0 ? "-" : "", static_cast<long long>(m),
+                static_cast<long long>(q));
+  return std::u16string(buf, buf + std::char_traits<char>::length(buf));
+}
+
+namespace {
+
+void renderTime(Surface& dst, int32_t seconds) {
+  const std::u16string text = formatTime(seconds);
+  if (renderText(dst, display, screenMetrics().textHeight, 400, 0xFFFFFF, text.c_str(),
+                 kTextLeftTop, false, 0, 0x000000) != 1) {
+    logLine(u"Time text %s could not be rendered", text.c_str());
+  }
+}
+
+}  // namespace
+
+void showTime(int32_t seconds) {
+  renderTime(progress.elapsedText, seconds);
+  const double r = (static_cast<double>(seconds) - playerState.trackLengthSec) - 0.9;
+  renderTime(progress.remainingText, static_cast<int32_t>(r));
+}
+
+void placeTimeTexts() {
+  const int32_t s = screenMetrics().scale;
+  const int32_t T = skin.topBand.height;
+  layout.elapsedTextX = s * (layout.seekBarX - 5) - progress.elapsedText.width;
+  layout.remainingTextX = s * (layout.seekBarX + skin.seekBarOn.width + 4);
+  progress.timeTextY = (T - progress.elapsedText.height) / 2 + 16 * s + T;
+}
+
+int drawProgressBar(int32_t a, uint32_t level) {
+  const uint8_t o = playerState.drawOrientation;
+  const bool doubled = screenMetrics().scale == 2;
+  const int32_t bx = layout.seekBarX;
+  const int32_t by = layout.seekBarY;
+  const int32_t bw = skin.seekBarOn.width;
+  const int32_t kw = skin.seekKnob.width;
+  // The bar is drawn in logical units at scale 1 and half-resolution units
+  // (doubled) at scale 2; the offset a is physical.
+  const auto bar = doubled ? drawSurfaceDouble : drawSurface;
+  const int32_t barX = (doubled ? a / 2 : a) + bx;
+
+  bar(skin.seekBarOff, &display, barX, by, 0, 0, 0, 0, DrawKeyed, std::min<uint32_t>(level, 20), o);
+  int32_t filled = 0;
+  if (progress.seekActive) {
+    filled = progress.progressKnobX - bx;
+  } else {
+    if (playerState.trackLengthSec != 0) {
+      filled = static_cast<int32_t>(static_cast<uint32_t>(bw) *
+                                    static_cast<uint32_t>(playerState.positionSec) /
+                                    static_cast<uint32_t>(playerState.trackLengthSec));
+    }
+    progress.progressKnobX = bx + filled - (doubled ? kw / 4 : kw / 2);
+  }
+  if (filled != 0) bar(skin.seekBarOn, &display, barX, by, filled, 0, 0, 0, DrawKeyed, level, o);
+
+  const int32_t knobX = a + (doubled ? 2 * progress.progressKnobX : progress.progressKnobX);
+  drawSurface(skin.seekKnob, &display, knobX, layout.seekKnobY, 0, 0, 0, 0, DrawKeyed, level, o);
+  if (progress.albumPositionLabel != nullptr) {
+    drawSurface(*progress.albumPositionLabel, &display, a + progress.albumPositionLabelX,
+                progress.albumPositionLabelY, 0, 0, 0, 0, DrawKeyed, level, o);
+  }
+  drawSurface(progress.elapsedText, &display, a + layout.elapsedTextX, progress.timeTextY, 0, 0, 0,
+              0, DrawKeyed, level, o);
+  return drawSurface(progress.remainingText, &display, a + layout.remainingTextX,
+                     progress.timeTextY, 0, 0, 0, 0, DrawKeyed, level, o);
+}
+
+void freeProgressDisplay() {
+  destroySurface(progress.elapsedText);
+  destroySurface(progress.remainingText);
+  progress.progressKnobX = 0;
+  progress.seekActive = false;
+  progress.timeTextY = 0;
+}
+
+}  // namespace lumo

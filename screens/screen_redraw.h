@@ -1,0 +1,71 @@
+// The per-frame drawing of the current screen, the first full redraw, and
+// the animations that take over the screen for a few frames: the slide
+// between screens, the flip between the album picture and the album list,
+// and the turn used when the album-art flow opens and closes.
+//
+// The animations stop the animation tick (timer 1029) while they run and
+// start it again at 45 ms when they end.
+//
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/surface.h"
+
+namespace lumo {
+
+inline constexpr uintptr_t kAnimationTimer = 1029;
+inline constexpr uint32_t kAnimationPeriodMs = 45;
+
+// What the redraw needs from screens built elsewhere; installed at
+// start-up. A null entry draws nothing.
+struct RedrawHooks {
+  void (*drawAlbumFlow)() = nullptr;  // the album-art flow screen
+};
+void setRedrawHooks(RedrawHooks hooks);
+
+// A pressed row of the music list or the folder browser, darkened while
+// held: its rectangle in the drawing frame (px).
+struct PressedRow {
+  bool pressed = false;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+extern PressedRow pressedListRow;
+
+// The current screen's drawing into the back buffer (no frame calls).
+void drawCurrentScreen();
+
+// beginFrame, the current screen, endFrame, presentFrame.
+void redrawScreen();
+
+// The first-show and focus redraw: the screen drawn without presenting it,
+// then faded in (step 3 × scale); from then on every tick redraws, and the
+// animation tick runs.
+void fullRedraw();
+
+// The slide between two screen pictures. direction 1 moves both left (the
+// incoming `to` ends centred), 2 moves them right (the incoming `from` ends
+// centred). fromX / toX of 0 are placed beside the screen. barsFollow and
+// panelFollows say whose x the list bar and the now-playing panel take
+// (1 = from, 2 = to; for the panel 3 = in place, anything else = not
+// drawn). Returns the number of frames drawn.
+int slideScreens(const Surface& from, const Surface& to, int32_t fromX, int32_t fromY, int32_t toX,
+                 int32_t toY, int direction, bool withHighlight, uint32_t delayMs, bool fourSteps,
+                 int barsFollow, int panelFollows);
+
+// The card flip of the now-playing screen between front and back: 2 shrink
+// frames, 7 turning away, 7 turning in, 2 growing; the 14 turn frames at
+// least 25 ms apart. Toggles albumListOpen unless inFlow. Returns the
+// number of frames drawn.
+int flipNowPlaying(const Surface& front, int32_t frontY, const Surface& back, int32_t backY,
+                   int direction, bool frontReflect, bool backReflect, bool inFlow);
+
+// The turn of `picture`: forward by 15 … 90 degrees, backward by 345 … 270,
+// one frame each, 10 ms apart. Returns the number of frames drawn.
+int turnAnimation(const Surface& picture, bool forward);
+
+// Counts the frames the animations presented (checks and benchmarks).
+int animationFramesPresented();
+
+}  // namespace lumo

@@ -1,0 +1,108 @@
+#include "screens/status_strip.h"
+
+#include <algorithm>
+
+#include "core/player_state.h"
+#include "device/phone_status.h"
+#include "device/power.h"
+#include "graphics/display.h"
+#include "graphics/draw.h"
+#include "screens/layout.h"
+#include "screens/skin.h"
+
+namespace lumo {
+
+StatusStrip statusStrip;
+
+namespace {
+
+constexpr int32_t kBatteryColumns = 22;
+
+// The brush of the battery fill: its colour is written by the power code,
+// possibly from its own thread, and copied here for each frame.
+Brush batteryFill;
+
+// Coordinates of one scale: k multiplies the strip's own positions; the
+// sprite pictures are drawn doubled at scale 2 at the same positions.
+struct StripGeometry {
+  int32_t k;
+  bool doubled;
+};
+
+void stepFadeAndPulse() {
+  uint32_t& f = statusStrip.statusFade;
+  if (statusStrip.statusShown) {
+    f = std::min<uint32_t>(f + 5, 32);
+  } else {
+    const uint32_t old = f;
+    f = old - 5;
+    if (old < 5 || old > 37) f = 0;
+  }
+  if (playerState.onAcPower == 1) {
+    const uint8_t old = power.batteryPulse;
+    power.batteryPulse = static_cast<uint8_t>(old > 44 && old < 255 ? 3 : old + 1);
+  }
+}
+
+int drawStrip(int value, StripGeometry g) {
+  const uint32_t f = statusStrip.statusFade;
+  if (!statusStrip.statusShown && f == 0) return value;
+  const uint8_t o = playerState.drawOrientation;
+  const int32_t k = g.k;
+  const int32_t lw = playerState.logicalWidth;
+  const auto sprite = g.doubled ? drawSurfaceDouble : drawSurface;
+
+  selectBrush(&skin.blackBrush);
+  fillRectOriented(0, 0, k * lw, 16 * k, std::min<uint32_t>(f, 15), o);
+  sprite(skin.statusSprite, &display, layout.statusRight2, 0, kBatteryColumns, 0, 0, 0, DrawKeyed,
+         std::min<uint32_t>(f, 28), o);
+  drawSurface(phoneStatus.operatorText, &display, k * phoneStatus.operatorX, k, 0, 0, 0, 0,
+              DrawKeyed, f, o);
+
+  if (phoneStatus.operatorX != 1) {
+    // Bars rise by 2 units each; the ones above the strength are stubs.
+    selectBrush(&skin.greyBrush);
+    const int32_t barWidth = g.doubled ? 5 : 3;
+    for (int32_t i = 0; i < std::max<int32_t>(playerState.signalBars, 5); ++i) {
+      const int32_t top = i < playerState.signalBars ? k * (10 - 2 * i) : k * 12 + (k - 1);
+      fillRectOriented(4 * k * i, top, 4 * k * i + barWidth, 13 * k, std::min<uint32_t>(f, 28), o);
+    }
+  }
+
+  const Surface& clock = phoneStatus.clockText;
+  const int32_t clockX = g.doubled ? (2 * lw - clock.width) / 2 : layout.statusCentre[0] - clock.width / 2;
+  drawSurface(clock, &display, clockX, k, 0, 0, 0, 0, DrawKeyed, f, o);
+
+  const uint8_t percent = power.batteryPercent;
+  if (percent <= 100) {
+    batteryFill = batteryBrush();
+    selectBrush(&batteryFill);
+    const int32_t fillX = k * (lw - 19);
+    const int32_t fillWidth = 14 * (percent + 2) / 100;
+    const uint32_t level = std::min<uint32_t>({power.batteryPulse, 32, f});
+    fillRectOriented(fillX, 5 * k, fillX + k * fillWidth, 11 * k, level, o);
+  }
+
+  int32_t x = layout.statusRight1;
+  for (uint8_t icon : playerState.statusIcons) {
+    if (icon == 0 || icon >= 8) continue;
+    const StatusIconFrame& frame = kStatusIconFrames[icon];
+    x -= frame.width + 2;
+    sprite(skin.statusSprite, &display, x, 0, frame.width, 0, frame.sourceX, 0, DrawKeyed,
+           std::min<uint32_t>(f, 28), o);
+  }
+
+  stepFadeAndPulse();
+  return value;
+}
+
+}  // namespace
+
+int drawStatusStripScale1(int value) { return drawStrip(value, {1, false}); }
+int drawStatusStripScale2(int value) { return drawStrip(value, {2, true}); }
+
+int drawStatusStrip(int value) {
+  return screenMetrics().hiResSkin ? drawStatusStripScale2(value) : drawStatusStripScale1(value);
+}
+
+}  // namespace lumo

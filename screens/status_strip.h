@@ -1,0 +1,37 @@
+// The status strip across the top of every screen: operator name and
+// signal bars at the left, the clock in the middle, the status icons and
+// the battery at the right. It is the last layer of a frame and fades out
+// while the album-art flow is open.
+//
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace lumo {
+
+struct StatusStrip {
+  // The strip is wanted; cleared while the album-art flow is open.
+  bool statusShown = true;
+  // Blend level 0..32, stepped once per drawn frame toward statusShown.
+  uint32_t statusFade = 0;
+};
+
+extern StatusStrip statusStrip;
+
+// Icon frames of the status sprite, by icon number 1..7 (0 = none).
+struct StatusIconFrame {
+  int32_t width;
+  int32_t sourceX;
+};
+inline constexpr StatusIconFrame kStatusIconFrames[8] = {
+    {0, 0}, {20, 23}, {20, 45}, {20, 67}, {15, 88}, {22, 110}, {17, 152}, {18, 170}};
+
+// Draws one frame of the strip at the current scale and steps the fade and
+// the charging pulse. Returns `value` unchanged, so that it can be chained
+// after another drawer.
+int drawStatusStrip(int value);
+int drawStatusStripScale1(int value);
+int drawStatusStripScale2(int value);
+
+}  // namespace lumo

@@ -1,0 +1,119 @@
+// The real program, headless, with its device services: without any system
+// bus, and with scripted UPower, logind and ModemManager on a private one.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/device/system_bus.h"
+#include "tests/support/temp_dir.h"
+
+namespace lumo::test {
+namespace {
+
+std::string settingsWith(const std::string& values) {
+  return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\n" + values;
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+class RunningProgram : public ::testing::Test {
+ protected:
+  void start(const std::string& values) {
+    makeDirs(xdg.config());
+    writeFile(xdg.userReg(), settingsWith(values));
+    child = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"--display=headless", "--audio-output=null"});
+    ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
+  }
+  int stop() {
+    child->signal(SIGTERM);
+    return child->wait(10000);
+  }
+  std::string log() const { return readUtf16File(xdg.logFile()); }
+  bool logSays(const std::string& text) {
+    return eventually([&] { return log().find(text) != std::string::npos; });
+  }
+
+  XdgSandbox xdg;
+  std::unique_ptr<ChildProcess> child;
+};
+
+TEST_F(RunningProgram, WithoutASystemBusItRunsAndNamesEachMissingServiceOnce) {
+  const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string saved = old ? old : "";
+  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket", 1);
+  start("\"DebugOn\"=hex(4):01\n");
+  if (old) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
+  else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  EXPECT_EQ(stop(), 0);
+  const std::string text = log();
+  for (const char* service : {"ModemManager: no system bus", "UPower: no system bus", "logind: no system bus"}) {
+    EXPECT_EQ(occurrences(text, service), 1u) << service << "\n" << text;
+  }
+  EXPECT_NE(text.find("TAPI: There are no devices available"), std::string::npos);
+  EXPECT_NE(text.find("Closing 7"), std::string::npos);
+}
+
+TEST_F(RunningProgram, BatteryAndCallEventsReachTheRunningProgram) {
+  SystemBus bus;
+  ASSERT_TRUE(bus.ok());
+  SystemServices services({"upower", "logind", "modemmanager"});
+  ASSERT_TRUE(services.ready());
+  start("\"DebugOn\"=hex(4):01\n");
+  EXPECT_TRUE(logSays("TAPI: Initialized version 0x20000"));
+  EXPECT_TRUE(logSays("Battery:80 0"));
+  EXPECT_EQ(services.send("inhibitors"), "ok 2");  // unattended mode and the audio device
+
+  ASSERT_EQ(services.send("battery 20 2 1"), "ok");
+  EXPECT_TRUE(logSays("Battery:20 0"));
+  ASSERT_EQ(services.send("battery 100 4 0"), "ok");
+  EXPECT_TRUE(logSays("Battery:100 1"));
+
+  ASSERT_EQ(services.send("incoming 1"), "ok");
+  EXPECT_TRUE(logSays("prev play 1"));
+  EXPECT_TRUE(logSays("WM_KILLFOCUS"));
+  // The call paused playback, which other programs see.
+  EXPECT_TRUE(eventually([&] { return readFile(xdg.userReg()).find("\"Status\"=dword:00000001") != std::string::npos; }));
+  ASSERT_EQ(services.send("state 1 7"), "ok");
+
+  EXPECT_EQ(stop(), 0);
+  EXPECT_TRUE(eventually([&] { return services.send("inhibitors") == "ok 0"; }));
+  const std::string text = log();
+  for (const char* line : {"Closing 5", "Closing 6", "Closing 7"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(text.find("ModemManager: not running"), std::string::npos) << text;
+}
+
+TEST_F(RunningProgram, ABusWithoutTheServicesNamesEachOnce) {
+  SystemBus bus;
+  ASSERT_TRUE(bus.ok());
+  start("");
+  EXPECT_EQ(stop(), 0);
+  const std::string text = log();
+  for (const char* service : {"ModemManager: not running on the system bus",
+                              "UPower: not running on the system bus", "logind: not running on the system bus"}) {
+    EXPECT_EQ(occurrences(text, service), 1u) << service << "\n" << text;
+  }
+}
+
+TEST_F(RunningProgram, SafeModeHoldsNothingOff) {
+  SystemBus bus;
+  ASSERT_TRUE(bus.ok());
+  SystemServices services({"logind"});
+  ASSERT_TRUE(services.ready());
+  start("\"DebugOn\"=hex(4):01\n\"SafeMode\"=hex(4):01\n");
+  EXPECT_EQ(services.send("inhibitors"), "ok 0");
+  EXPECT_EQ(stop(), 0);
+  EXPECT_EQ(log().find("Closing 5"), std::string::npos);
+  EXPECT_NE(log().find("Closing 6"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumo::test

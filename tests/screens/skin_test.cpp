@@ -1,0 +1,249 @@
+// Loading the skin and computing the layout on the panel sizes the program
+// is made for; the numbers are those of docs/skin.md.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <dirent.h>
+
+#include "platform/window_system.h"
+#include "tests/screens/screen_fixture.h"
+
+namespace lumo::test {
+namespace {
+
+using platform::HWND;
+
+struct LayoutCase {
+  Panel panel;
+  int32_t topBandW, topBandH, playW;
+  int32_t softKeyX3, softKeyX5, seekBarX, seekBarY, seekKnobY, volumeKnobY;
+  int32_t previousX, playX, nextX, repeatShuffleY, shuffleX, albumArtY, statusRight1;
+  int32_t elapsedRightEdge, remainingX;
+};
+
+class SkinTest : public ScreenTest {
+ protected:
+  // Makes the user's own gfx folder hold the shipped pictures except
+  // `left out`; returns its path.
+  std::string ownSkinFolder(const std::vector<std::string>& leftOut) {
+    const std::string gfx = sandbox_.config() + "/gfx";
+    EXPECT_EQ(0, ::unlink(gfx.c_str()));
+    makeDirs(gfx);
+    const std::string skinDir = std::string(LUMO_BUILD_DIR) + "/app/gfx";
+    DIR* dir = ::opendir(skinDir.c_str());
+    EXPECT_NE(nullptr, dir);
+    while (dirent* e = dir ? ::readdir(dir) : nullptr) {
+      const std::string name = e->d_name;
+      if (name == "." || name == ".." || std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end()) {
+        continue;
+      }
+      EXPECT_EQ(0, ::symlink((skinDir + "/" + name).c_str(), (gfx + "/" + name).c_str()));
+    }
+    if (dir) ::closedir(dir);
+    return gfx;
+  }
+  // A plain grey PNG picture of w × h.
+  static void writePicture(const std::string& path, int32_t w, int32_t h) {
+    platform::ViewFrame f;
+    f.width = w;
+    f.height = h;
+    f.pixels.assign(static_cast<size_t>(w) * h, rgb565(128, 128, 128));
+    std::string error;
+    ASSERT_TRUE(platform::writePngSnapshot(path, f, &error)) << error;
+  }
+};
+
+TEST_F(SkinTest, LayoutOfEachPanel) {
+  const LayoutCase cases[] = {
+      {{240, 320}, 320, 43, 40, 83, 157, 70, 79, 75, 302, 60, 100, 140, 64, 209, 30, 221, 64, 176},
+      {{240, 400}, 400, 43, 40, 83, 157, 70, 79, 75, 382, 60, 100, 140, 64, 209, 110, 221, 64, 176},
+      {{320, 320}, 320, 43, 40, 123, 237, 110, 79, 75, 302, 60, 140, 220, 64, 289, 0, 301, 104, 216},
+      {{480, 640}, 640, 86, 80, 83, 157, 70, 79, 150, 604, 120, 200, 280, 129, 418, 60, 221, 128, 352},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.panel.width) + "x" + std::to_string(c.panel.height));
+    loadScreens(c.panel);
+    EXPECT_EQ(0, skin.missingPictures);
+    EXPECT_EQ(c.topBandW, skin.topBand.width);
+    EXPECT_EQ(c.topBandH, skin.topBand.height);
+    EXPECT_EQ(c.topBandH * 50 / 43, skin.bottomBand.height);
+    EXPECT_EQ(c.topBandH * 75 / 43, skin.softKeyBar.height);
+    EXPECT_EQ(c.playW, skin.playButton.width);
+    EXPECT_EQ(73, skin.softKeyWidth);
+    EXPECT_EQ(28, skin.softKeyHeight);
+    EXPECT_EQ(skin.repeatToggle.width / 3, skin.repeatFrameWidth);
+    EXPECT_EQ(skin.shuffleToggle.width / 2, skin.shuffleFrameWidth);
+    EXPECT_EQ(c.softKeyX3, layout.softKeyX3);
+    EXPECT_EQ(c.softKeyX5, layout.softKeyX5);
+    EXPECT_EQ(c.seekBarX, layout.seekBarX);
+    EXPECT_EQ(c.seekBarY, layout.seekBarY);
+    EXPECT_EQ(c.seekKnobY, layout.seekKnobY);
+    EXPECT_EQ(c.volumeKnobY, layout.volumeKnobY);
+    EXPECT_EQ(c.previousX, layout.previousButtonX);
+    EXPECT_EQ(c.playX, layout.playButtonX);
+    EXPECT_EQ(c.nextX, layout.nextButtonX);
+    EXPECT_EQ(c.repeatShuffleY, layout.repeatShuffleY);
+    EXPECT_EQ(c.shuffleX, layout.shuffleX);
+    EXPECT_EQ(c.albumArtY, layout.albumArtY);
+    EXPECT_EQ(c.statusRight1, layout.statusRight1);
+    EXPECT_EQ(c.elapsedRightEdge, layout.elapsedTextX + progress.elapsedText.width);
+    EXPECT_EQ(c.remainingX, layout.remainingTextX);
+    EXPECT_EQ(playerState.logicalHeight - 13, layout.bottomLineY);
+    // The labels sit centred on their keys.
+    const int32_t s = screenMetrics().scale;
+    EXPECT_EQ(s * layout.softKeyX5 + ((s * 73 - labels.quitLabel.width) >> 1), layout.quitLabelX);
+    EXPECT_EQ(s * (playerState.logicalHeight - 44) + ((s * 28 - labels.quitLabel.height) >> 1),
+              layout.quitLabelY);
+    TearDown();
+    SetUp();
+  }
+}
+
+// At scale 2 the double-size files are read and the single-size ones stay
+// as they are; the default album picture is fitted to albumArtSize.
+TEST_F(SkinTest, ScaleTwoReadsTheDoubleSizePictures) {
+  loadScreens({480, 640});
+  EXPECT_TRUE(screenMetrics().hiResSkin);
+  EXPECT_EQ(80, skin.pauseButton.width);
+  EXPECT_EQ(64, skin.pauseButton.height);
+  EXPECT_EQ(22, skin.seekKnob.width);
+  EXPECT_EQ(219, skin.softKey.width);  // one file at both scales
+  EXPECT_EQ(188, skin.statusSprite.width);
+  EXPECT_EQ(480, skin.defaultAlbumArt.width);
+  EXPECT_EQ(66, skin.defaultAlbumArtSmall.width);
+  EXPECT_EQ(screenMetrics().textHeight, skin.versionText.height);
+  EXPECT_GT(skin.versionText.width, 0);
+}
+
+// A panel turned a quarter at start is laid out in portrait.
+TEST_F(SkinTest, TurnedPanelEndsWithLayoutOrientationZero) {
+  loadScreens({320, 240, 1});
+  EXPECT_EQ(0, playerState.layoutOrientation);
+  EXPECT_EQ(0, playerState.drawOrientation);
+  // Exchanged by the first metrics step and back again by the layout.
+  EXPECT_EQ(320, playerState.screenWidth);
+  EXPECT_EQ(240, playerState.screenHeight);
+}
+
+TEST_F(SkinTest, AlbumArtPlacement) {
+  settings.fullScreenAlbum = 0;
+  loadScreens({240, 320});
+  EXPECT_EQ(15, layout.albumArtX);
+  EXPECT_EQ(60, layout.albumArtY);
+  EXPECT_EQ(270, layout.albumArtBottom);
+  // "NoSoftKey": under the top band.
+  settings.noSoftKey = 1;
+  computeLayout();
+  EXPECT_EQ(43 + 16, layout.albumArtY);
+  // A picture taller than the room above the bottom band starts at row 0.
+  settings.noSoftKey = 0;
+  Surface tall;
+  ASSERT_TRUE(reserveSurface(tall, 100, 300, false));
+  placeAlbumArt(tall);
+  EXPECT_EQ(70, layout.albumArtX);
+  EXPECT_EQ(0, layout.albumArtY);
+  EXPECT_EQ(300, layout.albumArtBottom);
+  // Later layout passes keep the placed picture.
+  computeLayout();
+  EXPECT_EQ(70, layout.albumArtX);
+  placeAlbumArt(skin.defaultAlbumArt);
+}
+
+TEST_F(SkinTest, AlbumArtNeverAboveRowZeroOnALandscapePanel) {
+  loadScreens({320, 240});
+  EXPECT_EQ(240, skin.defaultAlbumArt.height);
+  EXPECT_EQ(0, layout.albumArtY);
+}
+
+// A missing picture leaves its surface empty, is logged once by name, and
+// the rest loads.
+TEST_F(SkinTest, MissingPictureIsLoggedByNameAndTheRestLoads) {
+  const std::string gfx = ownSkinFolder({"pplay.png"});
+  ::unlink((gfx + "/pbaron.png").c_str());
+  writeFile(gfx + "/pbaron.png", "\x89PNG broken");
+  openLog();
+  loadScreens({240, 320});
+  EXPECT_EQ(0, skin.playButton.width);
+  EXPECT_EQ(0, skin.volumeBarOn.width);
+  EXPECT_EQ(40, skin.pauseButton.width);
+  EXPECT_EQ(2, skin.missingPictures);
+  diagnosticLog.closeLog();
+  const std::string log = logText();
+  EXPECT_NE(std::string::npos, log.find("gfx\\pplay.png is missing or unreadable")) << log;
+  EXPECT_NE(std::string::npos, log.find("gfx\\pbaron.png is missing or unreadable")) << log;
+  EXPECT_EQ(std::string::npos, log.find("pvplay.png"));
+}
+
+// The layout follows the pictures' sizes: a user's own pictures of other
+// sizes move what depends on them.
+TEST_F(SkinTest, OwnPicturesOfOtherSizes) {
+  const std::string gfx = ownSkinFolder({"pmusic.png", "stbutton.png"});
+  writePicture(gfx + "/pmusic.png", 200, 100);
+  writePicture(gfx + "/stbutton.png", 150, 30);
+  settings.fullScreenAlbum = 0;
+  loadScreens({240, 260});
+  ASSERT_EQ(150, screenMetrics().albumArtSize);
+  EXPECT_EQ(150, skin.defaultAlbumArt.width);
+  EXPECT_EQ(75, skin.defaultAlbumArt.height);
+  EXPECT_EQ(33, skin.defaultAlbumArtSmall.width);
+  EXPECT_EQ(50, skin.softKeyWidth);
+  EXPECT_EQ(30, skin.softKeyHeight);
+  EXPECT_EQ(95, layout.softKeyX3);
+  EXPECT_EQ(240 - 50 - 10, layout.softKeyX5);
+  // The centre key's label wraps inside its narrower box.
+  EXPECT_EQ(50 - 4, labels.nowPlayingLabel.width);
+  EXPECT_EQ(2 * screenMetrics().textHeight, labels.nowPlayingLabel.height);
+}
+
+TEST_F(SkinTest, SignalStrengthAtStart) {
+  const struct {
+    bool present;
+    uint32_t raw;
+    uint8_t bars;
+  } cases[] = {{false, 0, 0}, {true, 100, 5}, {true, 16, 0}, {true, 17, 1}, {true, 0x1FF, 15}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    platform::Registry registry;
+    platform::Registry* previous = platform::setRegistry(&registry);
+    if (c.present) {
+      registry.provideDword(platform::Hive::LocalMachine, u"System\\State\\Phone",
+                                        u"Signal Strength Raw", c.raw);
+    }
+    playerState.signalBars = 99;
+    loadScreens({240, 320});
+    EXPECT_EQ(c.bars, playerState.signalBars);
+    platform::setRegistry(previous);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The companion program's window, when it exists, is told the player's.
+TEST_F(SkinTest, CompanionWindowIsToldThePlayerWindow) {
+  static std::vector<platform::MSG> received;
+  received.clear();
+  platform::WindowSystem& ws = platform::windows();
+  platform::WNDCLASS wc;
+  wc.className = u"Quenda2";
+  wc.proc = [](HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) -> platform::LRESULT {
+    if (m >= 0x8000) received.push_back(platform::MSG{h, m, w, l});
+    return platform::DefWindowProc(h, m, w, l);
+  };
+  ASSERT_TRUE(ws.registerClass(wc));
+  const HWND companion = ws.createWindow(u"Quenda2", u"Quenda2", 0, 0, 0, 1, 1, nullptr);
+  ASSERT_NE(nullptr, companion);
+  const HWND player = reinterpret_cast<HWND>(0x1234);
+  playerState.mainWindow = player;
+  loadScreens({240, 320});
+  ws.runUntilIdle();
+  ws.destroyWindow(companion);
+  ws.unregisterClass(u"Quenda2");
+  ASSERT_EQ(1u, received.size());
+  EXPECT_EQ(0x8032u, received[0].message);
+  EXPECT_EQ(reinterpret_cast<platform::WPARAM>(player), received[0].wParam);
+  EXPECT_EQ(0, received[0].lParam);
+}
+
+}  // namespace
+}  // namespace lumo::test

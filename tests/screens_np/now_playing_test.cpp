@@ -1,0 +1,129 @@
+// The now-playing panel at both scales: the offset rules, the fades, the
+// volume bar and the "NoSoftKey" setting, and the animations' frame counts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/settings.h"
+#include "screens/now_playing.h"
+#include "screens/screen_redraw.h"
+#include "tests/screens_np/screen_fixture.h"
+
+namespace lumo::test {
+namespace {
+
+struct PanelSize {
+  int32_t width, height, scale;
+};
+
+class NowPlayingTest : public ScreenTest, public ::testing::WithParamInterface<PanelSize> {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    openScreen(GetParam().width, GetParam().height);
+    ASSERT_EQ(GetParam().scale, screenMetrics().scale);
+    setTrackTexts(u"Title", u"Artist", u"Album");
+    nowPlaying.overlayFade = 32;
+  }
+  bool columnsBlack(int32_t x0, int32_t x1) const {
+    for (int32_t y = 0; y < display.memHeight; ++y)
+      for (int32_t x = x0; x < x1; ++x)
+        if (pixel(x, y) != 0) return false;
+    return true;
+  }
+};
+
+TEST_P(NowPlayingTest, OffsetShiftsThePanelAndMinusWidthDrawsNothing) {
+  const int32_t W = playerState.screenWidth;
+  clearBackBuffer(0);
+  drawNowPlayingContent(-W);
+  EXPECT_TRUE(columnsBlack(0, W));
+  EXPECT_EQ(32u, nowPlaying.overlayFade);  // nothing drawn, nothing stepped
+  drawNowPlayingContent(-W - 50);
+  EXPECT_TRUE(columnsBlack(0, W));
+
+  clearBackBuffer(0);
+  drawNowPlayingContent(0);
+  EXPECT_FALSE(columnsBlack(0, W / 2));
+  EXPECT_FALSE(columnsBlack(W / 2, W));
+
+  clearBackBuffer(0);
+  drawNowPlayingContent(W / 2);
+  EXPECT_TRUE(columnsBlack(0, W / 2));
+  EXPECT_FALSE(columnsBlack(W / 2, W));
+}
+
+TEST_P(NowPlayingTest, FadesStepOncePerFrame) {
+  nowPlaying.controlsShown = true;
+  std::vector<uint32_t> controls;
+  for (int i = 0; i < 8; ++i) {
+    drawNowPlayingContent(0);
+    controls.push_back(nowPlaying.controlsFade);
+  }
+  EXPECT_EQ((std::vector<uint32_t>{5, 10, 15, 20, 25, 30, 30, 30}), controls);
+  nowPlaying.controlsShown = false;
+  nowPlaying.overlayShown = false;
+  controls.clear();
+  std::vector<uint32_t> bars;
+  for (int i = 0; i < 7; ++i) {
+    drawNowPlayingContent(0);
+    controls.push_back(nowPlaying.controlsFade);
+    bars.push_back(nowPlaying.overlayFade);
+  }
+  EXPECT_EQ((std::vector<uint32_t>{25, 20, 15, 10, 5, 0, 0}), controls);  // six frames
+  EXPECT_EQ((std::vector<uint32_t>{24, 16, 8, 0, 0, 0, 0}), bars);        // four frames
+  nowPlaying.overlayShown = true;
+  drawNowPlayingBars(0);
+  EXPECT_EQ(8u, nowPlaying.overlayFade);
+}
+
+TEST_P(NowPlayingTest, VolumeKnobAndNoSoftKey) {
+  const int32_t s = screenMetrics().scale;
+  playerState.volume = 0;
+  drawNowPlayingBars(0);
+  const int32_t kw = skin.volumeKnob.width;
+  const int32_t atZero = s == 1 ? layout.volumeBarX - kw / 2 : 2 * (layout.volumeBarX - kw / 4);
+  EXPECT_EQ(atZero, nowPlaying.volumeKnobX);
+  playerState.volume = 100;
+  drawNowPlayingBars(0);
+  EXPECT_EQ(atZero + s * skin.volumeBarOn.width, nowPlaying.volumeKnobX);
+
+  // Without the soft-key bar nothing is drawn on the bottom band.
+  settings.noSoftKey = 1;
+  nowPlaying.volumeKnobX = -1;
+  clearBackBuffer(0);
+  drawNowPlayingBars(0);
+  EXPECT_EQ(-1, nowPlaying.volumeKnobX);
+  for (int32_t y = layout.softKeyBarTopPx; y < display.memHeight; ++y)
+    for (int32_t x = 0; x < display.memWidth; ++x) ASSERT_EQ(0, pixel(x, y)) << x << "," << y;
+}
+
+TEST_P(NowPlayingTest, AnimationsDrawTheirFrameCounts) {
+  Surface a, b;
+  ASSERT_TRUE(reserveSurface(a, 100, 100, false));
+  ASSERT_TRUE(reserveSurface(b, 100, 100, false));
+  std::fill(a.pixels, a.pixels + 10000, 0xF800);
+  std::fill(b.pixels, b.pixels + 10000, 0x001F);
+  EXPECT_EQ(18, flipNowPlaying(a, 50, b, 50, 1, true, false, false));
+  EXPECT_TRUE(nowPlaying.albumListOpen);
+  EXPECT_EQ(18, flipNowPlaying(b, 50, a, 50, 2, false, true, false));
+  EXPECT_FALSE(nowPlaying.albumListOpen);
+  EXPECT_EQ(6, turnAnimation(a, true));
+  EXPECT_EQ(6, turnAnimation(a, false));
+
+  Surface from, to;
+  captureBackBuffer(from, display);
+  captureBackBuffer(to, display);
+  EXPECT_EQ(8, slideScreens(from, to, 0, 0, 0, 0, 1, false, 0, false, 0, 0));
+  EXPECT_EQ(4, slideScreens(from, to, 0, 0, 0, 0, 2, false, 0, true, 0, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothScales, NowPlayingTest,
+                         ::testing::Values(PanelSize{240, 320, 1}, PanelSize{480, 640, 2}),
+                         [](const ::testing::TestParamInfo<PanelSize>& p) {
+                           return "Scale" + std::to_string(p.param.scale);
+                         });
+
+}  // namespace
+}  // namespace lumo::test
