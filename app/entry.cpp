@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/log_text.h"
 #include "platform/modem/modem_lines.h"
 #include "platform/player_control.h"
 #include "platform/power/linux_power_service.h"
@@ -141,6 +142,8 @@ int lumoMain(int argc, char** argv) {
     return 0;
   }
   if (!options.command.empty()) return sendCommand(options.command);
+  // Before the log is opened, which would start it anew.
+  if (options.printLog) return printLogFile(toNativePath(folders().write) + "/lumo.log", stdout, stderr);
 
   // The log opens before anything else runs. A second instance cannot open
   // it (the first holds it without sharing) and so writes nothing.

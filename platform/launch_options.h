@@ -6,6 +6,7 @@
 //        [--touch-axes=swap,invert-x,invert-y]
 //   lumo --command=playpause|next|previous|volume=N|savevolume
 //   lumo -RegServer | /UnregServer
+//   lumo --log
 //   lumo --help | --version
 //
 // Parsed once by the entry function on the UI thread before anything else
@@ -43,6 +44,7 @@ struct LaunchOptions {
   bool unregServer = false;
   bool help = false;
   bool version = false;
+  bool printLog = false;           // --log: print the log as UTF-8 text and exit
 };
 
 // Parses argv. Returns false with *error set for a bad argument.

@@ -56,6 +56,7 @@ const char* usageText() {
          "            [--touch-axes=swap,invert-x,invert-y]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
          "       lumo -RegServer | -UnregServer\n"
+         "       lumo --log      (the log as UTF-8 text)\n"
          "       lumo --help | --version\n"
          "\n"
          "  --snapshot=FILE      write FILE (PNG) with the last frame shown before the\n"
@@ -92,6 +93,8 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
+    } else if (arg == "--log") {
+      o.printLog = true;
     } else if (valueOf(arg, "--display", &v)) {
       if (v == "window") o.display = DisplayChoice::Window;
       else if (v == "headless") o.display = DisplayChoice::Headless;

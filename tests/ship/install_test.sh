@@ -18,7 +18,8 @@ tmp="$(mktemp -d)"
 pid=""
 cleanup() {
   if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
-  rm -rf "$tmp"
+  # LUMO_KEEP_TEST_DIR=1 keeps the stage and the runs' folders to look at.
+  if [[ -n "${LUMO_KEEP_TEST_DIR:-}" ]]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
 }
 trap cleanup EXIT
 failures=0
@@ -53,7 +54,8 @@ for size in 48 64 128 256; do
     continue
   fi
   dims="$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')"
-  [[ "$dims" == "0 0 0 $size 0 0 0 $size" ]] || fail "${size}x${size} icon has header bytes $dims"
+  word="0 0 $((size >> 8)) $((size & 255))"
+  [[ "$dims" == "$word $word" ]] || fail "the ${size}x${size} icon's header says $dims"
 done
 # The skin: every picture the build rendered, and lang.ini when the build
 # has one beside the executable.
