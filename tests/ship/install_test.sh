@@ -16,8 +16,10 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 tmp="$(mktemp -d)"
 pid=""
+bus_pid=""
 cleanup() {
   if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
+  if [[ -n "$bus_pid" ]]; then kill -TERM "$bus_pid" 2>/dev/null || true; fi
   # LUMO_KEEP_TEST_DIR=1 keeps the stage and the runs' folders to look at.
   if [[ -n "${LUMO_KEEP_TEST_DIR:-}" ]]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
 }
@@ -113,6 +115,15 @@ run_lumo() {
     sleep 0.02
   done
   [[ -S "$xdg/runtime/lumo.sock" ]] || fail "$exe did not start: $(cat "$xdg/stderr")"
+  desktop_entry=""
+  if [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+    for ((i = 0; i < 100; i++)); do
+      desktop_entry="$(dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.lumo \
+        /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get \
+        string:org.mpris.MediaPlayer2 string:DesktopEntry 2>/dev/null | awk '{print $NF}')" && break
+      sleep 0.02
+    done
+  fi
   log_status=0
   "$exe" --log >"$xdg/log.txt" 2>"$xdg/log.err" || log_status=$?
   kill -TERM "$pid" 2>/dev/null || true
@@ -121,8 +132,20 @@ run_lumo() {
   pid=""
 }
 
+# A private session bus, so that the MPRIS service's DesktopEntry can be
+# compared with the menu entry's file name.
+if command -v dbus-daemon >/dev/null && command -v dbus-send >/dev/null; then
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$tmp/bus.address" 4>"$tmp/bus.pid"
+  bus_pid="$(cat "$tmp/bus.pid")"
+  export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$tmp/bus.address")"
+else
+  fail "dbus-daemon and dbus-send are missing (Debian package dbus)"
+fi
 staged="$tmp/staged-xdg"
 run_lumo "$root/bin/lumo" "$staged"
+[[ "$desktop_entry.desktop" == "$(basename "$root/share/applications/"*.desktop)" ]] ||
+  fail "MPRIS reports DesktopEntry '$desktop_entry', the menu entry is $(ls "$root/share/applications")"
+unset DBUS_SESSION_BUS_ADDRESS
 ((run_status == 0)) || fail "the installed lumo ended with $run_status: $(cat "$staged/stderr")"
 [[ -s "$staged/shot.png" ]] || fail "the installed lumo wrote no snapshot"
 ((log_status == 0)) || fail "lumo --log ended with $log_status while lumo ran: $(cat "$staged/log.err")"
