@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/registration.h"
+#include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
@@ -61,6 +62,10 @@ int sendCommand(const std::string& name) {
   if (!commandRequest(name, &line)) {
     std::fprintf(stderr, "lumo: --command takes playpause, next, previous, volume=N (0..100) or savevolume\n");
     return 2;
+  }
+  if (folders().runtime.empty()) {
+    std::fprintf(stderr, "lumo: %s\n", folders().runtimeFault.c_str());
+    return 1;
   }
   if (!sendControlRequest(toNativePath(folders().runtime), line, &error)) {
     std::fprintf(stderr, "lumo: %s\n", error.c_str());
@@ -147,7 +152,11 @@ int lumoMain(int argc, char** argv) {
 
   // The log opens before anything else runs. A second instance cannot open
   // it (the first holds it without sharing) and so writes nothing.
-  diagnosticLog.openLog(u"lumo.log");
+  LONG logError = ERROR_SUCCESS;
+  if (!diagnosticLog.openLog(u"lumo.log", &logError) && logError != ERROR_SHARING_VIOLATION) {
+    std::fprintf(stderr, "lumo: cannot write the log %s (a symbolic link, not a regular file, or no permission); running without it\n",
+                 toNativePath(diagnosticLog.path()).c_str());
+  }
   setReportSink([](std::u16string_view m) { logLine(u"%s", std::u16string(m).c_str()); });
 
   int exitCode = 0;
@@ -164,6 +173,14 @@ int lumoMain(int argc, char** argv) {
       setReportSink(nullptr);
       return 0;
     }
+    if (state == InstanceState::Failed) {
+      const std::string why = runtime.empty() ? folders().runtimeFault : instance.error();
+      logLine(u"single-instance lock: %hs", why.c_str());
+      std::fprintf(stderr, "lumo: cannot take the single-instance lock: %s\n", why.c_str());
+      setReportSink(nullptr);
+      diagnosticLog.closeLog();
+      return 1;
+    }
     openSystemRegistry(registry());
     WindowSystem& ws = windows();
     ws.bindToCurrentThread();
@@ -175,7 +192,9 @@ int lumoMain(int argc, char** argv) {
       else PostQuitMessage(0);
     });
 
-    if (!ws.registerClass(WNDCLASS{kMainWindowClass, mainWindowProc, 0})) {
+    if (startupStopRequested()) {
+      // A signal before the window exists: nothing has started to undo.
+    } else if (!ws.registerClass(WNDCLASS{kMainWindowClass, mainWindowProc, 0})) {
       exitCode = kGenericFailure;
     } else {
       const DisplayMode mode = queryDisplayMode();

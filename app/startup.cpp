@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "device/phone_status.h"
 #include "device/power.h"
 #include "device/telephony.h"
+#include "platform/instance.h"
 #include "platform/last_error.h"
 #include "platform/launch_options.h"
 #include "platform/media_remote.h"
@@ -106,6 +108,14 @@ std::u16string parentFolder(std::u16string_view path) {
   return std::u16string(path.substr(0, slash));
 }
 
+bool startupStopRequested() {
+  const int sig = takePendingTerminationSignal();
+  if (sig == 0) return false;
+  logLine(u"start-up stopped by signal %d", sig);
+  std::fprintf(stderr, "lumo: start-up stopped by signal %d (%s)\n", sig, strsignal(sig));
+  return true;
+}
+
 bool startupFailure(std::u16string_view errorText) {
   logLine(u"%s", std::u16string(errorText).c_str());
   messageBox(u"Lumo", errorText);
@@ -117,6 +127,7 @@ bool runStartup() {
   computeScreenMetricsPart1(queryDisplayMode());
   // 2. Settings.
   loadSettings();
+  if (startupStopRequested()) return false;
   // A folder named on the command line becomes the library root, as if it
   // had been picked in the folder browser.
   if (!launchOptions().folder.empty()) {
@@ -144,6 +155,7 @@ bool runStartup() {
           playerState.screenHeight, playerState.drawOrientation, accessPath);
   // 9.
   if (opened != 1) return startupFailure(utf8ToUtf16(displayErrorText()));
+  if (startupStopRequested()) return false;
   // 10. Scale, sizes, thirds.
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
   // 11. Library folders.
@@ -169,6 +181,7 @@ bool runStartup() {
   buildLibrary();
   refreshMusicListRows();
   resetRowCache();
+  if (startupStopRequested()) return false;
   // 17. Player settings and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;

@@ -9,6 +9,12 @@ namespace lumo {
 // logged and shown in a message box titled "Lumo".
 bool runStartup();
 
+// Asked between the steps of start-up, before the message loop runs: when
+// SIGTERM, SIGINT or SIGHUP has come, it takes the signal, logs and prints
+// one line saying so, and returns true; start-up then stops in order, as
+// after a failure but without a message box.
+bool startupStopRequested();
+
 // The first-show steps (timer 1032 after the focus returns, and the last
 // step of start-up): the window is shown once, the screen drawn in full
 // and faded in, and the power timers started.

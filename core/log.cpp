@@ -22,7 +22,7 @@ void cutTo(std::u16string& text, size_t units) {
 
 }  // namespace
 
-bool DiagnosticLog::openLog(std::u16string_view name) {
+bool DiagnosticLog::openLog(std::u16string_view name, platform::LONG* error) {
   std::u16string path;
   // A short name, a drive-style name or (on this system) an absolute path
   // is a path of its own.
@@ -33,8 +33,9 @@ bool DiagnosticLog::openLog(std::u16string_view name) {
     platform::ensureFolder(folder);
     path = folder + u"\\" + std::u16string(name);
   }
+  path_ = path;
   file_ = platform::fileSystem().open(path, platform::GENERIC_WRITE, platform::FILE_SHARE_NONE,
-                                      platform::Disposition::CreateAlways);
+                                      platform::Disposition::CreateAlways, error);
   return file_ != nullptr;
 }
 

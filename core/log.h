@@ -33,8 +33,14 @@ class DiagnosticLog {
  public:
   // Opens the log: a name shorter than 4 characters, with ':' as its second
   // character, or starting with '\' (absolute), is a path of its own; any other name goes into the
-  // program's folder for writing. Returns true when the file is open.
-  bool openLog(std::u16string_view name);
+  // program's folder for writing. Returns true when the file is open;
+  // otherwise *error (when given) receives the platform error code, which
+  // is ERROR_SHARING_VIOLATION when another instance holds the log. The
+  // file is created through the file services, so a symbolic link, a
+  // folder or a FIFO in its place is refused, never followed or waited on.
+  bool openLog(std::u16string_view name, platform::LONG* error = nullptr);
+  // The file the last openLog() tried.
+  const std::u16string& path() const { return path_; }
   void writeLine(std::u16string_view text);
   void closeLog();
   bool isOpen() const { return file_ != nullptr; }
@@ -44,6 +50,7 @@ class DiagnosticLog {
 
  private:
   std::unique_ptr<platform::File> file_;  // written by any thread, see above
+  std::u16string path_;
 };
 
 extern DiagnosticLog diagnosticLog;

@@ -79,12 +79,15 @@ bool readNumber(HKEY key, const NumberSetting& s, uint32_t* out) {
 
 // Reads a text into a buffer of `units` (terminator included). Fails when
 // it is missing, too long for the buffer, or not a text.
+// *tooLong tells a text that did not fit from one that is missing.
 bool readText(HKEY key, std::u16string_view name, size_t units, std::u16string* out,
-              DWORD* storedBytes = nullptr) {
+              DWORD* storedBytes = nullptr, bool* tooLong = nullptr) {
   std::vector<uint8_t> buf(units * 2);
   DWORD size = static_cast<DWORD>(buf.size());
   DWORD type = REG_NONE;
-  if (registry().queryValue(key, name, &type, buf.data(), &size) != ERROR_SUCCESS) return false;
+  const LONG r = registry().queryValue(key, name, &type, buf.data(), &size);
+  if (tooLong) *tooLong = r == ERROR_MORE_DATA;
+  if (r != ERROR_SUCCESS) return false;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
   if (storedBytes) *storedBytes = size;
   out->clear();
@@ -151,10 +154,15 @@ void loadSettings() {
       if (std::u16string_view(s.name) == u"DebugOn") {
         std::u16string folder;
         DWORD stored = 0;
-        if (readText(key, u"LastFolder", kPathUnits, &folder, &stored) && stored >= 3) {
+        bool tooLong = false;
+        if (readText(key, u"LastFolder", kPathUnits, &folder, &stored, &tooLong) && stored >= 3) {
           settings.libraryRoot = folder;
         } else {
           settings.libraryRoot = defaultLibraryRoot();
+          if (tooLong) {
+            logLine(u"setting \"LastFolder\" is longer than %d characters; using %s", static_cast<int>(kPathUnits - 1),
+                    settings.libraryRoot.c_str());
+          }
         }
         if (!readText(key, u"LastMusic", kPathUnits, &settings.lastMusic)) settings.lastMusic.clear();
       }

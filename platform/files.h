@@ -11,6 +11,11 @@
 // create-always open takes its lock before it truncates, so a refused open
 // never destroys the other holder's file.
 //
+// Only regular files open, and an open never waits: a folder, a FIFO or a
+// device fails with ERROR_ACCESS_DENIED. An open that may create or
+// truncate (every disposition but OpenExisting) does not follow a symbolic
+// link at the last component of the path and fails on one.
+//
 // Thread safety: a FileSystem may be used from any thread; one File object
 // must be used by one thread at a time.
 #pragma once

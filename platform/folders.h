@@ -5,7 +5,10 @@
 //                    (skin pictures under "gfx", "lang.ini"), searched in that order
 //   write folder   : $XDG_STATE_HOME/lumo ("lumo.log", "lumo.bmp", "lumoaf.bmp")
 //   config folder  : $XDG_CONFIG_HOME/lumo ("user.reg", "machine.reg", "classes.reg")
-//   runtime folder : $XDG_RUNTIME_DIR, else a private /tmp/lumo-<uid> (lock and socket)
+//   runtime folder : $XDG_RUNTIME_DIR when it is private to the user (owned by
+//                    them, no group or other permissions), else a private
+//                    /tmp/lumo-<uid> (lock and socket); empty when neither
+//                    is, with the reason in runtimeFault
 //   music folder   : XDG_MUSIC_DIR from user-dirs.dirs, else ~/Music
 //
 // All results are program paths (UTF-16, '\'), without a trailing separator.
@@ -23,6 +26,7 @@ struct Folders {
   std::u16string write;
   std::u16string config;
   std::u16string runtime;
+  std::string runtimeFault;  // why `runtime` is empty (UTF-8)
   std::u16string music;
   std::u16string executable;  // full path of the running program file
 };

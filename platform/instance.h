@@ -3,6 +3,8 @@
 //
 // The first instance holds flock() on "<runtime>/lumo.lock" for its whole
 // life and listens on the Unix socket "<runtime>/lumo.sock" (mode 0600).
+// The lock file is opened without following a symbolic link and must be a
+// regular file; anything else is a failure, never a run without the guard.
 // Every connection's peer uid is checked with SO_PEERCRED; a peer of
 // another user is refused without being read. The protocol is one request
 // line and one reply line:
@@ -11,6 +13,15 @@
 //   command <id> <lparam>\n → "ok\n"   (posted as WM_COMMAND to the window)
 //   anything else           → "error <reason>\n"
 //
+// Only the commands other programs may send are accepted: ids 301 to 305,
+// with lparam 0, except 304 (set the volume), whose lparam is 0 to 100.
+//
+// Connections are read without blocking, inside the message loop: each one
+// is watched on the EventWaiter, and one that has not sent its whole line
+// within kRequestDeadlineMs is answered "error request timed out" and
+// closed. A slow client never holds up the UI or other clients. At most
+// kMaxConnections are served at once; more are refused with "error busy".
+//
 // A second instance finds the lock held, sends "raise" and exits 0 without
 // touching the settings or the log.
 //
@@ -18,8 +29,10 @@
 // handler is called from the EventWaiter, on the UI thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/event_waiter.h"
 
@@ -33,8 +46,14 @@ struct ControlRequest {
   long lparam = 0;
 };
 
-// Parses one request line (without its newline); false when malformed.
-bool parseControlRequest(const std::string& line, ControlRequest* out);
+inline constexpr int kRequestDeadlineMs = 2000;
+inline constexpr size_t kMaxConnections = 16;
+
+// Parses and checks one request line (without its newline); false when it
+// is malformed or not a command other programs may send, with the reason
+// in *fault.
+bool parseControlRequest(const std::string& line, ControlRequest* out,
+                         std::string* fault = nullptr);
 
 class InstanceGuard {
  public:
@@ -43,8 +62,10 @@ class InstanceGuard {
   InstanceGuard(const InstanceGuard&) = delete;
   InstanceGuard& operator=(const InstanceGuard&) = delete;
 
-  // Takes the per-user lock in `runtimeFolder` (a native path).
+  // Takes the per-user lock in `runtimeFolder` (a native path). On Failed,
+  // error() says why.
   InstanceState acquire(const std::string& runtimeFolder);
+  const std::string& error() const { return error_; }
   // Listens for requests; `handler` returns true when it carried one out.
   // The waiter must outlive the server (stop() or the guard's end).
   bool startServer(EventWaiter& waiter, std::function<bool(const ControlRequest&)> handler);
@@ -52,13 +73,29 @@ class InstanceGuard {
   const std::string& socketPath() const { return socketPath_; }
 
  private:
-  void acceptOne();
+  struct Connection {
+    int fd = -1;
+    int watchId = 0;
+    int64_t deadlineMs = 0;  // monotonic
+    std::string received;
+  };
+  void acceptAll();
+  void readFrom(int fd);
+  void answer(Connection& c, const std::string& reply);
+  void closeConnection(int fd);
+  void armDeadlineTimer();
+  void expireConnections();
+
   int lockFd_ = -1;
   int listenFd_ = -1;
   int watchId_ = 0;
+  int timerFd_ = -1;  // fires at the earliest connection deadline
+  int timerWatchId_ = 0;
   EventWaiter* waiter_ = nullptr;
   std::string socketPath_;
+  std::string error_;
   std::function<bool(const ControlRequest&)> handler_;
+  std::vector<Connection> connections_;
 };
 
 // Sends one request line to the instance listening in `runtimeFolder`.
@@ -72,7 +109,15 @@ bool sendControlRequest(const std::string& runtimeFolder, const std::string& lin
 // SIGUSR1, the snapshot request) are only ever taken by
 // watchTerminationSignals(), which calls `onSignal` on the UI thread
 // (through a signalfd on the waiter, inside the message loop).
+//
+// Before the loop runs, start-up asks takePendingTerminationSignal() between
+// its steps: it takes a termination signal (SIGTERM, SIGINT, SIGHUP) that is
+// waiting and returns its number, or 0, so that start-up can stop in order.
+// Waits that could block start-up (a settings file lock) give up when
+// pendingTerminationSignal() is non-zero; it only looks and takes nothing.
 void blockTerminationSignals();
 bool watchTerminationSignals(EventWaiter& waiter, std::function<void(int signal)> onSignal);
+int pendingTerminationSignal();
+int takePendingTerminationSignal();
 
 }  // namespace lumo::platform

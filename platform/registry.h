@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -47,23 +48,56 @@ inline constexpr DWORD REG_MULTI_SZ = 7;
 
 enum class Hive { ClassesRoot = 0, CurrentUser = 1, LocalMachine = 2 };
 
+// Keys may be nested at most this deep below their hive (the platform's own
+// limit). Deeper keys are refused when created and make a file that holds
+// them count as broken.
+inline constexpr size_t kMaxKeyDepth = 512;
+
 struct RegValue {
   std::u16string name;  // "" is the key's default value
   DWORD type = REG_NONE;
   std::vector<uint8_t> data;
+  std::string comments;  // comment lines of the file just above it, each ending in '\n'
 };
 
-struct RegKeyNode {
+// One key: its values in the order they were written and its subkeys in
+// the order they were created, each also indexed by its case-folded name,
+// so that a look-up costs the same in a key of 10 values or 100,000.
+// Destroying a tree does not recurse, however deep it is.
+class RegKeyNode {
+ public:
+  RegKeyNode() = default;
+  explicit RegKeyNode(std::u16string keyName) : name(std::move(keyName)) {}
+  ~RegKeyNode();
+  RegKeyNode(const RegKeyNode&) = delete;
+  RegKeyNode& operator=(const RegKeyNode&) = delete;
+
   std::u16string name;
-  std::vector<RegValue> values;                     // in the order written
-  std::vector<std::unique_ptr<RegKeyNode>> children;  // in the order created
+  // The comment lines of the file above this key's section, each ending in
+  // '\n'. For a hive's root: the comment lines after the last section.
+  std::string comments;
+
+  const std::vector<RegValue>& values() const { return values_; }
+  const std::vector<std::unique_ptr<RegKeyNode>>& children() const { return children_; }
 
   RegKeyNode* child(std::u16string_view n) const;
   RegKeyNode* childOrNew(std::u16string_view n);
   RegKeyNode* makePath(std::u16string_view path);  // creates missing keys
   RegValue* value(std::u16string_view n);
   const RegValue* value(std::u16string_view n) const;
-  void setValue(std::u16string_view n, DWORD type, std::vector<uint8_t> data);
+  // Replaces the type and data of an existing value (which keeps its place
+  // and comments) or appends a new one.
+  RegValue& setValue(std::u16string_view n, DWORD type, std::vector<uint8_t> data);
+  bool removeValue(std::u16string_view n);
+  bool removeChild(std::u16string_view n);
+  // Moves every value, subkey and comment of `other` into this empty key.
+  void takeContents(RegKeyNode& other);
+
+ private:
+  std::vector<RegValue> values_;
+  std::vector<std::unique_ptr<RegKeyNode>> children_;
+  std::unordered_map<std::u16string, size_t> valueIndex_;  // folded name → index in values_
+  std::unordered_map<std::u16string, size_t> childIndex_;  // folded name → index in children_
 };
 
 // Saves and loads one hive. The store is called with the registry's mutex

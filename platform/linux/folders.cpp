@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
 
 #include "platform/linux/reg_file_store.h"
+#include "platform/report.h"
 #include "platform/text_codec.h"
 
 #ifndef LUMO_SHARE_DIR
@@ -107,21 +111,53 @@ std::string musicFolder() {
   return stripSlash(home() + "/Music");
 }
 
-std::string runtimeFolder() {
-  std::string r = env("XDG_RUNTIME_DIR");
-  struct stat st;
-  if (!r.empty() && r[0] == '/' && ::stat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-      st.st_uid == ::getuid()) {
-    return stripSlash(r);
+// Why a runtime folder candidate cannot hold the lock and the socket, or
+// "" when it can: it must be a folder of this user that nobody else may
+// enter or write (no group or other permission bits).
+std::string unsafeBecause(const std::string& folder, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+  if (st.st_uid != ::getuid()) return folder + " belongs to another user";
+  if (st.st_mode & 077) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return folder + " is open to other users (mode " + mode + ")";
   }
-  // No runtime folder: a private one of our own, which must be ours and 0700.
+  return "";
+}
+
+// $XDG_RUNTIME_DIR when it is private; else a private /tmp/lumo-<uid> of
+// our own; else nothing, with the reason in *fault.
+std::string runtimeFolder(std::string* fault) {
+  std::string reason;
+  const std::string r = stripSlash(env("XDG_RUNTIME_DIR"));
+  struct stat st;
+  if (!r.empty() && r[0] == '/') {
+    if (::stat(r.c_str(), &st) != 0) {
+      reason = "XDG_RUNTIME_DIR " + r + " cannot be used: " + std::strerror(errno);
+    } else if (const std::string why = unsafeBecause(r, st); !why.empty()) {
+      reason = "XDG_RUNTIME_DIR " + why;
+    } else {
+      return r;
+    }
+  }
   const std::string p = "/tmp/lumo-" + std::to_string(::getuid());
   ::mkdir(p.c_str(), 0700);
-  if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
-    ::chmod(p.c_str(), 0700);
-    return p;
+  // lstat: the fallback itself must not be a link someone else planted.
+  if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+      (st.st_mode & 077) != 0) {
+    ::chmod(p.c_str(), 0700);  // our own folder, left open by an older run
+    ::lstat(p.c_str(), &st);
   }
-  return stripSlash(xdg("XDG_STATE_HOME", ".local/state")) + "/lumo";
+  if (::lstat(p.c_str(), &st) != 0) {
+    *fault = (reason.empty() ? "" : reason + "; ") + p + " cannot be made: " + std::strerror(errno);
+    return "";
+  }
+  if (const std::string why = unsafeBecause(p, st); !why.empty()) {
+    *fault = (reason.empty() ? "" : reason + "; ") + why;
+    return "";
+  }
+  if (!reason.empty()) report(utf8ToUtf16(reason + "; using " + p));
+  return p;
 }
 
 std::mutex gMutex;
@@ -138,7 +174,10 @@ const Folders& folders() {
     f.read = readFolders(config, exe);
     f.write = fromNativePath(stripSlash(xdg("XDG_STATE_HOME", ".local/state")) + "/lumo");
     f.config = fromNativePath(config);
-    f.runtime = fromNativePath(runtimeFolder());
+    std::string runtimeFault;
+    const std::string runtime = runtimeFolder(&runtimeFault);
+    if (!runtime.empty()) f.runtime = fromNativePath(runtime);
+    f.runtimeFault = runtimeFault;
     f.music = fromNativePath(musicFolder());
     f.executable = fromNativePath(exe);
     gFolders = std::move(f);

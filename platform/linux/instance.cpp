@@ -5,14 +5,18 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 namespace lumo::platform {
 namespace {
@@ -27,12 +31,21 @@ bool fillAddress(const std::string& path, sockaddr_un* addr) {
   return true;
 }
 
-// Reads one line with a deadline; false on timeout, error or overlong line.
+// Reads one line within a deadline for the whole line; false on time-out,
+// error or an overlong line.
 bool readLine(int fd, std::string* line, int timeoutMs) {
   line->clear();
+  timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
   while (line->size() < kMaxLine) {
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed >= timeoutMs) return false;
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    const int ready = ::poll(&p, 1, static_cast<int>(timeoutMs - elapsed));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
     char c;
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
@@ -43,10 +56,11 @@ bool readLine(int fd, std::string* line, int timeoutMs) {
   return false;
 }
 
+// Replies and requests are one short line: sent without waiting.
 void writeText(int fd, const std::string& text) {
   size_t off = 0;
   while (off < text.size()) {
-    const ssize_t n = ::send(fd, text.data() + off, text.size() - off, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, text.data() + off, text.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     off += static_cast<size_t>(n);
@@ -55,23 +69,52 @@ void writeText(int fd, const std::string& text) {
 
 }  // namespace
 
-bool parseControlRequest(const std::string& line, ControlRequest* out) {
+namespace {
+
+// A plain decimal number: digits only, no sign, no blanks, at most 10.
+bool parseDecimal(std::string_view s, uint64_t* out) {
+  if (s.empty() || s.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *out = v;
+  return true;
+}
+
+int64_t nowMs() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool parseControlRequest(const std::string& line, ControlRequest* out, std::string* fault) {
+  auto refuse = [&](const char* why) {
+    if (fault) *fault = why;
+    return false;
+  };
   if (line == "raise") {
     out->kind = ControlRequest::Raise;
     return true;
   }
-  if (line.compare(0, 8, "command ") != 0) return false;
-  const char* p = line.c_str() + 8;
-  char* end;
-  errno = 0;
-  const unsigned long id = std::strtoul(p, &end, 10);
-  if (end == p || *end != ' ' || errno) return false;
-  p = end + 1;
-  const long lparam = std::strtol(p, &end, 10);
-  if (end == p || *end != 0 || errno) return false;
+  if (line.compare(0, 8, "command ") != 0) return refuse("malformed request");
+  const std::string_view args = std::string_view(line).substr(8);
+  const size_t space = args.find(' ');
+  uint64_t id, lparam;
+  if (space == std::string_view::npos || !parseDecimal(args.substr(0, space), &id) ||
+      !parseDecimal(args.substr(space + 1), &lparam)) {
+    return refuse("malformed request");
+  }
+  if (id < 301 || id > 305) return refuse("unknown command (301 to 305)");
+  if (id == 304 ? lparam > 100 : lparam != 0) {
+    return refuse(id == 304 ? "volume out of range (0 to 100)" : "this command takes no parameter");
+  }
   out->kind = ControlRequest::Command;
-  out->id = id;
-  out->lparam = lparam;
+  out->id = static_cast<unsigned long>(id);
+  out->lparam = static_cast<long>(lparam);
   return true;
 }
 
@@ -83,12 +126,30 @@ InstanceGuard::~InstanceGuard() {
 InstanceState InstanceGuard::acquire(const std::string& runtimeFolder) {
   const std::string lockPath = runtimeFolder + "/lumo.lock";
   socketPath_ = runtimeFolder + "/lumo.sock";
-  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd_ < 0) return InstanceState::Failed;
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lockFd_);
+  auto failed = [&](const std::string& why) {
+    error_ = lockPath + ": " + why;
+    if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
-    return errno == EWOULDBLOCK ? InstanceState::OtherRunning : InstanceState::Failed;
+    return InstanceState::Failed;
+  };
+  if (runtimeFolder.empty()) {
+    error_ = "no private runtime folder";
+    return InstanceState::Failed;
+  }
+  // Never through a link: a dangling one would make us create its target.
+  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (lockFd_ < 0) {
+    return failed(errno == ELOOP ? std::string("is a symbolic link") : std::strerror(errno));
+  }
+  struct stat st;
+  if (::fstat(lockFd_, &st) != 0 || !S_ISREG(st.st_mode)) return failed("is not a regular file");
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      ::close(lockFd_);
+      lockFd_ = -1;
+      return InstanceState::OtherRunning;
+    }
+    return failed(std::strerror(errno));
   }
   return InstanceState::Primary;
 }
@@ -100,48 +161,151 @@ bool InstanceGuard::startServer(EventWaiter& waiter,
   if (!fillAddress(socketPath_, &addr)) return false;
   listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenFd_ < 0) return false;
+  timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   ::unlink(socketPath_.c_str());  // a stale socket of a killed instance; we hold the lock
   const mode_t old = ::umask(0177);
   const bool bound = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   ::umask(old);
-  if (!bound || ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listenFd_, 8) != 0) {
+  if (timerFd_ < 0 || !bound || ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listenFd_, static_cast<int>(kMaxConnections)) != 0) {
     ::close(listenFd_);
     listenFd_ = -1;
+    if (timerFd_ >= 0) ::close(timerFd_);
+    timerFd_ = -1;
     return false;
   }
   handler_ = std::move(handler);
   waiter_ = &waiter;
-  watchId_ = waiter.watchFd(listenFd_, POLLIN, [this](short) { acceptOne(); });
+  watchId_ = waiter.watchFd(listenFd_, POLLIN, [this](short) { acceptAll(); });
+  timerWatchId_ = waiter.watchFd(timerFd_, POLLIN, [this](short) {
+    uint64_t expirations;
+    [[maybe_unused]] const ssize_t n = ::read(timerFd_, &expirations, sizeof expirations);
+    expireConnections();
+  });
   return true;
 }
 
-void InstanceGuard::acceptOne() {
-  const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
-    writeText(fd, "error permission denied\n");
-    ::close(fd);
-    return;
+void InstanceGuard::acceptAll() {
+  while (true) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // EAGAIN: nothing more waiting (or out of descriptors: try on the next wake)
+    }
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+      writeText(fd, "error permission denied\n");
+      ::close(fd);
+      continue;
+    }
+    if (connections_.size() >= kMaxConnections) {
+      writeText(fd, "error busy\n");
+      ::close(fd);
+      continue;
+    }
+    Connection c;
+    c.fd = fd;
+    c.deadlineMs = nowMs() + kRequestDeadlineMs;
+    c.watchId = waiter_->watchFd(fd, POLLIN, [this, fd](short) { readFrom(fd); });
+    connections_.push_back(std::move(c));
+    armDeadlineTimer();
   }
-  std::string line;
-  ControlRequest req;
-  if (!readLine(fd, &line, 500) || !parseControlRequest(line, &req)) {
-    writeText(fd, "error malformed request\n");
-  } else if (handler_ && handler_(req)) {
-    writeText(fd, "ok\n");
-  } else {
-    writeText(fd, "error not handled\n");
+}
+
+void InstanceGuard::readFrom(int fd) {
+  auto it = std::find_if(connections_.begin(), connections_.end(),
+                         [fd](const Connection& c) { return c.fd == fd; });
+  if (it == connections_.end()) return;
+  Connection& c = *it;
+  char buf[kMaxLine + 1];
+  while (true) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // the rest comes later
+      closeConnection(fd);
+      return;
+    }
+    if (n == 0) {  // closed before its line was complete
+      answer(c, "error malformed request\n");
+      return;
+    }
+    c.received.append(buf, static_cast<size_t>(n));
+    const size_t newline = c.received.find('\n');
+    if (newline != std::string::npos) {
+      const std::string line = c.received.substr(0, newline);
+      ControlRequest req;
+      std::string fault;
+      if (!parseControlRequest(line, &req, &fault)) {
+        answer(c, "error " + fault + "\n");
+      } else if (handler_ && handler_(req)) {
+        answer(c, "ok\n");
+      } else {
+        answer(c, "error not handled\n");
+      }
+      return;
+    }
+    if (c.received.size() > kMaxLine) {
+      answer(c, "error request too long\n");
+      return;
+    }
   }
-  ::close(fd);
+}
+
+// The reply is one short line into an empty socket buffer; it is sent
+// without waiting, and the connection ends.
+void InstanceGuard::answer(Connection& c, const std::string& reply) {
+  [[maybe_unused]] const ssize_t n = ::send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  closeConnection(c.fd);
+}
+
+void InstanceGuard::closeConnection(int fd) {
+  auto it = std::find_if(connections_.begin(), connections_.end(),
+                         [fd](const Connection& c) { return c.fd == fd; });
+  if (it == connections_.end()) return;
+  if (waiter_) waiter_->unwatch(it->watchId);
+  ::close(it->fd);
+  connections_.erase(it);
+  armDeadlineTimer();
+}
+
+void InstanceGuard::armDeadlineTimer() {
+  if (timerFd_ < 0) return;
+  itimerspec spec{};
+  if (!connections_.empty()) {
+    int64_t earliest = connections_.front().deadlineMs;
+    for (const auto& c : connections_) earliest = std::min(earliest, c.deadlineMs);
+    const int64_t wait = std::max<int64_t>(earliest - nowMs(), 1);
+    spec.it_value.tv_sec = static_cast<time_t>(wait / 1000);
+    spec.it_value.tv_nsec = static_cast<long>((wait % 1000) * 1000000);
+  }
+  ::timerfd_settime(timerFd_, 0, &spec, nullptr);  // all zero disarms it
+}
+
+void InstanceGuard::expireConnections() {
+  const int64_t now = nowMs();
+  std::vector<int> late;
+  for (const auto& c : connections_) {
+    if (c.deadlineMs <= now) late.push_back(c.fd);
+  }
+  for (int fd : late) {
+    writeText(fd, "error request timed out\n");
+    closeConnection(fd);
+  }
+  armDeadlineTimer();
 }
 
 void InstanceGuard::stop() {
+  while (!connections_.empty()) closeConnection(connections_.back().fd);
   if (listenFd_ >= 0) {
-    if (waiter_) waiter_->unwatch(watchId_);
+    if (waiter_) {
+      waiter_->unwatch(watchId_);
+      waiter_->unwatch(timerWatchId_);
+    }
     ::close(listenFd_);
     listenFd_ = -1;
+    ::close(timerFd_);
+    timerFd_ = -1;
     ::unlink(socketPath_.c_str());
   }
 }
@@ -173,23 +337,33 @@ bool sendControlRequest(const std::string& runtimeFolder, const std::string& lin
   return false;
 }
 
-void blockTerminationSignals() {
+namespace {
+
+sigset_t terminationSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// The termination signals and SIGUSR1 (write a snapshot).
+sigset_t watchedSignals() {
+  sigset_t set = terminationSignals();
   sigaddset(&set, SIGUSR1);
+  return set;
+}
+
+}  // namespace
+
+void blockTerminationSignals() {
+  const sigset_t set = watchedSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 bool watchTerminationSignals(EventWaiter& waiter, std::function<void(int)> onSignal) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGUSR1);
+  const sigset_t set = watchedSignals();
   const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) return false;
   waiter.watchFd(fd, POLLIN, [fd, onSignal](short) {
@@ -199,6 +373,22 @@ bool watchTerminationSignals(EventWaiter& waiter, std::function<void(int)> onSig
     }
   });
   return true;
+}
+
+int pendingTerminationSignal() {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return 0;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    if (sigismember(&pending, sig) == 1) return sig;
+  }
+  return 0;
+}
+
+int takePendingTerminationSignal() {
+  const sigset_t set = terminationSignals();
+  const timespec now{0, 0};
+  const int sig = ::sigtimedwait(&set, nullptr, &now);
+  return sig > 0 ? sig : 0;
 }
 
 }  // namespace lumo::platform

@@ -19,7 +19,8 @@ LONG errnoToError(int e) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EISDIR:
+    case ELOOP: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_FILE_EXISTS;
     case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
@@ -164,6 +165,12 @@ std::unique_ptr<File> PosixFileSystem::open(std::u16string_view path, DWORD acce
     setError(error, ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // A file the program creates or replaces is never reached through a
+  // symbolic link (which could point at any file of the user). No open
+  // waits (a FIFO has no writer, a device is slow): only regular files are
+  // kept, and those never block.
+  if (disposition != Disposition::OpenExisting) flags |= O_NOFOLLOW;
+  flags |= O_NONBLOCK | O_NOCTTY;
   const int fd = ::open(native.c_str(), flags, 0644);
   if (fd < 0) {
     setError(error, errnoToError(errno));

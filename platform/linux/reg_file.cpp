@@ -149,8 +149,8 @@ void appendEscaped(std::string& out, std::u16string_view text) {
 }
 
 // A REG_SZ can be written as a quoted string only when that round-trips:
-// even length, one terminator at the end, no control characters and no
-// lone surrogates.
+// even length, one terminator at the end, no control characters other than
+// the tab and no lone surrogates.
 bool cleanString(const std::vector<uint8_t>& d, std::u16string* text) {
   if (d.size() < 2 || d.size() % 2 != 0) return false;
   const size_t n = d.size() / 2;
@@ -158,7 +158,7 @@ bool cleanString(const std::vector<uint8_t>& d, std::u16string* text) {
   text->clear();
   for (size_t i = 0; i + 1 < n; ++i) {
     const char16_t c = static_cast<char16_t>(d[2 * i] | (d[2 * i + 1] << 8));
-    if (c < 0x20) return false;
+    if (c < 0x20 && c != u'\t') return false;  // a tab stays readable inside quotes
     text->push_back(c);
   }
   for (size_t i = 0; i < text->size(); ++i) {
@@ -174,12 +174,12 @@ bool cleanString(const std::vector<uint8_t>& d, std::u16string* text) {
 }
 
 void appendHex(std::string& out, const char* prefix, const std::vector<uint8_t>& d) {
+  static constexpr char kDigits[] = "0123456789abcdef";
   out += prefix;
-  char buf[4];
   size_t col = out.size();
   for (size_t i = 0; i < d.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", d[i]);
-    out += buf;
+    out.push_back(kDigits[d[i] >> 4]);
+    out.push_back(kDigits[d[i] & 0xF]);
     if (i + 1 < d.size()) {
       out.push_back(',');
       if (out.size() - col > 76) {
@@ -190,83 +190,79 @@ void appendHex(std::string& out, const char* prefix, const std::vector<uint8_t>&
   }
 }
 
-void writeKey(std::string& out, std::u16string_view hive, const std::u16string& path,
-              const RegKeyNode& n) {
-  if (!path.empty() && (!n.values.empty() || n.children.empty())) {
-    out += "\n[";
-    out += utf16ToUtf8(hive);
-    out += "\\";
-    out += utf16ToUtf8(path);
-    out += "]\n";
-    for (const auto& v : n.values) {
-      if (v.name.empty()) out += "@";
-      else appendEscaped(out, v.name);
-      out += "=";
-      std::u16string text;
-      char prefix[24];
-      if (v.type == REG_SZ && cleanString(v.data, &text)) {
-        appendEscaped(out, text);
-      } else if (v.type == REG_DWORD && v.data.size() == 4) {
-        std::snprintf(prefix, sizeof prefix, "dword:%08x",
-                      v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
-                          (static_cast<uint32_t>(v.data[3]) << 24));
-        out += prefix;
-      } else if (v.type == REG_BINARY) {
-        appendHex(out, "hex:", v.data);
-      } else {
-        std::snprintf(prefix, sizeof prefix, "hex(%x):", v.type);
-        appendHex(out, prefix, v.data);
-      }
-      out += "\n";
-    }
+void appendValue(std::string& out, const RegValue& v) {
+  out += v.comments;
+  if (v.name.empty()) out += "@";
+  else appendEscaped(out, v.name);
+  out += "=";
+  std::u16string text;
+  char prefix[24];
+  if (v.type == REG_SZ && cleanString(v.data, &text)) {
+    appendEscaped(out, text);
+  } else if (v.type == REG_DWORD && v.data.size() == 4) {
+    std::snprintf(prefix, sizeof prefix, "dword:%08x",
+                  v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
+                      (static_cast<uint32_t>(v.data[3]) << 24));
+    out += prefix;
+  } else if (v.type == REG_BINARY) {
+    appendHex(out, "hex:", v.data);
+  } else {
+    std::snprintf(prefix, sizeof prefix, "hex(%x):", v.type);
+    appendHex(out, prefix, v.data);
   }
-  for (const auto& c : n.children) {
-    writeKey(out, hive, path.empty() ? c->name : path + u"\\" + c->name, *c);
-  }
+  out += "\n";
 }
+
+// One line of the text at a time, with its number.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  bool next(std::string_view* line) {
+    if (pos_ > text_.size()) return false;
+    size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    *line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    ++number_;
+    return true;
+  }
+  size_t number() const { return number_; }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+  size_t number_ = 0;
+};
 
 }  // namespace
 
 bool parseRegFile(std::string_view text, RegKeyNode* roots[3], unsigned allowed,
                   std::string* error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  LineReader lines(text);
   RegKeyNode* current = nullptr;
+  RegKeyNode* currentRoot = nullptr;
+  std::string pendingComments;  // kept for the value or section that follows
   bool sawHeader = false;
   size_t lineNo = 0;
-  size_t pos = 0;
   auto fail = [&](const std::string& fault) {
     *error = "line " + std::to_string(lineNo) + ": " + fault;
     return false;
   };
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string logical(text.substr(pos, end - pos));
-    ++lineNo;
-    const size_t firstLine = lineNo;
-    pos = end + 1;
-    // Hex lists continue over lines ending in '\' (outside quotes).
-    while (!logical.empty() && trim(logical).size() > 0 && trim(logical).back() == '\\' &&
-           logical.find("=hex") != std::string::npos && pos <= text.size()) {
-      logical = std::string(trim(logical));
-      logical.pop_back();
-      size_t e2 = text.find('\n', pos);
-      if (e2 == std::string_view::npos) e2 = text.size();
-      logical += std::string(text.substr(pos, e2 - pos));
-      pos = e2 + 1;
-      ++lineNo;
-    }
-    std::string_view line = trim(logical);
-    const size_t reportLine = lineNo;
-    lineNo = firstLine;
-    if (line.empty() || line[0] == ';') {
-      lineNo = reportLine;
+  std::string_view raw;
+  std::string joined;  // a hex list gathered from its continuation lines
+  while (lines.next(&raw)) {
+    lineNo = lines.number();
+    const std::string_view line = trim(raw);
+    if (line.empty()) continue;
+    if (line[0] == ';') {
+      pendingComments += line;
+      pendingComments += '\n';
       continue;
     }
     if (!sawHeader) {
       if (line != kHeader && line != "REGEDIT4") return fail("missing header \"" + std::string(kHeader) + "\"");
       sawHeader = true;
-      lineNo = reportLine;
       continue;
     }
     if (line[0] == '[') {
@@ -281,9 +277,16 @@ bool parseRegFile(std::string_view text, RegKeyNode* roots[3], unsigned allowed,
         return fail("hive " + utf16ToUtf8(hiveText) + " does not belong in this file");
       }
       const std::u16string keyPath = slash == std::u16string::npos ? u"" : full.substr(slash + 1);
-      if (splitKeyPath(keyPath).empty()) return fail("values cannot sit at a hive's root");
-      current = roots[static_cast<int>(hive)]->makePath(keyPath);
-      lineNo = reportLine;
+      const size_t depth = splitKeyPath(keyPath).size();
+      if (depth == 0) return fail("values cannot sit at a hive's root");
+      if (depth > kMaxKeyDepth) {
+        return fail("key nested " + std::to_string(depth) + " levels deep (at most " +
+                    std::to_string(kMaxKeyDepth) + ")");
+      }
+      currentRoot = roots[static_cast<int>(hive)];
+      current = currentRoot->makePath(keyPath);
+      current->comments += pendingComments;
+      pendingComments.clear();
       continue;
     }
     if (!current) return fail("value before any [key] section");
@@ -298,23 +301,71 @@ bool parseRegFile(std::string_view text, RegKeyNode* roots[3], unsigned allowed,
     }
     rest = trim(rest);
     if (rest.empty() || rest[0] != '=') return fail("expected '=' after the value name");
+    std::string_view data = trim(rest.substr(1));
+    if (data == "-") return fail("deleting values is not supported here");
+    // A hex list goes on over the lines that end in '\'. Each piece is
+    // appended once, so a long list costs no more than its length.
+    if (data.substr(0, 3) == "hex" && !data.empty() && data.back() == '\\') {
+      joined.assign(data.substr(0, data.size() - 1));
+      std::string_view piece;
+      while (lines.next(&piece)) {
+        piece = trim(piece);
+        const bool more = !piece.empty() && piece.back() == '\\';
+        joined.append(more ? piece.substr(0, piece.size() - 1) : piece);
+        if (!more) break;
+      }
+      data = joined;
+    }
     std::string fault;
-    if (trim(rest.substr(1)) == "-") return fail("deleting values is not supported here");
-    if (!parseData(rest.substr(1), &v, &fault)) return fail(fault);
-    current->setValue(v.name, v.type, std::move(v.data));
-    lineNo = reportLine;
+    if (!parseData(data, &v, &fault)) return fail(fault);
+    RegValue& stored = current->setValue(v.name, v.type, std::move(v.data));
+    stored.comments += pendingComments;
+    pendingComments.clear();
   }
   if (!sawHeader) {
     lineNo = 1;
     return fail("missing header \"" + std::string(kHeader) + "\"");
   }
+  if (currentRoot) currentRoot->comments += pendingComments;
   return true;
 }
 
 std::string serializeRegFile(Hive hive, const RegKeyNode& root) {
   std::string out(kHeader);
   out += "\n";
-  writeKey(out, hiveName(hive), u"", root);
+  const std::string hiveText = utf16ToUtf8(hiveName(hive));
+  // Depth first, in the order the keys were created, with a stack of our
+  // own rather than recursion. `path` holds the path of the key being
+  // written; each entry remembers how long its parent's path was.
+  std::string path = hiveText;
+  std::vector<std::pair<const RegKeyNode*, size_t>> todo;
+  for (auto it = root.children().rbegin(); it != root.children().rend(); ++it) {
+    todo.emplace_back(it->get(), path.size());
+  }
+  while (!todo.empty()) {
+    const auto [n, parentLength] = todo.back();
+    todo.pop_back();
+    path.resize(parentLength);
+    path += '\\';
+    path += utf16ToUtf8(n->name);
+    // A key that only leads to others needs no section of its own, unless
+    // a person wrote comments above it.
+    if (!n->values().empty() || n->children().empty() || !n->comments.empty()) {
+      out += "\n";
+      out += n->comments;
+      out += "[";
+      out += path;
+      out += "]\n";
+      for (const auto& v : n->values()) appendValue(out, v);
+    }
+    for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) {
+      todo.emplace_back(it->get(), path.size());
+    }
+  }
+  if (!root.comments.empty()) {
+    out += "\n";
+    out += root.comments;
+  }
   return out;
 }
 

@@ -12,9 +12,15 @@
 // dword:XXXXXXXX (4-byte REG_DWORD), hex:bytes (REG_BINARY) and
 // hex(N):bytes (any type N, so a one-byte DWORD is hex(4):NN). A hex list
 // may go on over lines that end in '\'. @ names the default value. Lines
-// starting with ';' are comments. Serialising keeps every value's type and
-// bytes exactly: a REG_SZ that is not a clean terminated string is written
-// in its hex(1) form.
+// starting with ';' are comments; each is kept with the value or section
+// below it (those after the last section with the hive's root), so that a
+// rewrite keeps what a person wrote. Serialising keeps every value's type
+// and bytes exactly: a REG_SZ that is not a clean terminated string is
+// written in its hex(1) form.
+//
+// Parsing takes time in proportion to the text, however long its hex lists
+// and however many values a key holds. A section nested deeper than
+// kMaxKeyDepth is refused.
 #pragma once
 
 #include <string>

@@ -6,18 +6,37 @@
 
 namespace lumo::platform {
 
-RegKeyNode* RegKeyNode::child(std::u16string_view n) const {
-  for (const auto& c : children) {
-    if (equalsIgnoreCase(c->name, n)) return c.get();
+namespace {
+
+std::u16string folded(std::u16string_view n) {
+  std::u16string out(n);
+  for (char16_t& c : out) c = foldCase(c);
+  return out;
+}
+
+}  // namespace
+
+RegKeyNode::~RegKeyNode() {
+  // Takes the subtree apart level by level, so that no destructor below
+  // this one has children left to destroy.
+  std::vector<std::unique_ptr<RegKeyNode>> pending = std::move(children_);
+  while (!pending.empty()) {
+    std::unique_ptr<RegKeyNode> n = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : n->children_) pending.push_back(std::move(c));
+    n->children_.clear();
   }
-  return nullptr;
+}
+
+RegKeyNode* RegKeyNode::child(std::u16string_view n) const {
+  const auto it = childIndex_.find(folded(n));
+  return it == childIndex_.end() ? nullptr : children_[it->second].get();
 }
 
 RegKeyNode* RegKeyNode::childOrNew(std::u16string_view n) {
-  if (RegKeyNode* c = child(n)) return c;
-  children.push_back(std::make_unique<RegKeyNode>());
-  children.back()->name = std::u16string(n);
-  return children.back().get();
+  const auto [it, inserted] = childIndex_.try_emplace(folded(n), children_.size());
+  if (inserted) children_.push_back(std::make_unique<RegKeyNode>(std::u16string(n)));
+  return children_[it->second].get();
 }
 
 RegKeyNode* RegKeyNode::makePath(std::u16string_view path) {
@@ -26,24 +45,61 @@ RegKeyNode* RegKeyNode::makePath(std::u16string_view path) {
   return n;
 }
 
-void RegKeyNode::setValue(std::u16string_view n, DWORD type, std::vector<uint8_t> data) {
-  if (RegValue* v = value(n)) {
-    v->type = type;
-    v->data = std::move(data);
+RegValue& RegKeyNode::setValue(std::u16string_view n, DWORD type, std::vector<uint8_t> data) {
+  const auto [it, inserted] = valueIndex_.try_emplace(folded(n), values_.size());
+  if (inserted) {
+    values_.push_back(RegValue{std::u16string(n), type, std::move(data), {}});
   } else {
-    values.push_back(RegValue{std::u16string(n), type, std::move(data)});
+    values_[it->second].type = type;
+    values_[it->second].data = std::move(data);
   }
+  return values_[it->second];
 }
 
 RegValue* RegKeyNode::value(std::u16string_view n) {
-  for (auto& v : values) {
-    if (equalsIgnoreCase(v.name, n)) return &v;
-  }
-  return nullptr;
+  const auto it = valueIndex_.find(folded(n));
+  return it == valueIndex_.end() ? nullptr : &values_[it->second];
 }
 
 const RegValue* RegKeyNode::value(std::u16string_view n) const {
   return const_cast<RegKeyNode*>(this)->value(n);
+}
+
+bool RegKeyNode::removeValue(std::u16string_view n) {
+  const auto it = valueIndex_.find(folded(n));
+  if (it == valueIndex_.end()) return false;
+  const size_t at = it->second;
+  valueIndex_.erase(it);
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(at));
+  for (auto& [key, index] : valueIndex_) {
+    if (index > at) --index;
+  }
+  return true;
+}
+
+bool RegKeyNode::removeChild(std::u16string_view n) {
+  const auto it = childIndex_.find(folded(n));
+  if (it == childIndex_.end()) return false;
+  const size_t at = it->second;
+  childIndex_.erase(it);
+  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(at));
+  for (auto& [key, index] : childIndex_) {
+    if (index > at) --index;
+  }
+  return true;
+}
+
+void RegKeyNode::takeContents(RegKeyNode& other) {
+  values_ = std::move(other.values_);
+  children_ = std::move(other.children_);
+  valueIndex_ = std::move(other.valueIndex_);
+  childIndex_ = std::move(other.childIndex_);
+  comments = std::move(other.comments);
+  other.values_.clear();
+  other.children_.clear();
+  other.valueIndex_.clear();
+  other.childIndex_.clear();
+  other.comments.clear();
 }
 
 namespace {
@@ -57,17 +113,28 @@ bool hiveOf(HKEY h, Hive* hive) {
   }
 }
 
-std::unique_ptr<RegKeyNode> deepCopy(const RegKeyNode& n) {
-  auto out = std::make_unique<RegKeyNode>();
-  out->name = n.name;
-  out->values = n.values;
-  for (const auto& c : n.children) out->children.push_back(deepCopy(*c));
+// Both walk the trees with a stack of their own, not by recursion.
+std::unique_ptr<RegKeyNode> deepCopy(const RegKeyNode& from) {
+  auto out = std::make_unique<RegKeyNode>(from.name);
+  std::vector<std::pair<const RegKeyNode*, RegKeyNode*>> todo{{&from, out.get()}};
+  while (!todo.empty()) {
+    const auto [src, dst] = todo.back();
+    todo.pop_back();
+    dst->comments = src->comments;
+    for (const auto& v : src->values()) dst->setValue(v.name, v.type, v.data).comments = v.comments;
+    for (const auto& c : src->children()) todo.emplace_back(c.get(), dst->childOrNew(c->name));
+  }
   return out;
 }
 
-void mergeInto(RegKeyNode& dst, const RegKeyNode& src) {
-  for (const auto& v : src.values) dst.setValue(v.name, v.type, v.data);
-  for (const auto& c : src.children) mergeInto(*dst.childOrNew(c->name), *c);
+void mergeInto(RegKeyNode& into, const RegKeyNode& from) {
+  std::vector<std::pair<const RegKeyNode*, RegKeyNode*>> todo{{&from, &into}};
+  while (!todo.empty()) {
+    const auto [src, dst] = todo.back();
+    todo.pop_back();
+    for (const auto& v : src->values()) dst->setValue(v.name, v.type, v.data);
+    for (const auto& c : src->children()) todo.emplace_back(c.get(), dst->childOrNew(c->name));
+  }
 }
 
 }  // namespace
@@ -168,14 +235,14 @@ LONG Registry::createKey(HKEY parent, std::u16string_view subKey, HKEY* out, boo
   if (!resolveHandle(parent, &hive, &path)) return ERROR_INVALID_HANDLE;
   RegKeyNode* n = resolve(hive, path);
   if (!n) return ERROR_FILE_NOT_FOUND;
+  const std::vector<std::u16string> parts = splitKeyPath(subKey);
+  if (path.size() + parts.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   bool made = false;
-  for (const auto& part : splitKeyPath(subKey)) {
+  for (const auto& part : parts) {
     RegKeyNode* c = n->child(part);
     if (!c) {
       if (readOnly(hive)) return ERROR_ACCESS_DENIED;
-      n->children.push_back(std::make_unique<RegKeyNode>());
-      c = n->children.back().get();
-      c->name = part;
+      c = n->childOrNew(part);
       made = true;
     } else {
       made = false;
@@ -260,13 +327,7 @@ LONG Registry::deleteValue(HKEY key, std::u16string_view name) {
   std::lock_guard lock(mutex_);
   RegKeyNode* n;
   if (const LONG r = keyOf(key, true, &n); r != ERROR_SUCCESS) return r;
-  for (auto it = n->values.begin(); it != n->values.end(); ++it) {
-    if (equalsIgnoreCase(it->name, name)) {
-      n->values.erase(it);
-      return ERROR_SUCCESS;
-    }
-  }
-  return ERROR_FILE_NOT_FOUND;
+  return n->removeValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG Registry::deleteKey(HKEY parent, std::u16string_view subKey) {
@@ -282,13 +343,7 @@ LONG Registry::deleteKey(HKEY parent, std::u16string_view subKey) {
   for (auto& p : parts) path.push_back(std::move(p));
   RegKeyNode* n = resolve(hive, path);
   if (!n) return ERROR_FILE_NOT_FOUND;
-  for (auto it = n->children.begin(); it != n->children.end(); ++it) {
-    if (equalsIgnoreCase((*it)->name, last)) {
-      n->children.erase(it);
-      return ERROR_SUCCESS;
-    }
-  }
-  return ERROR_FILE_NOT_FOUND;
+  return n->removeChild(last) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG Registry::flushKey(HKEY key) {
@@ -320,7 +375,7 @@ void Registry::provideDword(Hive hive, std::u16string_view keyPath, std::u16stri
 void Registry::withdraw(Hive hive, std::u16string_view keyPath, std::u16string_view name) {
   std::lock_guard lock(mutex_);
   RegKeyNode* key = roots_[static_cast<int>(hive)]->makePath(keyPath);
-  std::erase_if(key->values, [&](const RegValue& v) { return equalsIgnoreCase(v.name, name); });
+  key->removeValue(name);
 }
 
 void Registry::merge(Hive hive, const RegKeyNode& tree) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,48 @@ TEST(Files, EnumerationReportsAttributesAndOddNames) {
   EXPECT_TRUE(fileExists(fileSystem(), P(dir.path()) + u"\\" + fromNativePath("bad\xff.mp3")));
   EXPECT_FALSE(fileSystem().findFirst(P(dir.file("missing")) + u"\\*"));
   EXPECT_TRUE(fileSystem().findFirst(u"\\*"));  // the root
+}
+
+// lumo.log, lumo.bmp and lumoaf.bmp are created through open(): a link in
+// their place must not make the program overwrite the file it points at.
+// Reading through links stays allowed (music folders are full of them).
+TEST(Files, CreatingOpensRefuseLinksAndOnlyRegularFilesOpen) {
+  TempDir dir;
+  FileSystem& fs = fileSystem();
+  lumo::test::writeFile(dir.file("precious"), "keep me");
+  ASSERT_EQ(::symlink(dir.file("precious").c_str(), dir.file("lumo.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("not-yet").c_str(), dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    DWORD access;
+    Disposition disposition;
+    bool opens;
+    LONG error = ERROR_ACCESS_DENIED;
+  };
+  const Case cases[] = {
+      {dir.file("lumo.bmp"), GENERIC_WRITE, Disposition::CreateAlways, false},
+      {dir.file("lumo.bmp"), GENERIC_WRITE, Disposition::OpenAlways, false},
+      {dir.file("lumo.bmp"), GENERIC_WRITE, Disposition::TruncateExisting, false},
+      {dir.file("dangling"), GENERIC_WRITE, Disposition::CreateAlways, false},
+      {dir.file("dangling"), GENERIC_WRITE, Disposition::CreateNew, false, ERROR_FILE_EXISTS},
+      {dir.file("lumo.bmp"), GENERIC_READ, Disposition::OpenExisting, true},
+      // A FIFO or a device would block or never end; neither opens.
+      {dir.file("fifo"), GENERIC_READ, Disposition::OpenExisting, false},
+      {dir.file("fifo"), GENERIC_WRITE, Disposition::CreateAlways, false},
+      {"/dev/zero", GENERIC_READ, Disposition::OpenExisting, false},
+      {dir.path(), GENERIC_READ, Disposition::OpenExisting, false},
+  };
+  for (const auto& c : cases) {
+    LONG err = 0;
+    const bool opened = fs.open(P(c.path), c.access, FILE_SHARE_READ, c.disposition, &err) != nullptr;
+    EXPECT_EQ(opened, c.opens) << c.path << " disposition " << static_cast<int>(c.disposition);
+    if (!c.opens) {
+      EXPECT_EQ(err, c.error) << c.path;
+    }
+  }
+  EXPECT_EQ(lumo::test::readFile(dir.file("precious")), "keep me");
+  EXPECT_FALSE(lumo::test::exists(dir.file("not-yet")));
 }
 
 }  // namespace

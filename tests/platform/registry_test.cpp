@@ -90,5 +90,43 @@ TEST(Registry, DeleteKeyRemovesTheSubtreeAndStaleHandlesFail) {
   EXPECT_EQ(reg.closeKey(sub), ERROR_INVALID_HANDLE);
 }
 
+// Values and subkeys are found through an index by folded name; removing
+// one must leave every other reachable and in its place.
+TEST(Registry, LookUpsStayRightAfterRemovals) {
+  Registry reg;
+  HKEY k;
+  ASSERT_EQ(reg.createKey(HKEY_CURRENT_USER, u"Software\\Tavik\\Lumo", &k), ERROR_SUCCESS);
+  for (const char16_t* name : {u"Alpha", u"Beta", u"Gamma", u"Delta", u"\u00c9t\u00e9"}) {
+    const auto v = regString(name);
+    ASSERT_EQ(reg.setValue(k, name, REG_SZ, v.data(), static_cast<DWORD>(v.size())), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(reg.deleteValue(k, u"BETA"), ERROR_SUCCESS);
+  EXPECT_EQ(reg.deleteValue(k, u"alpha"), ERROR_SUCCESS);
+  EXPECT_EQ(reg.deleteValue(k, u"alpha"), ERROR_FILE_NOT_FOUND);
+  const auto again = regString(u"beta again");
+  ASSERT_EQ(reg.setValue(k, u"beta", REG_SZ, again.data(), static_cast<DWORD>(again.size())), ERROR_SUCCESS);
+  const std::pair<const char16_t*, const char16_t*> expected[] = {
+      {u"gamma", u"Gamma"}, {u"DELTA", u"Delta"}, {u"\u00c9T\u00c9", u"\u00c9t\u00e9"}, {u"Beta", u"beta again"}};
+  for (const auto& [asked, text] : expected) {
+    char16_t buf[32] = {};
+    DWORD size = sizeof buf;
+    ASSERT_EQ(reg.queryValue(k, asked, nullptr, buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(buf), text);
+  }
+  const auto tree = reg.snapshot(Hive::CurrentUser);
+  const RegKeyNode* lumo = tree->makePath(u"Software\\Tavik\\Lumo");
+  ASSERT_EQ(lumo->values().size(), 4u);
+  EXPECT_EQ(lumo->values()[0].name, u"Gamma");
+  EXPECT_EQ(lumo->values()[3].name, u"beta");  // new values go last
+
+  HKEY parent;
+  ASSERT_EQ(reg.createKey(HKEY_CURRENT_USER, u"Software", &parent), ERROR_SUCCESS);
+  HKEY other;
+  ASSERT_EQ(reg.createKey(HKEY_CURRENT_USER, u"Software\\Other", &other), ERROR_SUCCESS);
+  EXPECT_EQ(reg.deleteKey(parent, u"TAVIK"), ERROR_SUCCESS);
+  EXPECT_EQ(reg.openKey(parent, u"other", &other), ERROR_SUCCESS);
+  EXPECT_EQ(reg.openKey(parent, u"Tavik", &other), ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace
 }  // namespace lumo::platform

@@ -185,6 +185,8 @@ TEST_F(RunningInstanceTest, SocketRefusesOtherUsers) {
   EXPECT_EQ(rc, 1) << out;
   EXPECT_NE(out.find("permission denied"), std::string::npos) << out;
   // A request of the owner after it is served; the refused one never was.
+  // The owner's client uses the runtime folder only while it is private.
+  ::chmod(sandbox.runtime().c_str(), 0700);
   EXPECT_EQ(runLumo({"--command=savevolume"}), 0);
   EXPECT_TRUE(logShows("WM_COMMAND 305"));
   EXPECT_EQ(count("WM_COMMAND 303"), 0u);
