@@ -74,12 +74,13 @@ std::string resolveFrom(std::string from, std::string_view relative) {
 // was moved, by --prefix or DESTDIR at install time), then the share folder
 // fixed when the build was configured.
 std::vector<std::u16string> readFolders(const std::string& config, const std::string& exe) {
-  std::string exeDir = exe.substr(0, exe.rfind('/'));
-  if (exeDir.empty()) exeDir = "/";
-  const std::string besideExe = resolveFrom(exeDir == "/" ? "" : exeDir, LUMO_SHARE_FROM_BIN);
-  std::vector<std::u16string> read = {fromNativePath(config), fromNativePath(exeDir),
+  const std::string exeDir = exe.substr(0, exe.rfind('/'));  // "" for the root
+  const std::string besideExe = resolveFrom(exeDir, LUMO_SHARE_FROM_BIN);
+  const std::string configured = stripSlash(LUMO_SHARE_DIR);
+  std::vector<std::u16string> read = {fromNativePath(config),
+                                      fromNativePath(exeDir.empty() ? "/" : exeDir),
                                       fromNativePath(besideExe)};
-  if (besideExe != stripSlash(LUMO_SHARE_DIR)) read.push_back(fromNativePath(stripSlash(LUMO_SHARE_DIR)));
+  if (besideExe != configured) read.push_back(fromNativePath(configured));
   return read;
 }
 
