@@ -17,8 +17,8 @@ void openStartScreen();
 // The animation tick (timer 1029): the current screen when tickRedraw.
 void animationTick();
 
-// Whether a build shows the wait cursor now (the platform has no pointer
-// shapes; the state is kept for the back ends that have).
+// Whether a build shows the wait cursor now (the window back end shows it
+// as the pointer's shape; the other panels have no pointer).
 bool waitCursorShown();
 
 }  // namespace lumo

@@ -108,7 +108,9 @@ int32_t listMusicFiles(std::u16string_view folder, PathList& list);
 // trackCount. The play queue is kept; the next pick takes the new list.
 int32_t buildLibrary();
 
-// musicListRows = allTracks (empty when there are no tracks).
+// musicListRows = allTracks (empty when there are no tracks). The music
+// list's row cache holds nodes of it: resetRowCache (library/lists.h)
+// follows every refresh.
 void refreshMusicListRows();
 
 // Makes track n of the music list the current track, copying the library

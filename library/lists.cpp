@@ -276,31 +276,27 @@ void refreshFolderBrowser() {
   if (debugLog) logLine(u"nF=%d mc=%d", n, lists.browserBounds.limit);
   lists.browserScroll = 0;
 
-  Surface& b = lists.browser;
-  const int32_t height = H + (n + 2) * R;
-  if (lists.pictures.folderBack && lists.pictures.folderBack->pixels) {
-    scaleSurface(b, *lists.pictures.folderBack, W, height, false);
-  } else if (reserveSurface(b, W, height, false)) {
-    std::fill(b.pixels, b.pixels + static_cast<size_t>(W) * height, rgb565(255, 255, 255));
+  lists.browserHeight = H + (n + 2) * R;
+  const Surface* back = lists.pictures.folderBack;
+  Surface& bg = lists.browserBack;
+  if (back && back->pixels) {
+    scaleSurface(bg, *back, W, back->height, false);
+  } else if (reserveSurface(bg, W, 1, false)) {
+    std::fill(bg.pixels, bg.pixels + W, rgb565(255, 255, 255));
   }
-  int32_t t = (playerState.logicalHeight / 2 + 25) * s;
-  Surface text;
+  while (static_cast<int32_t>(lists.browserRows.size()) < n) lists.browserRows.push_back(std::make_unique<Surface>());
+  lists.browserArrows.assign(static_cast<size_t>(n), 0);
   const std::u16string header = screenText(folder);
-  renderText(text, display, screenMetrics().titleTextHeight, 700, kRowInk, header.c_str(),
+  renderText(*lists.browserRows[0], display, screenMetrics().titleTextHeight, 700, kRowInk, header.c_str(),
              kTextWordBreak, true, -16, kWhite);
-  composeSurface(b, text, 8 * s, t + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
   const bool atRoot = folder.size() == 1;
+  const Surface* arrow = lists.pictures.folderArrow;
   PathList::Node e = entries.begin();
-  for (++e; e != entries.end(); ++e) {
-    t += R;
-    renderRowText(text, u"   " + e->substr(1), kRowInk, kWhite);
-    composeSurface(b, text, 8 * s, t + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+  int32_t k = 1;
+  for (++e; e != entries.end(); ++e, ++k) {
+    renderRowText(*lists.browserRows[static_cast<size_t>(k)], u"   " + e->substr(1), kRowInk, kWhite);
     const std::u16string full = atRoot ? *e : folder + *e;
-    const Surface* arrow = lists.pictures.folderArrow;
-    if (arrow && arrow->pixels && hasSubfolders(full)) {
-      composeSurface(b, *arrow, W - 5 * s - arrow->width, t + (R / 2 - arrow->height) / 2, 0, 0, 0, 0,
-                     DrawKeyed, 32);
-    }
+    lists.browserArrows[static_cast<size_t>(k)] = arrow && arrow->pixels && hasSubfolders(full);
   }
   logLine(u"loaded folder");
 }
@@ -321,17 +317,37 @@ bool hasSubfolders(std::u16string_view folder) {
 }
 
 void drawFolderBrowser(int32_t o) {
-  const Surface& b = lists.browser;
-  if (!b.pixels) return;
-  // The browser Surface starts half a screen above the list's top.
-  int32_t srcY = playerState.screenHeight / 2 - o * scale();
-  int32_t y = 0;
-  if (srcY < 0) {
-    y = -srcY;
-    srcY = 0;
+  const Surface& bg = lists.browserBack;
+  const int32_t total = lists.browserHeight;
+  if (!bg.pixels || total <= 0) return;
+  const int32_t s = scale();
+  const int32_t R = rowHeight();
+  const int32_t W = playerState.screenWidth;
+  const int32_t H = playerState.screenHeight;
+  const uint8_t orientation = playerState.drawOrientation;
+  // Row v of the browser picture is screen row v − top; the picture starts
+  // half a screen above the list's top.
+  const int32_t top = H / 2 - o * s;
+  const int32_t first = std::max(0, -top);
+  const int32_t last = std::min(H, total - top);
+  // The background stretched to the picture's height, row by row, as a
+  // nearest-pixel scale of it to W × total would give.
+  const int64_t step = (static_cast<int64_t>(bg.height) << 8) / total;
+  for (int32_t y = first; y < last; ++y) {
+    const int32_t row = static_cast<int32_t>(((y + top) * step) >> 8);
+    drawSurface(bg, &display, 0, y, W, 1, 0, row, DrawCopy, 32, orientation);
   }
-  if (srcY >= b.height) return;
-  drawSurface(b, &display, 0, y, b.width, b.height - srcY, 0, srcY, DrawCopy, 32, playerState.drawOrientation);
+  int32_t t = (playerState.logicalHeight / 2 + 25) * s - top;
+  const Surface* arrow = lists.pictures.folderArrow;
+  for (int32_t k = 0; k < lists.browserEntries && k < static_cast<int32_t>(lists.browserRows.size()); ++k, t += R) {
+    if (t + R <= 0) continue;
+    if (t >= last) break;
+    const Surface& text = *lists.browserRows[static_cast<size_t>(k)];
+    drawKeyed(text, 8 * s, t + (R / 2 - text.height) / 2);
+    if (lists.browserArrows[static_cast<size_t>(k)]) {
+      drawKeyed(*arrow, W - 5 * s - arrow->width, t + (R / 2 - arrow->height) / 2);
+    }
+  }
 }
 
 void tapFolderBrowser(int32_t o, int32_t x, int32_t y) {

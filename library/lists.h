@@ -7,8 +7,11 @@
 // Rows are text rendered once into Surfaces and then only copied. The music
 // list keeps N row Surfaces, N = min(albumListMaxRows, trackCount), and a
 // scroll of fewer than N rows renders only the rows that come into view, so
-// a library of 100,000 tracks draws as fast as one of 100. The browser and
-// the album lists are rendered once into one tall Surface each.
+// a library of 100,000 tracks draws as fast as one of 100. The two album
+// lists are rendered once into one tall Surface each. The browser renders
+// each entry once into a Surface of its own and draws the entries in view
+// over its background, so that a folder of thousands of subfolders (a
+// library of albums side by side) is not one picture too large to make.
 //
 // Text on screen: paths are shown the way a Linux user writes them, with
 // '/' separators; inside the program they keep their '\' form. A byte of a
@@ -70,7 +73,15 @@ struct Lists {
   RowCache rowCache;
   int32_t musicScroll = 0;  // logical scroll offset of the music list
 
-  Surface browser;          // the rendered folder browser
+  // The folder browser: a picture of screen width and browserHeight
+  // (screen height + (entries + 2) rows), shown shifted up by half the
+  // screen: its background stretched to that size, the header row and one
+  // row per entry, each rendered once, with the arrow mark where the entry
+  // has subfolders.
+  std::vector<std::unique_ptr<Surface>> browserRows;  // header first
+  std::vector<uint8_t> browserArrows;                 // 1 = the entry has subfolders
+  Surface browserBack;        // the background, stretched to the screen's width
+  int32_t browserHeight = 0;
   int32_t browserEntries = 0;
   ScrollBounds browserBounds;
   int32_t browserScroll = 0;

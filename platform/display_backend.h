@@ -109,6 +109,11 @@ class DisplayBackend {
   // Releases the panel and everything open() took. Safe to call twice.
   virtual void close() = 0;
 
+  // The pointer's shape over the panel: the wait shape while the program
+  // is busy (a library scan), the arrow otherwise. A panel without a
+  // pointer ignores it.
+  virtual void showWaitCursor(bool /*waiting*/) {}
+
   // Snapshots (--snapshot). holdSnapshot() marks the start of the shutdown:
   // the frame presented last until then is kept, whatever is presented
   // afterwards (the fade-out). writeSnapshot() writes the kept frame, or

@@ -9,6 +9,7 @@
 #include "graphics/transforms.h"
 #include "platform/clock.h"
 #include "platform/window_system.h"
+#include "screens/layout.h"
 #include "screens/list_frame.h"
 #include "screens/now_playing.h"
 #include "screens/skin.h"
@@ -255,6 +256,20 @@ int turnAnimation(const Surface& picture, bool forward) {
     ++frames;
   }
   return frames;
+}
+
+void closeAlbumFlowTurn(const Surface& middleCover, bool otherAlbum) {
+  stopTick();
+  statusStrip.statusShown = false;
+  if (playerState.drawOrientation == 1) turnAnimation(middleCover, true);
+  else if (playerState.drawOrientation == 4) turnAnimation(middleCover, false);
+  playerState.drawOrientation = 0;
+  computeLayout();
+  statusStrip.statusShown = true;
+  nowPlaying.overlayShown = true;
+  playerState.screenMode = ModeNowPlaying;
+  if (otherAlbum) fadeOutScreen(display, screenMetrics().scale == 2 ? 3 : 1);
+  startTick();
 }
 
 }  // namespace lumo

@@ -65,6 +65,14 @@ int flipNowPlaying(const Surface& front, int32_t frontY, const Surface& back, in
 // one frame each, 10 ms apart. Returns the number of frames drawn.
 int turnAnimation(const Surface& picture, bool forward);
 
+// Back from the album-art flow to this screen: the strip hides, the
+// middle cover turns back (forward in orientation 1, backward in 4), the
+// drawing frame and the layout return to portrait, the strip and the bars
+// are wanted again and the screen is now playing; when the flow showed
+// another album than the one playing, the screen fades out first. The
+// tick is stopped meanwhile. The flow empties its own covers.
+void closeAlbumFlowTurn(const Surface& middleCover, bool otherAlbum);
+
 // Counts the frames the animations presented (checks and benchmarks).
 int animationFramesPresented();
 

@@ -92,6 +92,13 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   }
   void closeInput() override { keysTaken_ = false; }
 
+  void showWaitCursor(bool waiting) override {
+    if (!sdlWindow_) return;
+    SDL_Cursor*& cursor = waiting ? waitCursor_ : arrowCursor_;
+    if (!cursor) cursor = SDL_CreateSystemCursor(waiting ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
+    if (cursor) SDL_SetCursor(cursor);
+  }
+
   // A blanked window shows black and holds back the frames presented
   // meanwhile; unblanking shows the last of them.
   bool setBlank(bool blank) override {
@@ -110,6 +117,9 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
       setMessageBoxPresenter(nullptr);
       window_ = nullptr;
     }
+    if (waitCursor_) SDL_FreeCursor(waitCursor_);
+    if (arrowCursor_) SDL_FreeCursor(arrowCursor_);
+    waitCursor_ = arrowCursor_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
@@ -237,6 +247,8 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   SDL_Window* sdlWindow_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Cursor* waitCursor_ = nullptr;
+  SDL_Cursor* arrowCursor_ = nullptr;
   bool framePresented_ = false;
   bool blank_ = false;
   bool keysTaken_ = false;

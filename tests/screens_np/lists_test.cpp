@@ -131,7 +131,8 @@ TEST_F(BrowserTest, ListsVisibleSubfoldersAndUsesTheHeaderAsLibrary) {
   EXPECT_TRUE(hasSubfolders(path("root/B")));
   EXPECT_FALSE(hasSubfolders(path("root/a")));
   EXPECT_TRUE(hasSubfolders(u"\\WINDOWS"));  // never enumerated
-  EXPECT_EQ(playerState.screenHeight + 5 * screenMetrics().listRowHeight, lists.browser.height);
+  EXPECT_EQ(playerState.screenHeight + 5 * screenMetrics().listRowHeight, lists.browserHeight);
+  EXPECT_EQ((std::vector<uint8_t>{0, 0, 1}), lists.browserArrows);
   // The albums are not touched by browsing.
   EXPECT_EQ(0, albumCatalogue.musicFolders.count());
 
@@ -140,6 +141,32 @@ TEST_F(BrowserTest, ListsVisibleSubfoldersAndUsesTheHeaderAsLibrary) {
   EXPECT_EQ(ModeMusicList, playerState.screenMode);
   EXPECT_EQ(3, albumCatalogue.trackCount);
   EXPECT_EQ(3, albumCatalogue.musicListRows.count());
+}
+
+// A folder of a thousand albums side by side: every entry is there, and
+// the browser draws the ones in view at any scroll offset.
+TEST_F(BrowserTest, ThousandsOfSubfoldersBrowseLikeAFew) {
+  for (int i = 0; i < 1500; ++i) makeDirs(dir_.file("wide/Album " + std::to_string(10000 + i)));
+  albumCatalogue.browseFolder = path("wide");
+  refreshFolderBrowser();
+  ASSERT_EQ(1501, lists.browserEntries);
+  const int32_t s = screenMetrics().scale;
+  const int32_t R = screenMetrics().listRowHeight;
+  const auto inkBelow = [&](int32_t y0) {
+    int dark = 0;
+    for (int32_t y = y0; y < y0 + 4 * R; ++y)
+      for (int32_t x = 0; x < playerState.screenWidth; ++x) dark += (pixel(x, y) >> 11) < 16;
+    return dark;
+  };
+  for (int32_t o : {0, -700 * R / s, lists.browserBounds.limit}) {
+    clearBackBuffer(255);
+    drawFolderBrowser(o);
+    EXPECT_GT(inkBelow(25 * s + R), 100) << o;
+    // The background lies under the rows, not the white of the cleared frame.
+    EXPECT_NE(0xFFFF, pixel(playerState.screenWidth / 2 + 3, 25 * s + 2 * R + 1)) << o;
+  }
+  // The entries keep their sorted order to the last one.
+  EXPECT_EQ(u"\\Album 11499", *std::prev(albumCatalogue.browserEntries.end()));
 }
 
 TEST_F(BrowserTest, CurrentAlbumLabelCountsTheTrack) {

@@ -111,6 +111,20 @@ TEST_P(NowPlayingTest, AnimationsDrawTheirFrameCounts) {
   EXPECT_FALSE(nowPlaying.albumListOpen);
   EXPECT_EQ(6, turnAnimation(a, true));
   EXPECT_EQ(6, turnAnimation(a, false));
+  const int before = animationFramesPresented();
+
+  // Back from the flow in landscape: six turn frames, then portrait again.
+  const int32_t W = playerState.screenWidth;
+  playerState.drawOrientation = 1;
+  computeLayout();
+  playerState.screenMode = ModeAlbumFlow;
+  nowPlaying.overlayShown = false;
+  closeAlbumFlowTurn(a, false);
+  EXPECT_EQ(before + 6, animationFramesPresented());
+  EXPECT_EQ(0, playerState.drawOrientation);
+  EXPECT_EQ(W, playerState.screenWidth);
+  EXPECT_EQ(ModeNowPlaying, playerState.screenMode);
+  EXPECT_TRUE(nowPlaying.overlayShown);
 
   Surface from, to;
   captureBackBuffer(from, display);
