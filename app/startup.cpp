@@ -161,15 +161,14 @@ bool runStartup() {
   // 11. Library folders.
   if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
-  // 12. The skin, the language texts, the layout; the signal bars at
-  // start-up.
+  // 12. The skin (which reads the signal bars at start-up, so the phone
+  // state is provided first), the language texts, the layout.
+  startConnectivityProvider(playerState.mainWindow);
+  startPhoneStateProvider(playerState.mainWindow);
   loadSkin();
   loadLanguage();
   computeLayout();
   connectScreens();
-  startConnectivityProvider(playerState.mainWindow);
-  startPhoneStateProvider(playerState.mainWindow);
-  readSignalStrength();
   // 13. Status: operator, clock, battery, connectivity.
   readOperator();
   refreshClock();

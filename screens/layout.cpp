@@ -39,6 +39,11 @@ void placeAlbumArt(const Surface& art) {
   layout.albumArtBottom = art.height + y;
 }
 
+void resetLayout() {
+  layout = Layout{};
+  placedArt = nullptr;
+}
+
 int32_t centredTextX(const Surface& text) { return (playerState.screenWidth - text.width) >> 1; }
 
 void computeLayout() {

@@ -83,6 +83,9 @@ void computeLayout();
 // next call.
 void placeAlbumArt(const Surface& art);
 
+// Back to the initial values, forgetting the placed picture (tests).
+void resetLayout();
+
 // The x that centres a text surface on the screen: (W − width) >> 1, px.
 int32_t centredTextX(const Surface& text);
 

@@ -5,12 +5,12 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/version.h"
+#include "device/phone_status.h"
 #include "graphics/display.h"
 #include "graphics/image_loader.h"
 #include "graphics/text.h"
 #include "graphics/transforms.h"
 #include "platform/folders.h"
-#include "platform/registry.h"
 #include "platform/window_system.h"
 
 namespace lumo {
@@ -86,17 +86,6 @@ void deriveBar(Surface& dst, int32_t rows) {
   }
 }
 
-// "Signal Strength Raw" (0 when absent) in bars: its low byte / 17.
-void readStartSignal() {
-  uint32_t raw = 0;
-  HKEY key;
-  if (registry().openKey(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", &key) == ERROR_SUCCESS) {
-    if (registry().queryDword(key, u"Signal Strength Raw", &raw) != ERROR_SUCCESS) raw = 0;
-    registry().closeKey(key);
-  }
-  playerState.signalBars = static_cast<uint8_t>((raw & 0xFF) / 17);
-}
-
 // Tells the companion program, when it runs, which window is the player's.
 void greetCompanion() {
   const HWND companion = FindWindow(u"Quenda2", u"Quenda2");
@@ -137,7 +126,7 @@ void loadSkin() {
   skin.greyBrush = Brush{kBrushKind, rgb565(230, 230, 230)};
   skin.blueBrush = Brush{kBrushKind, rgb565(31, 153, 255)};
   // 6. The signal strength at start.
-  readStartSignal();
+  readSignalStrength();
   // 7. The companion program.
   greetCompanion();
   // 8. The soft-key bar and the toggles' frames.

@@ -74,7 +74,7 @@ class ScreenTest : public ::testing::Test {
     freeProgressDisplay();
     resetPhoneStatus();
     resetPower();
-    layout = Layout{};
+    resetLayout();
     listFrame = ListFrame{};
     statusStrip = StatusStrip{};
     languageTexts = LanguageTexts{};

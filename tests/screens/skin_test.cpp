@@ -147,7 +147,6 @@ TEST_F(SkinTest, AlbumArtPlacement) {
   // Later layout passes keep the placed picture.
   computeLayout();
   EXPECT_EQ(70, layout.albumArtX);
-  placeAlbumArt(skin.defaultAlbumArt);
 }
 
 TEST_F(SkinTest, AlbumArtNeverAboveRowZeroOnALandscapePanel) {
