@@ -282,6 +282,7 @@ int lumoMain(int argc, char** argv) {
     std::fprintf(stderr, "lumo: %s\n%s", error.c_str(), usageText());
     return kUsageError;
   }
+  resolveMusicFileArgument(&options);
   setLaunchOptions(options);
   if (options.help) {
     std::fputs(helpText(helpFacts()).c_str(), stdout);

@@ -33,6 +33,7 @@ struct TouchAxes {
 
 struct LaunchOptions {
   std::string folder;            // native path, "" when not given
+  std::string openTrack;         // a music file given as FOLDER (its folder is then `folder`)
   DisplayChoice display = DisplayChoice::Auto;
   std::string framebufferDevice;  // "" = /dev/fb0
   int panelWidth = 480;

@@ -78,7 +78,8 @@ std::string helpText(const HelpFacts& facts) {
   std::string text = usageText();
   text +=
       "\n"
-      "  FOLDER                  the music folder to play from (it becomes \"LastFolder\")\n"
+      "  FOLDER                  the music folder to play from (it becomes \"LastFolder\"); a music\n"
+      "                          file stands for its folder and plays from its start\n"
       "  --display=window        an SDL window (Wayland or X11); without --display the window when a\n"
       "                          display server answers, else the framebuffer\n"
       "  --display=framebuffer[=/dev/fbN]  the Linux framebuffer (default /dev/fb0) with evdev input\n"
