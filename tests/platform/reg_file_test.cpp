@@ -312,7 +312,8 @@ TEST(RegFileStore, SaveWritesThroughALinkKeepsTheModeAndClearsLeftovers) {
   ASSERT_TRUE(flushProgramKey(reg)) << reports.lines;
   EXPECT_EQ(describePath(path), "link to ../dotfiles/lumo.reg");
   const std::string saved = describePath(target);
-  EXPECT_EQ(saved.substr(0, 9), "file 416 ");  // 0640
+  const std::string owner = "file " + std::to_string(::getuid()) + " ";
+  EXPECT_EQ(saved.substr(0, owner.size() + 4), owner + "416 ");  // 0640
   EXPECT_NE(saved.find("; mine\n[HKEY_CURRENT_USER\\A]\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"MusicVolume\"=dword:00000050"), std::string::npos) << saved;
   EXPECT_TRUE(reports.lines.empty()) << reports.lines;
@@ -322,7 +323,7 @@ TEST(RegFileStore, SaveWritesThroughALinkKeepsTheModeAndClearsLeftovers) {
   const mode_t old = ::umask(0);
   EXPECT_TRUE(writeFileAtomically(fresh, "x"));
   ::umask(old);
-  EXPECT_EQ(describePath(fresh), "file 384 x");  // 0600
+  EXPECT_EQ(describePath(fresh), owner + "384 x");  // 0600
 }
 
 TEST(RegFileStore, FailedSaveIsReported) {
