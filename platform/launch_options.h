@@ -7,6 +7,7 @@
 //   lumo --command=playpause|next|previous|volume=N|savevolume
 //   lumo --input='down X Y; move X Y; up X Y; key CODE; wait MS; snapshot FILE'
 //   lumo -RegServer | /UnregServer
+//   lumo --log
 //   lumo --help | --version
 //
 // Parsed once by the entry function on the UI thread before anything else
@@ -33,6 +34,7 @@ struct TouchAxes {
 
 struct LaunchOptions {
   std::string folder;            // native path, "" when not given
+  std::string openTrack;         // a music file given as FOLDER (its folder is then `folder`)
   DisplayChoice display = DisplayChoice::Auto;
   std::string framebufferDevice;  // "" = /dev/fb0
   int panelWidth = 480;
@@ -49,6 +51,7 @@ struct LaunchOptions {
   bool unregServer = false;
   bool help = false;
   bool version = false;
+  bool printLog = false;           // --log: print the log as UTF-8 text and exit
 };
 
 // Parses argv. Returns false with *error set for a bad argument.
