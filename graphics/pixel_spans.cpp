@@ -1,6 +1,7 @@
 #include "graphics/pixel_spans.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "graphics/surface.h"
@@ -33,6 +34,7 @@ struct SpanKernels {
   void (*keyedBlendSpanDouble)(uint16_t*, uint16_t*, const uint16_t*, int32_t, uint16_t, uint32_t);
   void (*alphaSpanDouble)(uint16_t*, uint16_t*, const uint16_t*, const uint8_t*, int32_t, uint32_t);
   void (*gatherColumns)(uint16_t*, ptrdiff_t, const uint16_t*, ptrdiff_t, int32_t, int32_t, bool);
+  void (*resampleColumn)(uint16_t*, const uint16_t*, ptrdiff_t, int32_t, int64_t, int64_t, int32_t);
 };
 
 // The lanes work component by component, which gives the packed formula's
@@ -73,6 +75,11 @@ void gatherColumnsOneByOne(T* out, ptrdiff_t outStride, const T* src, ptrdiff_t 
     const T* row = src + (reversed ? rows - 1 - m : m) * srcStride;
     for (int32_t c = 0; c < cols; ++c) out[c * outStride + m] = row[c];
   }
+}
+
+void resampleColumnOneByOne(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int64_t position,
+                            int64_t step, int32_t n) {
+  for (int32_t m = 0; m < n; ++m, position += step) dst[m] = column[(position >> 8) * stride];
 }
 
 // The pixels that the whole blocks of a column turn leave: the columns from
@@ -143,11 +150,15 @@ void gatherColumns(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrd
                    int32_t cols, bool reversed) {
   gatherColumnsOneByOne(out, outStride, src, srcStride, rows, cols, reversed);
 }
+void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int32_t, int64_t position,
+                    int64_t step, int32_t n) {
+  resampleColumnOneByOne(dst, column, stride, position, step, n);
+}
 
 constexpr SpanKernels kKernels{
     fillSpan,        blendColorSpan,  blendSpan,       keyedSpan,           keyedBlendSpan,
     alphaSpan,       mixOverSpan,     copySpanDouble,  blendSpanDouble,     keyedSpanDouble,
-    keyedBlendSpanDouble, alphaSpanDouble, gatherColumns,
+    keyedBlendSpanDouble, alphaSpanDouble, gatherColumns, resampleColumn,
 };
 
 }  // namespace scalar
@@ -209,6 +220,12 @@ inline void transpose8x8(V a[8]) {
     a[2 * j] = _mm_unpacklo_epi64(c[j], c[j + 4]);
     a[2 * j + 1] = _mm_unpackhi_epi64(c[j], c[j + 4]);
   }
+}
+
+// No gather in this set: one pixel at a time.
+inline void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int32_t, int64_t position,
+                           int64_t step, int32_t n) {
+  resampleColumnOneByOne(dst, column, stride, position, step, n);
 }
 
 constexpr int32_t kTurnRows = 8;
@@ -278,6 +295,73 @@ inline void storeDoubledKeeping(uint16_t* row, V r, V keep) {
 // Two 8 × 8 blocks at once, one above the other: rows 0-7 of the pair in the
 // low halves, rows 8-15 in the high halves, so that the in-half unpacks of
 // the SSE2 transpose give each column's 16 pixels in one register.
+// Eight rows at a time with the gather instruction. It reads 32 bits at a
+// pixel, the pixel and the one after it, so a group of eight is gathered only
+// when none of its rows is the column's last (the one after the last pixel
+// of the picture may not exist); other groups go one by one. Positions and
+// offsets must fit 32-bit lanes, else the whole run goes one by one.
+inline void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int32_t rows, int64_t position,
+                           int64_t step, int32_t n) {
+  const int64_t lastPosition = position + static_cast<int64_t>(n) * step;
+  const bool fits = (static_cast<int64_t>(rows) << 8) < INT32_MAX && static_cast<int64_t>(rows) * stride < INT32_MAX &&
+                    stride > 0 && std::min(position, lastPosition) >= -(int64_t{1} << 30) &&
+                    std::max(position, lastPosition) < (int64_t{1} << 30);
+  if (!fits) {
+    resampleColumnOneByOne(dst, column, stride, position, step, n);
+    return;
+  }
+  if (stride == 1 && step > -512 && step < 512) {
+    // A contiguous run read at most two pixels apart: eight results come
+    // from a window of 16 pixels, picked out of one register.
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const auto pick = [&](int64_t first, __m256i& out) {
+      const int64_t last = first + 7 * step;
+      const int64_t from = std::min(first, last) >> 8;
+      if (from + 16 > rows) return false;
+      const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + from));
+      const __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first - (from << 8))),
+                                         _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step))));
+      const __m256i index = _mm256_srai_epi32(p, 8);
+      const __m256i words = _mm256_permutevar8x32_epi32(window, _mm256_srli_epi32(index, 1));
+      const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(1)), 4);
+      out = _mm256_and_si256(_mm256_srlv_epi32(words, shift), low16);
+      return true;
+    };
+    int32_t m = 0;
+    for (; m + 16 <= n; m += 16) {
+      __m256i a, b;
+      const int64_t first = position + static_cast<int64_t>(m) * step;
+      if (!pick(first, a) || !pick(first + 8 * step, b)) break;
+      store(dst + m, _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+    }
+    resampleColumnOneByOne(dst + m, column, stride, position + static_cast<int64_t>(m) * step, step, n - m);
+    return;
+  }
+  const int32_t safeRows = rows - 1;
+  const __m256i laneSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                               _mm256_set1_epi32(static_cast<int32_t>(step)));
+  const __m256i vstride = _mm256_set1_epi32(static_cast<int32_t>(stride));
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  const int* base = reinterpret_cast<const int*>(column);
+  int32_t m = 0;
+  const auto group = [&](int32_t at, __m256i& out) {
+    const int64_t first = position + static_cast<int64_t>(at) * step;
+    const int64_t last = first + 7 * step;
+    if ((std::max(first, last) >> 8) >= safeRows) return false;
+    const __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first)), laneSteps);
+    const __m256i offsets = _mm256_mullo_epi32(_mm256_srai_epi32(p, 8), vstride);
+    out = _mm256_and_si256(_mm256_i32gather_epi32(base, offsets, 2), low);
+    return true;
+  };
+  for (; m + 16 <= n; m += 16) {
+    __m256i a, b;
+    if (!group(m, a) || !group(m + 8, b)) break;
+    store(dst + m, _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+  }
+  resampleColumnOneByOne(dst + m, column, stride, position + static_cast<int64_t>(m) * step, step, n - m);
+}
+
 constexpr int32_t kTurnRows = 16;
 inline void turnBlock(uint16_t* o, ptrdiff_t os, const uint16_t* s, ptrdiff_t ss) {
   V a[8];
@@ -354,6 +438,12 @@ inline void storeDoubledKeeping(uint16_t* row, V r, V keep) {
 
 // The blocks of the column turn are moved pixel by pixel here; the tiles
 // still keep them in the cache.
+// No gather in this set: one pixel at a time.
+inline void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int32_t, int64_t position,
+                           int64_t step, int32_t n) {
+  resampleColumnOneByOne(dst, column, stride, position, step, n);
+}
+
 constexpr int32_t kTurnRows = 8;
 inline void turnBlock(uint16_t* o, ptrdiff_t os, const uint16_t* s, ptrdiff_t ss) {
   for (int j = 0; j < 8; ++j) {
@@ -464,6 +554,11 @@ void alphaSpanDouble(uint16_t* top, uint16_t* bottom, const uint16_t* src, const
 void gatherColumns(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrdiff_t srcStride,
                    int32_t rows, int32_t cols, bool reversed) {
   kernels().gatherColumns(out, outStride, src, srcStride, rows, cols, reversed);
+}
+
+void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int32_t rows, int64_t position,
+                    int64_t step, int32_t n) {
+  kernels().resampleColumn(dst, column, stride, rows, position, step, n);
 }
 
 void gatherColumns(uint8_t* out, ptrdiff_t outStride, const uint8_t* src, ptrdiff_t srcStride,

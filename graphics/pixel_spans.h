@@ -66,4 +66,11 @@ void gatherColumns(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrd
 void gatherColumns(uint8_t* out, ptrdiff_t outStride, const uint8_t* src, ptrdiff_t srcStride,
                    int32_t rows, int32_t cols, bool reversed);
 
+// dst[m] = column[((position + m × step) >> 8) × stride] for m < n: a column
+// of a picture resampled by nearest pixel, positions in 24.8 fixed point
+// (step may be negative). Every row read, (position + m × step) >> 8, lies in
+// 0 … rows − 1, and the column's pixels of those rows are all the call reads.
+void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int32_t rows, int64_t position,
+                    int64_t step, int32_t n);
+
 }  // namespace lumo::pixels

@@ -43,6 +43,114 @@ void keepInside(int64_t a, int64_t b, int64_t limit, int64_t& lo, int64_t& hi) {
   }
 }
 
+// The column walk of warpSurface. Column i of the picture is source column
+// (i·sx) >> 8 stretched over rows top … bottom; its reflection hangs below
+// bottom, read upwards and mixed into the background; every other pixel is
+// the fill (the low byte of the background in both bytes). Each column
+// depends on nothing but its own parameters, so the columns are worked out
+// kBandColumns at a time into a small block, kBandRows rows at once, and the
+// block is turned into rows of the result: the stores run along memory rows
+// instead of down columns.
+constexpr int32_t kBandColumns = 16;
+constexpr int32_t kBandRows = 256;
+
+// One column's rows, in order: fill before pictureBegin, the picture up to
+// pictureEnd, fill up to mirrorBegin, the mirrored picture up to mirrorEnd,
+// the mirrored fill up to mirrorFillEnd, fill after. All are rows of the
+// buffer, clipped to it.
+struct WarpColumn {
+  const uint16_t* in;  // the source column's first pixel
+  int64_t top;
+  int64_t bottom;
+  int64_t count;
+  int64_t sy;
+  int64_t pictureBegin, pictureEnd;
+  int64_t mirrorBegin, mirrorEnd, mirrorFillEnd;
+};
+
+// `turned` is the cover on its side: cover column x is its row x.
+WarpColumn warpColumn(const Surface& turned, int64_t i, int64_t y1, int64_t y3, int64_t dt, int64_t db,
+                      int64_t sx, int64_t t, int64_t bufferRows) {
+  WarpColumn c{};
+  c.in = turned.pixels + ((i * sx) >> 8) * turned.width;
+  c.top = y1 + ((i * dt) >> 8);
+  c.bottom = y3 + ((i * db) >> 8);
+  c.count = c.bottom - c.top + 1;
+  if (c.count > 0) {
+    c.sy = (static_cast<int64_t>(turned.width) << 8) / c.count;
+    const int64_t k0 = std::clamp<int64_t>(-c.top, 0, c.count);
+    const int64_t k1 = std::clamp<int64_t>(bufferRows - c.top, k0, c.count);
+    c.pictureBegin = c.top + k0;
+    c.pictureEnd = c.top + k1;
+  }
+  // Mirror row bottom + k (k from 1) shows row bottom + 1 − k: a picture
+  // row while k ≤ count, above the picture (fill) after that.
+  const int64_t kFirst = std::max<int64_t>(1, -c.bottom);
+  const int64_t kLast = std::min({t, bufferRows - 1 - c.bottom, c.bottom + 1});
+  if (kFirst <= kLast) {
+    c.mirrorBegin = c.bottom + kFirst;
+    c.mirrorFillEnd = c.bottom + kLast + 1;
+    c.mirrorEnd = std::clamp<int64_t>(c.bottom + std::max<int64_t>(c.count, 0) + 1, c.mirrorBegin,
+                                      c.mirrorFillEnd);
+  } else {
+    c.mirrorBegin = c.mirrorEnd = c.mirrorFillEnd = c.pictureEnd;
+  }
+  c.pictureEnd = std::max(c.pictureEnd, c.pictureBegin);
+  return c;
+}
+
+// Rows r0 … r0 + len − 1 (len at most kBandRows) of column c into
+// run[0 … len − 1].
+void warpColumnRows(const WarpColumn& c, int32_t coverHeight, int64_t r0, int64_t len, uint16_t fill,
+                    uint16_t background, uint16_t* run) {
+  const int64_t r1 = r0 + len;
+  const int64_t a = std::clamp(c.pictureBegin, r0, r1);
+  const int64_t b = std::clamp(c.pictureEnd, a, r1);
+  const int64_t m0 = std::clamp(c.mirrorBegin, b, r1);
+  const int64_t m1 = std::clamp(c.mirrorEnd, m0, r1);
+  const int64_t m2 = std::clamp(c.mirrorFillEnd, m1, r1);
+  uint16_t* d = run - r0;
+  const auto span = [](int64_t from, int64_t to) { return static_cast<int32_t>(to - from); };
+  pixels::fillSpan(d + r0, span(r0, a), fill);
+  pixels::resampleColumn(d + a, c.in, 1, coverHeight, (a - c.top) * c.sy, c.sy, span(a, b));
+  pixels::fillSpan(d + b, span(b, m0), fill);
+  if (m0 < m1) {
+    // Mirror row r shows picture row 2·bottom + 1 − r: read upwards.
+    uint16_t mirrored[kBandRows];
+    pixels::resampleColumn(mirrored, c.in, 1, coverHeight, (2 * c.bottom + 1 - m0 - c.top) * c.sy, -c.sy,
+                           span(m0, m1));
+    pixels::mixOverSpan(d + m0, mirrored, span(m0, m1), background, kReflectionWeight);
+  }
+  pixels::fillSpan(d + m1, span(m1, m2), blend565(background, fill, kReflectionWeight));
+  pixels::fillSpan(d + m2, span(m2, r1), fill);
+}
+
+// The cover turned on its side, so that each column the walk reads is one
+// contiguous row. Kept between calls, so that it only grows; UI thread only,
+// like every transform.
+Surface turnedCover;
+
+bool warpByColumns(uint16_t* out, int64_t W, int64_t bufferRows, const Surface& cover, int64_t y1, int64_t y3,
+                 int64_t dt, int64_t db, int64_t sx, int64_t t, uint16_t background) {
+  Surface& turned = turnedCover;
+  if (!reserveSurface(turned, cover.height, cover.width, false)) return false;
+  pixels::gatherColumns(turned.pixels, cover.height, cover.pixels, cover.width, cover.height, cover.width, false);
+  const auto fill = static_cast<uint16_t>((background & 0xFF) * 0x0101);
+  WarpColumn columns[kBandColumns];
+  uint16_t block[kBandColumns][kBandRows];
+  for (int64_t i0 = 0; i0 < W; i0 += kBandColumns) {
+    const int64_t n = std::min<int64_t>(kBandColumns, W - i0);
+    for (int64_t c = 0; c < n; ++c) columns[c] = warpColumn(turned, i0 + c, y1, y3, dt, db, sx, t, bufferRows);
+    for (int64_t r0 = 0; r0 < bufferRows; r0 += kBandRows) {
+      const int64_t len = std::min<int64_t>(kBandRows, bufferRows - r0);
+      for (int64_t c = 0; c < n; ++c) warpColumnRows(columns[c], cover.height, r0, len, fill, background, block[c]);
+      pixels::gatherColumns(out + r0 * W + i0, W, &block[0][0], kBandRows, static_cast<int32_t>(n),
+                            static_cast<int32_t>(len), false);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int copySurface(Surface& dst, const Surface& src, int32_t w, int32_t h, int32_t x, int32_t y,
@@ -138,12 +246,12 @@ int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_
   if (W <= 0 || n <= 0 || n + t > INT32_MAX) return 0;
   const int64_t bufferRows = n + t;
   if (!reserveSurface(dst, static_cast<int32_t>(W), static_cast<int32_t>(bufferRows), false)) return 0;
-  std::memset(dst.pixels, background & 0xFF, static_cast<size_t>(W * bufferRows) * 2);
   uint16_t* const out = dst.pixels;
   const int64_t sw = src.width;
   const int64_t sh = src.height;
 
   if (walkRows) {
+    std::memset(out, background & 0xFF, static_cast<size_t>(W * bufferRows) * 2);
     const int64_t dl = ((static_cast<int64_t>(x3) - x1) << 8) / n;
     const int64_t dr = ((static_cast<int64_t>(x4) - x2) << 8) / n;
     const int64_t sy = (sh << 8) / n;
@@ -180,24 +288,9 @@ int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_
     const int64_t dt = ((static_cast<int64_t>(y2) - y1) << 8) / W;
     const int64_t db = ((static_cast<int64_t>(y4) - y3) << 8) / W;
     const int64_t sx = (sw << 8) / W;
-    for (int64_t i = 0; i < W; ++i) {
-      const int64_t top = y1 + ((i * dt) >> 8);
-      const int64_t bottom = y3 + ((i * db) >> 8);
-      const int64_t count = bottom - top + 1;
-      if (count > 0) {
-        const uint16_t* in = src.pixels + ((i * sx) >> 8);
-        const int64_t sy = (sh << 8) / count;
-        const int64_t k0 = std::clamp<int64_t>(-top, 0, count);
-        const int64_t k1 = std::clamp<int64_t>(bufferRows - top, k0, count);
-        int64_t py = k0 * sy;
-        for (int64_t k = k0; k < k1; ++k, py += sy) out[(top + k) * W + i] = in[(py >> 8) * sw];
-      }
-      // The reflection hangs below the column's bottom end, read upwards.
-      const int64_t kFirst = std::max<int64_t>(1, -bottom);
-      const int64_t kLast = std::min({t, bufferRows - 1 - bottom, bottom + 1});
-      for (int64_t k = kFirst; k <= kLast; ++k) {
-        out[(bottom + k) * W + i] = blend565(background, out[(bottom - k + 1) * W + i], kReflectionWeight);
-      }
+    if (!warpByColumns(out, W, bufferRows, src, y1, y3, dt, db, sx, t, background)) {
+      clearSize(dst);
+      return 0;
     }
   }
   dst.width = static_cast<int32_t>(W);

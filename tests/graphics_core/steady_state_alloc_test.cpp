@@ -96,7 +96,9 @@ TEST(SteadyState, RepeatedFramesAllocateNothing) {
   test::makeNoise(cover, 120, 120, 1, false);
   test::makeNoise(art, 40, 30, 2, true);
   test::makeNoise(row, 200, 40, 3, false);
-  frame(display, cover, art, tile, scaled, reflection, turned, row, cut, 0);
+  // One pass over every step grows every buffer, the transforms' own
+  // working buffers included; after it nothing may allocate.
+  for (int step = 0; step < 4; ++step) frame(display, cover, art, tile, scaled, reflection, turned, row, cut, step);
   const Surface* const all[] = {&tile, &scaled, &reflection, &turned, &row, &cut};
   std::vector<Buffers> before;
   for (const Surface* s : all) before.push_back(buffersOf(*s));
