@@ -253,5 +253,32 @@ TEST_P(PixelSpans, GatherTurnsColumnsIntoRows) {
   }
 }
 
+// Runs read down a column (stride 37) and along a row (stride 1), forwards
+// and backwards, at steps below, at and above one pixel, each ending on the
+// last pixel the picture has: the column is sized exactly, so that a read
+// past it would show under the address sanitizer.
+TEST_P(PixelSpans, ResampledColumnsPickTheNamedPixels) {
+  std::mt19937 rng(6);
+  for (int32_t stride : {1, 37}) {
+    for (int64_t step : {0, 100, 256, 300, 511, 512, 700, -256, -300, -511, -700}) {
+      for (int32_t n : {0, 1, 7, 8, 15, 16, 17, 33, 40}) {
+        const int64_t span = step * (n > 0 ? n - 1 : 0);
+        const int32_t rows = static_cast<int32_t>((span < 0 ? -span : span) >> 8) + 1;
+        // Forwards the run ends on the last row, backwards it starts there.
+        const int64_t position = step >= 0 ? (static_cast<int64_t>(rows) << 8) - 1 - span : (static_cast<int64_t>(rows) << 8) - 1;
+        std::vector<uint16_t> column(static_cast<size_t>(rows - 1) * stride + 1);
+        for (auto& v : column) v = static_cast<uint16_t>(rng());
+        std::vector<uint16_t> out(static_cast<size_t>(n) + 1, 0xBEEF);
+        pixels::resampleColumn(out.data(), column.data(), stride, rows, position, step, n);
+        for (int32_t m = 0; m < n; ++m) {
+          const int64_t row = (position + m * step) >> 8;
+          ASSERT_EQ(out[m], column[row * stride]) << "stride " << stride << " step " << step << " n " << n << " m " << m;
+        }
+        ASSERT_EQ(out[n], 0xBEEF) << "wrote past the run";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumo
