@@ -3,7 +3,7 @@
 //   lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless] [--panel=WxH]
 //        [--orientation=0|1|2|4] [--audio-output=NAME] [--snapshot=FILE]
 //        [--start-screen=NAME]
-//        [--touch-axes=swap,invert-x,invert-y]
+//        [--touch-axes=swap,invert-x,invert-y] [--exit-after-first-frame]
 //   lumo --command=playpause|next|previous|volume=N|savevolume
 //   lumo -RegServer | /UnregServer
 //   lumo --help | --version
@@ -38,6 +38,7 @@ struct LaunchOptions {
   std::string snapshotPath;       // "" = none
   std::string startScreen;        // --start-screen (screenshots), "" = the usual first screen
   TouchAxes touchAxes;
+  bool exitAfterFirstFrame = false;  // ends the program (status 0) once the first full frame is shown
   std::string command;            // --command value, "" when not given
   bool regServer = false;
   bool unregServer = false;

@@ -53,7 +53,7 @@ const char* usageText() {
   return "usage: lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless]\n"
          "            [--panel=WxH] [--orientation=0|1|2|4] [--audio-output=NAME]\n"
          "            [--snapshot=FILE] [--start-screen=NAME]\n"
-         "            [--touch-axes=swap,invert-x,invert-y]\n"
+         "            [--touch-axes=swap,invert-x,invert-y] [--exit-after-first-frame]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
          "       lumo -RegServer | -UnregServer\n"
          "       lumo --help | --version\n"
@@ -67,7 +67,10 @@ const char* usageText() {
          "  --touch-axes=LIST    corrects a framebuffer panel's touch screen that\n"
          "                       reports its axes exchanged (swap) or mirrored\n"
          "                       (invert-x, invert-y), in the panel's own axes before\n"
-         "                       --orientation turns them; list the words that apply\n";
+         "                       --orientation turns them; list the words that apply\n"
+         "  --exit-after-first-frame\n"
+         "                       shut down (status 0) as soon as the first full frame\n"
+         "                       has been shown, to time start-up from outside\n";
 }
 
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error) {
@@ -92,6 +95,8 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
+    } else if (arg == "--exit-after-first-frame") {
+      o.exitAfterFirstFrame = true;
     } else if (valueOf(arg, "--display", &v)) {
       if (v == "window") o.display = DisplayChoice::Window;
       else if (v == "headless") o.display = DisplayChoice::Headless;
