@@ -316,7 +316,7 @@ void refreshFolderBrowser() {
   int32_t k = 1;
   for (++e; e != entries.end(); ++e, ++k) {
     renderRowText(*lists.browserRows[static_cast<size_t>(k)], u"   " + e->substr(1), kRowInk, kWhite);
-    const std::u16string full = atRoot ? *e : folder + *e;
+    const std::u16string full = atRoot ? e->str() : folder + e->str();
     lists.browserArrows[static_cast<size_t>(k)] = arrow && arrow->pixels && hasSubfolders(full);
   }
   logLine(u"loaded folder");
@@ -383,7 +383,7 @@ void tapFolderBrowser(int32_t o, int32_t x, int32_t y) {
   if (row >= lists.browserEntries) return;
   PathList::Node e = cat.browserEntries.at(row);
   if (e == cat.browserEntries.end()) return;
-  cat.browseFolder = cat.browseFolder.size() == 1 ? *e : cat.browseFolder + *e;
+  cat.browseFolder = cat.browseFolder.size() == 1 ? e->str() : cat.browseFolder + e->str();
   refreshFolderBrowser();
   if (x > playerState.logicalWidth - 40 && lists.browserEntries > 1) return;
   useBrowseFolderAsLibrary();
