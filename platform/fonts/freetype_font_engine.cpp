@@ -217,7 +217,7 @@ class FtFont : public Font {
     std::vector<uint8_t> coverage;  // rows × pitch bytes
     bool drawn = false;             // what glyph() answers for it
   };
-  static constexpr size_t kMaxCachedGlyphs = 4096;
+  static constexpr size_t kMaxCachedGlyphs = 1024;  // about 0.5 MiB at list-row size
   std::unordered_map<char32_t, CachedGlyph> glyphs_;
   FontMetrics metrics_;
   std::string family_;
