@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/screen_links.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/player_state.h"
@@ -43,15 +44,18 @@ constexpr int kDisplayKeyB = 0xC6;
 // it on.
 bool displayKeyToggle = false;
 
-// Creation runs the start-up sequence; a failed start-up ends the loop at
-// once (the window itself has been created).
+// Creation runs the start-up sequence, then starts the power watcher. A
+// failed start-up undoes what it made with the same shutdown sequence as a
+// close, and ends the loop with kStartupFailedCode (the window itself has
+// been created).
 LRESULT onCreate(HWND hwnd) {
   playerState.mainWindow = hwnd;
   if (!runStartup()) {
-    restoreMediaLibrary();
-    PostQuitMessage(0);
+    runShutdown();
+    PostQuitMessage(startupStoppedBySignal() ? 0 : kStartupFailedCode);
     return 0;
   }
+  noteStartupFinished();
   startPowerWatcher();
   return 0;
 }
@@ -59,26 +63,10 @@ LRESULT onCreate(HWND hwnd) {
 // Close and destroy: the shutdown sequence runs at most once, then the
 // quit message ends the loop.
 LRESULT onCloseOrDestroy() {
-  static bool shutDown = false;
-  if (!shutDown) {
-    shutDown = true;
-    // What the user saw last is what a snapshot shows, not the fade-out.
-    if (display.backend) display.backend->holdSnapshot();
-    HWND w = playerState.mainWindow;
-    for (uintptr_t id : {kTimerAnimation, kTimerClock, kTimerOffLcd, kTimerAcOffLcd}) KillTimer(w, id);
-    if (debugLog) logLine(u"KillAllTimer");
-    stopPlaybackForShutdown();
-    stopMediaRemote();
-    closeRemoteRoute();
-    closePlayerHost();
-    releasePowerAtShutdown();
-    stopPowerWatcher();
-    stopConnectivityProvider();
-    stopPhoneStateProvider();
-    closeTelephony();
-    if (debugLog) logLine(u"Closing 7");
-    destroySharedMediaFileReader();
-    restoreMediaLibrary();
+  static bool quitPosted = false;
+  runShutdown();
+  if (!quitPosted) {
+    quitPosted = true;
     PostQuitMessage(0);
   }
   return 0;

@@ -22,4 +22,8 @@ platform::LRESULT mainWindowProc(platform::HWND hwnd, platform::UINT msg, platfo
 // consumed, otherwise it is dispatched.
 void messageLoop();
 
+// The quit code a failed start-up ends the loop with (a normal close, and
+// a start-up stopped by a termination signal: 0).
+inline constexpr int kStartupFailedCode = 1;
+
 }  // namespace lumo

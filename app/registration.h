@@ -9,7 +9,7 @@ inline constexpr char16_t kDummyCoreClsid[] = u"{B6A993E4-BFAA-452C-998F-BB4F6D6
 inline constexpr char16_t kDummyCoreProgId[] = u"dummy.WMPCore";
 
 // Both return 0 on success, else the failure code of the registry.
-int registerServer();
-int unregisterServer();
+[[nodiscard]] int registerServer();
+[[nodiscard]] int unregisterServer();
 
 }  // namespace lumo

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/backends.h"
 #include "app/screen_links.h"
 #include "core/log.h"
 #include "core/player_state.h"
@@ -24,6 +25,7 @@
 #include "device/telephony.h"
 #include "platform/instance.h"
 #include "platform/last_error.h"
+#include "platform/com.h"
 #include "platform/launch_options.h"
 #include "platform/media_remote.h"
 #include "platform/message_box.h"
@@ -80,6 +82,15 @@ std::u16string absoluteFolder(const std::string& native) {
 
 }  // namespace
 
+std::u16string programFolderPath(std::u16string_view path) {
+  std::u16string out(path);
+  for (char16_t& c : out) {
+    if (c == u'/') c = u'\\';
+  }
+  while (out.size() > 1 && out.back() == u'\\') out.pop_back();
+  return out;
+}
+
 // The first full redraw: the window is enabled, shown and brought to the
 // front once, and from then on every animation tick redraws.
 void firstShow() {
@@ -110,9 +121,16 @@ std::u16string parentFolder(std::u16string_view path) {
   return std::u16string(path.substr(0, slash));
 }
 
+namespace {
+bool gStoppedBySignal = false;
+}
+
+bool startupStoppedBySignal() { return gStoppedBySignal; }
+
 bool startupStopRequested() {
   const int sig = takePendingTerminationSignal();
   if (sig == 0) return false;
+  gStoppedBySignal = true;
   logLine(u"start-up stopped by signal %d", sig);
   std::fprintf(stderr, "lumo: start-up stopped by signal %d (%s)\n", sig, strsignal(sig));
   return true;
@@ -143,7 +161,10 @@ bool runStartup() {
   if (initPlayerHost(playerState.mainWindow) != 0) {
     return startupFailure(systemErrorText(getLastError()));
   }
-  playerHost.player->get_controls(&playerHost.playerControls);
+  if (const HRESULT hr = playerHost.player->get_controls(&playerHost.playerControls);
+      FAILED(hr) || !playerHost.playerControls) {
+    return startupFailure(systemErrorText(static_cast<DWORD>(FAILED(hr) ? hr : E_NOINTERFACE)));
+  }
   // 6. Operating-system version.
   int major = 0, minor = 0;
   platformVersion(&major, &minor);
@@ -160,7 +181,9 @@ bool runStartup() {
   if (startupStopRequested()) return false;
   // 10. Scale, sizes, thirds.
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
-  // 11. Library folders.
+  // 11. Library folders. A root written by hand in the system's own form
+  // ('/' separators) means the same folder.
+  settings.libraryRoot = programFolderPath(settings.libraryRoot);
   if (debugLog) logLine(u"<%s>", settings.libraryRoot.c_str());
   albumCatalogue.browseFolder = parentFolder(settings.libraryRoot);
   // 12. The skin (which reads the signal bars at start-up, so the phone
@@ -198,7 +221,7 @@ bool runStartup() {
   // then the media remote on the session bus (the route of headset
   // buttons on Linux), which starts from the volume just applied.
   openRemoteRoute(playerState.mainWindow);
-  startMediaRemote(playerState.mainWindow);
+  startBus(playerState.mainWindow);
   setPositionSource(playerPositionUs);
   publishNow();
   // A screenshot run opens its screen directly.

@@ -11,10 +11,18 @@
 
 #include "graphics/image_loader.h"
 #include "graphics/text.h"
+#include "platform/fonts/freetype_font_engine.h"
+#include "platform/imaging/codec_image_decoder.h"
 #include "platform/text_codec.h"
 #include "tests/graphics_io/image_fixtures.h"
 
 namespace {
+
+// The real font engine and picture decoder, installed for the whole run.
+const auto gFonts = lumo::platform::makeFreeTypeFontEngine();
+const lumo::platform::Service<lumo::platform::FontEngine>::Override gFontsInstalled(*gFonts);
+const auto gDecoder = lumo::platform::makeCodecImageDecoder();
+const lumo::platform::Service<lumo::platform::ImageDecoder>::Override gDecoderInstalled(*gDecoder);
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<uint16_t> from(480 * 640, 0x1234), to(480 * 640);

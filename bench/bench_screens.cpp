@@ -26,15 +26,24 @@
 #include "library/album_catalogue.h"
 #include "library/lists.h"
 #include "platform/folders.h"
+#include "platform/fonts/freetype_font_engine.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/imaging/codec_image_decoder.h"
 #include "platform/text_codec.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
 #include "screens/now_playing.h"
 #include "screens/screen_redraw.h"
 #include "screens/skin.h"
+#include "tests/support/display_backends.h"
 
 namespace {
+
+// The real font engine and picture decoder, installed for the whole run.
+const auto gFonts = lumo::platform::makeFreeTypeFontEngine();
+const lumo::platform::Service<lumo::platform::FontEngine>::Override gFontsInstalled(*gFonts);
+const auto gDecoder = lumo::platform::makeCodecImageDecoder();
+const lumo::platform::Service<lumo::platform::ImageDecoder>::Override gDecoderInstalled(*gDecoder);
 
 using namespace lumo;
 
@@ -68,7 +77,7 @@ void openScreens() {
   if (open) return;
   open = true;
   useBuiltSkin();
-  setDisplayBackendFactory([](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
+  lumo::test::offerDisplayBackends([](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
     if (path != 2) return nullptr;
     return std::make_unique<platform::HeadlessBackend>(platform::PanelMode{kWidth, kHeight, 0}, "");
   });

@@ -10,9 +10,14 @@
 #include <string>
 
 #include "graphics/image_loader.h"
+#include "platform/imaging/codec_image_decoder.h"
 #include "platform/text_codec.h"
 
 namespace {
+
+// The real decoder, installed for the whole run.
+const auto gDecoder = lumo::platform::makeCodecImageDecoder();
+const lumo::platform::Service<lumo::platform::ImageDecoder>::Override gDecoderInstalled(*gDecoder);
 
 const std::string& tempPath() {
   static const std::string path = [] {

@@ -17,7 +17,6 @@ namespace {
 // State of the open access path that only this module uses.
 struct DisplayOutput {
   std::unique_ptr<DisplayBackend> backend;
-  DisplayBackendFactory factory;
   std::string errorText;
 };
 
@@ -26,24 +25,8 @@ DisplayOutput& output() {
   return o;
 }
 
-std::unique_ptr<DisplayBackend> defaultBackend(uint8_t path) {
-  const LaunchOptions& o = launchOptions();
-  switch (o.display) {
-    case DisplayChoice::Window: return path == 2 ? makeWindowBackend() : nullptr;
-    case DisplayChoice::Headless: return path == 2 ? makeHeadlessBackend() : nullptr;
-    case DisplayChoice::Framebuffer:
-      return path == 1 ? makeFramebufferBackend(o.framebufferDevice) : nullptr;
-    case DisplayChoice::Auto:
-      if (path == 2) return windowServerAvailable() ? makeWindowBackend() : nullptr;
-      return makeFramebufferBackend(o.framebufferDevice);
-  }
-  return nullptr;
-}
-
-std::unique_ptr<DisplayBackend> makeBackend(uint8_t path) {
-  DisplayOutput& out = output();
-  return out.factory ? out.factory(path) : defaultBackend(path);
-}
+// The back end of an access path, as the installed choice offers it.
+std::unique_ptr<DisplayBackend> makeBackend(uint8_t path) { return displayBackends().make(path); }
 
 // Models on which the raw frame buffer is tried first (each compared over
 // its own length, case-sensitively).
@@ -70,7 +53,7 @@ struct OpenedPanel {
 bool tryPath(uint8_t path, HWND window, OpenedPanel* opened, DisplayError* error) {
   std::unique_ptr<DisplayBackend> b = makeBackend(path);
   if (!b) {
-    if (error->text.empty()) error->text = "no display is available";
+    if (error->text.empty()) error->text = "no display back end is offered";
     return false;
   }
   DisplayError e;
@@ -126,8 +109,6 @@ bool panelMemoryOrder(const PanelInfo& info, PanelLayout* out) {
   *out = l;
   return true;
 }
-
-void setDisplayBackendFactory(DisplayBackendFactory factory) { output().factory = std::move(factory); }
 
 DisplayMode queryDisplayMode() {
   uint8_t first = 2;

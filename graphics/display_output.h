@@ -5,8 +5,8 @@
 //
 // Access paths: 1 = the raw frame buffer (Linux framebuffer), 2 = the
 // window system's surface (an SDL window; the headless panel stands in for
-// it). Which back ends each path offers follows the launch options
-// (--display); tests install their own with setDisplayBackendFactory().
+// it). Which back end each path offers is the installed DisplayBackends
+// (platform/display_backend.h): the composition root's choice, or a test's.
 //
 // The back buffer is always compact (yStep = 2 × memWidth) and allocated
 // with std::malloc; closeDisplay() frees it with std::free. A panel whose
@@ -41,11 +41,6 @@ struct PanelLayout {
 // False when the report does not describe a 16-bit panel whose pixels lie
 // 2 bytes apart along its rows, with rows at least a row's pixels long.
 [[nodiscard]] bool panelMemoryOrder(const platform::PanelInfo& info, PanelLayout* out);
-
-// Makes the back end of an access path; null when that path is not
-// offered. The default follows the launch options.
-using DisplayBackendFactory = std::function<std::unique_ptr<platform::DisplayBackend>(uint8_t path)>;
-void setDisplayBackendFactory(DisplayBackendFactory factory);  // empty = the default
 
 // The display settings (view size and orientation), from the back end that
 // openDisplay() would try first. When no panel answers, the size given on

@@ -23,7 +23,7 @@ namespace lumo::platform {
 inline constexpr char16_t kAxHostClass[] = u"AtlAxWin80";
 inline constexpr char16_t kAxGetControlMessageName[] = u"WM_ATLGETCONTROL";
 
-bool atlAxWinInit();
+[[nodiscard]] bool atlAxWinInit();
 // The number of "WM_ATLGETCONTROL" (0 before atlAxWinInit()).
 UINT atlGetControlMessage();
 

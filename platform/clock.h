@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/service.h"
+
 namespace lumo::platform {
 
 class Clock {
@@ -41,9 +43,10 @@ class ManualClock : public Clock {
   std::atomic<uint32_t> now_;
 };
 
-// The process-wide clock (MonotonicClock unless a test installs another).
-Clock& clock();
-Clock* setClock(Clock* c);
+// The process-wide clock (a MonotonicClock unless another is installed).
+template <>
+Clock& fallbackService<Clock>();
+inline Clock& clock() { return Service<Clock>::get(); }
 
 // Shorthands for the platform calls.
 inline uint32_t GetTickCount() { return clock().tickCount(); }

@@ -111,7 +111,7 @@ inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 class IUnknown {
  public:
-  virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
+  [[nodiscard]] virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
 
@@ -179,7 +179,7 @@ class IConnectionPointContainer : public IUnknown {
  public:
   // Finds the connection point for an outgoing interface; CONNECT_E_NOCONNECTION
   // when the object has none for it.
-  virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** out) = 0;
+  [[nodiscard]] virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** out) = 0;
 
  protected:
   ~IConnectionPointContainer() = default;
@@ -189,7 +189,7 @@ class IConnectionPoint : public IUnknown {
  public:
   virtual HRESULT GetConnectionInterface(IID* out) = 0;
   // Keeps a counted reference to the sink until Unadvise; *cookie is never 0.
-  virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
+  [[nodiscard]] virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
   virtual HRESULT Unadvise(DWORD cookie) = 0;
 
  protected:

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -79,12 +80,12 @@ class DisplayBackend {
 
   // The display settings without opening the panel. False (with *error)
   // when the panel cannot be reached.
-  virtual bool queryMode(PanelMode* mode, DisplayError* error) = 0;
+  [[nodiscard]] virtual bool queryMode(PanelMode* mode, DisplayError* error) = 0;
 
   // Opens the panel for `window`, the program's main window, which
   // receives the input messages. Fills *info. False (with *error) when the
   // panel cannot be opened; nothing stays open then.
-  virtual bool open(HWND window, PanelInfo* info, DisplayError* error) = 0;
+  [[nodiscard]] virtual bool open(HWND window, PanelInfo* info, DisplayError* error) = 0;
 
   // Shows one frame: memWidth × memHeight RGB565 pixels in the panel's
   // memory order, rows rowBytes apart, read in one pass. Only after open().
@@ -95,7 +96,7 @@ class DisplayBackend {
   // between openInput() and closeInput() key presses arrive as WM_KEYDOWN
   // and WM_KEYUP messages; otherwise none arrive. openInput() returns false
   // when keys cannot be taken at all.
-  virtual bool openInput() = 0;
+  [[nodiscard]] virtual bool openInput() = 0;
   virtual void closeInput() = 0;
 
   // Panel power: blank true switches the picture off, false on. Returns
@@ -127,12 +128,33 @@ class DisplayBackend {
   }
 };
 
-// The back ends (each in its own folder under platform/). The window back
-// end takes its panel from the launch options; the framebuffer back end
-// opens `device` ("" = /dev/fb0).
-std::unique_ptr<DisplayBackend> makeWindowBackend();
-std::unique_ptr<DisplayBackend> makeFramebufferBackend(const std::string& device);
-std::unique_ptr<DisplayBackend> makeHeadlessBackend();
+// Which back end stands behind each access path. The back ends themselves
+// live in their own folders under platform/ (sdl/, fbdev/, headless/);
+// only the composition root names them: it installs the choice made from
+// its table of back ends (app/backends.cpp). Tests install their own. The
+// fallback offers no panel on any path.
+class DisplayBackends {
+ public:
+  virtual ~DisplayBackends() = default;
+  // A new, unopened back end for access path 1 or 2; null when this system
+  // offers none on that path.
+  virtual std::unique_ptr<DisplayBackend> make(uint8_t path) = 0;
+};
+
+// DisplayBackends from a function (tests, and the composition root).
+class DisplayBackendFactory : public DisplayBackends {
+ public:
+  using Make = std::function<std::unique_ptr<DisplayBackend>(uint8_t path)>;
+  explicit DisplayBackendFactory(Make make) : make_(std::move(make)) {}
+  std::unique_ptr<DisplayBackend> make(uint8_t path) override { return make_ ? make_(path) : nullptr; }
+
+ private:
+  Make make_;
+};
+
+template <>
+DisplayBackends& fallbackService<DisplayBackends>();
+inline DisplayBackends& displayBackends() { return Service<DisplayBackends>::get(); }
 
 // Pointer positions go to the program in logical pixels: the back ends
 // divide panel pixels by this scale. The Display installs the source (the
@@ -140,9 +162,5 @@ std::unique_ptr<DisplayBackend> makeHeadlessBackend();
 // the scale is 1.
 void setPointerScaleSource(std::function<int()> source);
 int pointerScale();
-
-// True when a display server answers: DISPLAY or WAYLAND_DISPLAY is set and
-// the window system's video layer starts.
-bool windowServerAvailable();
 
 }  // namespace lumo::platform

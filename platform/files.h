@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -66,7 +67,7 @@ class File {
   virtual ~File() = default;
   // Reads up to `size` bytes; returns false on an I/O error. `*got` receives
   // the count read (0 at the end of the file).
-  virtual bool read(void* buffer, uint32_t size, uint32_t* got) = 0;
+  [[nodiscard]] virtual bool read(void* buffer, uint32_t size, uint32_t* got) = 0;
   // Writes all `size` bytes; false on error (a short write is an error).
   virtual bool write(const void* buffer, uint32_t size) = 0;
   // Moves the file pointer; returns the new position, or -1 on error.
@@ -97,7 +98,7 @@ struct FolderIdentity {
 class FolderEnum {
  public:
   virtual ~FolderEnum() = default;
-  virtual bool next(FindData* out) = 0;
+  [[nodiscard]] virtual bool next(FindData* out) = 0;
   // The identity of the folder being listed; false when the file system
   // can't tell (a test double), and the folder scan then follows no link.
   virtual bool identity(FolderIdentity* /*out*/) { return false; }
@@ -111,13 +112,13 @@ class FileSystem {
   // receives the platform error code. Only regular files are opened: a
   // folder, FIFO, socket or device is refused with ERROR_ACCESS_DENIED,
   // and the open never waits for one.
-  virtual std::unique_ptr<File> open(std::u16string_view path, DWORD access, DWORD share,
+  [[nodiscard]] virtual std::unique_ptr<File> open(std::u16string_view path, DWORD access, DWORD share,
                                      Disposition disposition, LONG* error = nullptr) = 0;
 
   // Lists a folder. `pattern` is "<folder>\*" (or "<folder>\*.*"); the only
   // wildcard forms understood are a trailing "*" or "*.*", as the program
   // uses. The root is "\*". Returns null when the folder cannot be read.
-  virtual std::unique_ptr<FolderEnum> findFirst(std::u16string_view pattern,
+  [[nodiscard]] virtual std::unique_ptr<FolderEnum> findFirst(std::u16string_view pattern,
                                                 LONG* error = nullptr) = 0;
 
   // Renames a file; fails when the target exists (the platform's MoveFile).
@@ -126,16 +127,16 @@ class FileSystem {
   virtual bool createDirectory(std::u16string_view path) = 0;
 
   // Attributes of a path, or false when it does not exist.
-  virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
+  [[nodiscard]] virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
 };
 
 // The existence test the program uses everywhere: open for reading with full
 // sharing and close again.
 bool fileExists(FileSystem& fs, std::u16string_view path);
 
-// The process-wide file system. Defaults to the POSIX back end; tests may
-// install their own (the previous one is returned).
-FileSystem& fileSystem();
-FileSystem* setFileSystem(FileSystem* fs);
+// The process-wide file system (the POSIX one unless another is installed).
+template <>
+FileSystem& fallbackService<FileSystem>();
+inline FileSystem& fileSystem() { return Service<FileSystem>::get(); }
 
 }  // namespace lumo::platform

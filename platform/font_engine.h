@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/service.h"
+
 namespace lumo::platform {
 
 struct FontMetrics {
@@ -57,12 +59,13 @@ class FontEngine {
   // The typeface at `height` (LOGFONT sense, see above) and `weight`
   // (400..700). Null when no font can be opened or the height is 0 or
   // beyond 1000 pixels.
-  virtual Font* openFont(int32_t height, int32_t weight) = 0;
+  [[nodiscard]] virtual Font* openFont(int32_t height, int32_t weight) = 0;
 };
 
-// The process-wide engine; setFontEngine installs another and returns the
-// previous.
-FontEngine& fontEngine();
-FontEngine* setFontEngine(FontEngine* engine);
+// The process-wide engine. The program installs the FreeType engine
+// (platform/fonts/); while none is installed, the fallback opens no font.
+template <>
+FontEngine& fallbackService<FontEngine>();
+inline FontEngine& fontEngine() { return Service<FontEngine>::get(); }
 
 }  // namespace lumo::platform

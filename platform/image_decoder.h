@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/service.h"
+
 namespace lumo::platform {
 
 enum class ImageFormat : uint8_t { Unknown, Png, Jpeg, Bmp };
@@ -72,9 +74,12 @@ class ImageDecoder {
                                     std::string* error) = 0;
 };
 
-// The process-wide decoder (libpng, libjpeg-turbo and the BMP reader by
-// default). setImageDecoder installs another one and returns the previous.
-ImageDecoder& imageDecoder();
-ImageDecoder* setImageDecoder(ImageDecoder* decoder);
+// The process-wide decoder. The program installs the codec decoder
+// (libpng, libjpeg-turbo and the BMP reader, platform/imaging/); while
+// none is installed, the fallback recognises the formats but decodes
+// nothing, and says so in its error.
+template <>
+ImageDecoder& fallbackService<ImageDecoder>();
+inline ImageDecoder& imageDecoder() { return Service<ImageDecoder>::get(); }
 
 }  // namespace lumo::platform

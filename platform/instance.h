@@ -52,8 +52,8 @@ inline constexpr size_t kMaxConnections = 16;
 // Parses and checks one request line (without its newline); false when it
 // is malformed or not a command other programs may send, with the reason
 // in *fault.
-bool parseControlRequest(const std::string& line, ControlRequest* out,
-                         std::string* fault = nullptr);
+[[nodiscard]] bool parseControlRequest(const std::string& line, ControlRequest* out,
+                                       std::string* fault = nullptr);
 
 class InstanceGuard {
  public:
@@ -64,11 +64,11 @@ class InstanceGuard {
 
   // Takes the per-user lock in `runtimeFolder` (a native path). On Failed,
   // error() says why.
-  InstanceState acquire(const std::string& runtimeFolder);
+  [[nodiscard]] InstanceState acquire(const std::string& runtimeFolder);
   const std::string& error() const { return error_; }
   // Listens for requests; `handler` returns true when it carried one out.
   // The waiter must outlive the server (stop() or the guard's end).
-  bool startServer(EventWaiter& waiter, std::function<bool(const ControlRequest&)> handler);
+  [[nodiscard]] bool startServer(EventWaiter& waiter, std::function<bool(const ControlRequest&)> handler);
   void stop();
   const std::string& socketPath() const { return socketPath_; }
 
@@ -101,7 +101,7 @@ class InstanceGuard {
 // Sends one request line to the instance listening in `runtimeFolder`.
 // Returns true when it answered "ok"; otherwise *error says why ("no
 // running instance", the peer's error text …).
-bool sendControlRequest(const std::string& runtimeFolder, const std::string& line,
+[[nodiscard]] bool sendControlRequest(const std::string& runtimeFolder, const std::string& line,
                         std::string* error);
 
 // Termination signals. blockTerminationSignals() must run first thing in

@@ -9,10 +9,13 @@
 //   lumo --help | --version
 //
 // Parsed once by the entry function on the UI thread before anything else
-// runs; read-only afterwards (any thread may read it then).
+// runs; read-only afterwards (any thread may read it then). Whether the
+// values can be used (the folder exists, the snapshot file can be written,
+// the player knows the audio output) the entry function checks next.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace lumo::platform {
 
@@ -47,11 +50,22 @@ struct LaunchOptions {
 };
 
 // Parses argv. Returns false with *error set for a bad argument.
-bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error);
+[[nodiscard]] bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error);
 
 const LaunchOptions& launchOptions();
 void setLaunchOptions(const LaunchOptions& options);
 
+// The short usage (after a command-line error).
 const char* usageText();
+
+// What --help prints: the usage, then each option in a line. `audioOutputs`
+// are the names the player knows (empty: it could not be asked); the
+// paths are where the settings file and the log are.
+struct HelpFacts {
+  std::vector<std::string> audioOutputs;
+  std::string settingsFile;
+  std::string logFile;
+};
+std::string helpText(const HelpFacts& facts);
 
 }  // namespace lumo::platform

@@ -19,6 +19,9 @@
 //                      track)
 // So a Play can never become a pause, whatever came before it in the queue.
 //
+// The remote itself (MPRIS2 with sd-bus, platform/mpris/) is started and
+// stopped by the composition root.
+//
 // UI thread only (the bus is processed on the UI thread by the loop).
 #pragma once
 
@@ -75,11 +78,5 @@ using PositionSource = std::function<int64_t()>;
 void setPositionSource(PositionSource source);
 // The position now, in microseconds.
 int64_t remotePositionUs();
-
-// Starts the MPRIS2 service "org.mpris.MediaPlayer2.lumo" for the main
-// window. Without a session bus (or when the name is taken) it writes one
-// report line and returns false; the program runs on without it.
-bool startMediaRemote(HWND mainWindow);
-void stopMediaRemote();
 
 }  // namespace lumo::platform

@@ -106,11 +106,11 @@ class IWMPMedia : public IDispatch {
   virtual HRESULT get_markerCount(int32_t* out) = 0;
   virtual HRESULT getMarkerTime(int32_t marker, double* out) = 0;
   virtual HRESULT getMarkerName(int32_t marker, BSTR* out) = 0;
-  virtual HRESULT get_duration(double* out) = 0;
+  [[nodiscard]] virtual HRESULT get_duration(double* out) = 0;
   virtual HRESULT get_durationString(BSTR* out) = 0;
   virtual HRESULT get_attributeCount(int32_t* out) = 0;
   virtual HRESULT getAttributeName(int32_t index, BSTR* out) = 0;
-  virtual HRESULT getItemInfo(BSTR name, BSTR* out) = 0;
+  [[nodiscard]] virtual HRESULT getItemInfo(BSTR name, BSTR* out) = 0;
   virtual HRESULT setItemInfo(BSTR name, BSTR value) = 0;
   virtual HRESULT getItemInfoByAtom(int32_t atom, BSTR* out) = 0;
   virtual HRESULT isMemberOf(IWMPPlaylist* playlist, VARIANT_BOOL* out) = 0;
@@ -122,13 +122,13 @@ class IWMPMedia : public IDispatch {
 
 class IWMPPlaylist : public IDispatch {
  public:
-  virtual HRESULT get_count(int32_t* out) = 0;
+  [[nodiscard]] virtual HRESULT get_count(int32_t* out) = 0;
   virtual HRESULT get_name(BSTR* out) = 0;
   virtual HRESULT put_name(BSTR name) = 0;
   virtual HRESULT get_attributeCount(int32_t* out) = 0;
   virtual HRESULT get_attributeName(int32_t index, BSTR* out) = 0;
-  virtual HRESULT get_Item(int32_t index, IWMPMedia** out) = 0;
-  virtual HRESULT getItemInfo(BSTR name, BSTR* out) = 0;
+  [[nodiscard]] virtual HRESULT get_Item(int32_t index, IWMPMedia** out) = 0;
+  [[nodiscard]] virtual HRESULT getItemInfo(BSTR name, BSTR* out) = 0;
   virtual HRESULT setItemInfo(BSTR name, BSTR value) = 0;
   virtual HRESULT get_isIdentical(IWMPPlaylist* other, VARIANT_BOOL* out) = 0;
   virtual HRESULT clear() = 0;
@@ -149,12 +149,12 @@ class IWMPControls : public IDispatch {
   virtual HRESULT pause() = 0;
   virtual HRESULT fastForward() = 0;
   virtual HRESULT fastReverse() = 0;
-  virtual HRESULT get_currentPosition(double* out) = 0;
+  [[nodiscard]] virtual HRESULT get_currentPosition(double* out) = 0;
   virtual HRESULT put_currentPosition(double seconds) = 0;
   virtual HRESULT get_currentPositionString(BSTR* out) = 0;
   virtual HRESULT next() = 0;
   virtual HRESULT previous() = 0;
-  virtual HRESULT get_currentItem(IWMPMedia** out) = 0;
+  [[nodiscard]] virtual HRESULT get_currentItem(IWMPMedia** out) = 0;
   virtual HRESULT put_currentItem(IWMPMedia* item) = 0;
   virtual HRESULT get_currentMarker(int32_t* out) = 0;
   virtual HRESULT put_currentMarker(int32_t marker) = 0;
@@ -168,7 +168,7 @@ class IWMPSettings : public IDispatch {
  public:
   virtual HRESULT get_autoStart(VARIANT_BOOL* out) = 0;
   virtual HRESULT put_autoStart(VARIANT_BOOL on) = 0;
-  virtual HRESULT get_volume(int32_t* out) = 0;
+  [[nodiscard]] virtual HRESULT get_volume(int32_t* out) = 0;
   virtual HRESULT put_volume(int32_t volume) = 0;
   virtual HRESULT get_mute(VARIANT_BOOL* out) = 0;
   virtual HRESULT put_mute(VARIANT_BOOL on) = 0;
@@ -185,17 +185,17 @@ class IWMPCore : public IDispatch {
   virtual HRESULT get_URL(BSTR* out) = 0;
   virtual HRESULT put_URL(BSTR url) = 0;
   virtual HRESULT get_openState(int32_t* out) = 0;
-  virtual HRESULT get_playState(int32_t* out) = 0;
-  virtual HRESULT get_controls(IWMPControls** out) = 0;
-  virtual HRESULT get_settings(IWMPSettings** out) = 0;
-  virtual HRESULT get_currentMedia(IWMPMedia** out) = 0;
+  [[nodiscard]] virtual HRESULT get_playState(int32_t* out) = 0;
+  [[nodiscard]] virtual HRESULT get_controls(IWMPControls** out) = 0;
+  [[nodiscard]] virtual HRESULT get_settings(IWMPSettings** out) = 0;
+  [[nodiscard]] virtual HRESULT get_currentMedia(IWMPMedia** out) = 0;
   virtual HRESULT put_currentMedia(IWMPMedia* media) = 0;
   virtual HRESULT get_mediaCollection(IWMPMediaCollection** out) = 0;
   virtual HRESULT get_playlistCollection(IWMPPlaylistCollection** out) = 0;
-  virtual HRESULT get_versionInfo(BSTR* out) = 0;
+  [[nodiscard]] virtual HRESULT get_versionInfo(BSTR* out) = 0;
   virtual HRESULT launchURL(BSTR url) = 0;
   virtual HRESULT get_network(IWMPNetwork** out) = 0;
-  virtual HRESULT get_currentPlaylist(IWMPPlaylist** out) = 0;
+  [[nodiscard]] virtual HRESULT get_currentPlaylist(IWMPPlaylist** out) = 0;
   virtual HRESULT put_currentPlaylist(IWMPPlaylist* playlist) = 0;
   virtual HRESULT get_cdromCollection(IWMPCdromCollection** out) = 0;
   virtual HRESULT get_closedCaption(IWMPClosedCaption** out) = 0;
@@ -315,19 +315,5 @@ inline constexpr IID IID_IWMPPluginUI = makeGuid("4C5E8F9F-AD3E-4BF9-9753-FCD30D
 
 // The registration the host reads: HKEY_CLASSES_ROOT\<this>\CLSID.
 inline constexpr char16_t kPlayerProgId[] = u"WMPlayer.OCX";
-
-struct PlayerControlOptions {
-  std::string audioOutput;  // "" = mpv's own choice; "null-untimed" see above
-  // Offer only the dispatch event interface (no IWMPEvents connection
-  // point), as some versions of the player do.
-  bool dispatchEventsOnly = false;
-};
-
-// Registers the libmpv control (class and HKEY_CLASSES_ROOT entry) and sets
-// the platform version its reports match (5.2). Call on the UI thread
-// before the host window is created; calling again replaces the options.
-void installMpvPlayerControl(const PlayerControlOptions& options);
-// The class identifier the control registers.
-CLSID mpvPlayerControlClsid();
 
 }  // namespace lumo::platform

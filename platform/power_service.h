@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -138,7 +139,8 @@ class PowerService {
 
 // The process-wide service (one that can do nothing until the application
 // installs a back end: no requests, status unknown, no notifications).
-PowerService& powerService();
-PowerService* setPowerService(PowerService* service);
+template <>
+PowerService& fallbackService<PowerService>();
+inline PowerService& powerService() { return Service<PowerService>::get(); }
 
 }  // namespace lumo::platform

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -108,9 +109,9 @@ class HiveStore {
   // Fills `root` (empty on entry). Returns false when stored data exists but
   // could not be read; the store then reports the fault itself and leaves
   // `root` empty, so that the program runs with its defaults.
-  virtual bool load(Hive hive, RegKeyNode& root) = 0;
+  [[nodiscard]] virtual bool load(Hive hive, RegKeyNode& root) = 0;
   // Writes the whole hive; true when it reached storage.
-  virtual bool save(Hive hive, const RegKeyNode& root) = 0;
+  [[nodiscard]] virtual bool save(Hive hive, const RegKeyNode& root) = 0;
 };
 
 class Registry {
@@ -126,18 +127,18 @@ class Registry {
   // Opens a key, creating it and its parents when missing. *created tells
   // whether the key itself was new. In a read-only hive a missing key is
   // ERROR_ACCESS_DENIED.
-  LONG createKey(HKEY parent, std::u16string_view subKey, HKEY* out, bool* created = nullptr);
-  LONG openKey(HKEY parent, std::u16string_view subKey, HKEY* out);
+  [[nodiscard]] LONG createKey(HKEY parent, std::u16string_view subKey, HKEY* out, bool* created = nullptr);
+  [[nodiscard]] LONG openKey(HKEY parent, std::u16string_view subKey, HKEY* out);
   LONG closeKey(HKEY key);
 
   // Reads a value into the caller's buffer of *size bytes. With data null
   // only *size (and *type) are filled. A value larger than the buffer gives
   // ERROR_MORE_DATA and *size = the size needed, and copies nothing.
-  LONG queryValue(HKEY key, std::u16string_view name, DWORD* type, void* data, DWORD* size);
+  [[nodiscard]] LONG queryValue(HKEY key, std::u16string_view name, DWORD* type, void* data, DWORD* size);
   LONG setValue(HKEY key, std::u16string_view name, DWORD type, const void* data, DWORD size);
   // Reads a REG_DWORD of 1 to 4 bytes, zero-extended. Another type or size
   // gives ERROR_INVALID_PARAMETER (and leaves *out alone).
-  LONG queryDword(HKEY key, std::u16string_view name, uint32_t* out);
+  [[nodiscard]] LONG queryDword(HKEY key, std::u16string_view name, uint32_t* out);
   LONG deleteValue(HKEY key, std::u16string_view name);
   // Deletes a key with everything below it.
   LONG deleteKey(HKEY parent, std::u16string_view subKey);
@@ -184,8 +185,10 @@ std::vector<uint8_t> regByte(uint8_t v);                   // 1-byte DWORD
 std::vector<std::u16string> splitKeyPath(std::u16string_view path);
 std::u16string_view hiveName(Hive hive);  // "HKEY_CURRENT_USER" …
 
-// The process-wide registry. Tests may replace it with their own instance.
-Registry& registry();
-Registry* setRegistry(Registry* r);
+// The process-wide registry (an empty one with no stores unless another is
+// installed).
+template <>
+Registry& fallbackService<Registry>();
+inline Registry& registry() { return Service<Registry>::get(); }
 
 }  // namespace lumo::platform

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/service.h"
+
 namespace lumo::platform {
 
 struct LocalTime {
@@ -43,7 +45,9 @@ class LinuxSystemInfo : public SystemInfo {
 void platformVersion(int* major, int* minor);
 void setPlatformVersion(int major, int minor);
 
-SystemInfo& systemInfo();
-SystemInfo* setSystemInfo(SystemInfo* s);
+// The process-wide system facts (LinuxSystemInfo unless another is installed).
+template <>
+SystemInfo& fallbackService<SystemInfo>();
+inline SystemInfo& systemInfo() { return Service<SystemInfo>::get(); }
 
 }  // namespace lumo::platform

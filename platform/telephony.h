@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -146,7 +147,8 @@ class LineService {
 
 // The process-wide service (a service without line devices until the
 // application installs a back end).
-LineService& lineService();
-LineService* setLineService(LineService* service);
+template <>
+LineService& fallbackService<LineService>();
+inline LineService& lineService() { return Service<LineService>::get(); }
 
 }  // namespace lumo::platform

@@ -7,6 +7,11 @@
 // mpv's wakeup callback, the signal handler and the control socket all
 // arrive as posted messages.
 //
+// Lifetime: the window system outlives every thread that may post to it.
+// Whoever makes one (the composition root, a test) ends those threads, or
+// detaches them from it (mpv's wakeup callback goes when the player
+// closes), before it is destroyed.
+//
 // Retrieval order in getMessage()/peekMessage(): messages sent from other
 // threads first, then posted messages in the order posted (WM_QUIT among
 // them, in order), then due timers. A timer produces at most one WM_TIMER
@@ -38,6 +43,7 @@
 
 #include "platform/clock.h"
 #include "platform/event_waiter.h"
+#include "platform/service.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -76,13 +82,13 @@ class WindowSystem {
   EventWaiter& waiter() { return waiter_; }
 
   // Classes. registerClass fails (false) when the name is taken.
-  bool registerClass(const WNDCLASS& wc);
+  [[nodiscard]] bool registerClass(const WNDCLASS& wc);
   bool unregisterClass(std::u16string_view name);
   bool classRegistered(std::u16string_view name) const;
 
   // Creates a window and sends it WM_CREATE (lParam = createParam) before
   // returning. A procedure that answers WM_CREATE with -1 fails creation.
-  HWND createWindow(std::u16string_view className, std::u16string_view title, DWORD style, int x,
+  [[nodiscard]] HWND createWindow(std::u16string_view className, std::u16string_view title, DWORD style, int x,
                     int y, int width, int height, HWND parent, void* createParam = nullptr);
   // Sends WM_DESTROY, kills the window's timers and drops its queued messages.
   bool destroyWindow(HWND hwnd);
@@ -114,9 +120,9 @@ class WindowSystem {
   LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void postQuitMessage(int exitCode);  // any thread
   // Blocks until a message is available; false when it is WM_QUIT.
-  bool getMessage(MSG* msg);
+  [[nodiscard]] bool getMessage(MSG* msg);
   // Does not block; false when nothing is available.
-  bool peekMessage(MSG* msg);
+  [[nodiscard]] bool peekMessage(MSG* msg);
   LRESULT dispatchMessage(const MSG& msg);
   // Dispatches everything available now, without blocking (tests, manual
   // clock). Returns the number dispatched; stops at WM_QUIT (and sets
@@ -171,10 +177,15 @@ class WindowSystem {
 
 LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The process-wide window system (created on first use with the process
-// clock and a PollWaiter). Tests may install their own.
-WindowSystem& windows();
-WindowSystem* setWindows(WindowSystem* w);
+// The process-wide window system. The program's own is created and
+// installed by the composition root (app/), and it outlives every thread
+// that may post to it: mpv's threads, the power watcher and the signal
+// handler all end (or are detached from it) before it goes. The fallback,
+// for tests that install none, is made on first use with the process clock
+// and a PollWaiter and is never destroyed.
+template <>
+WindowSystem& fallbackService<WindowSystem>();
+inline WindowSystem& windows() { return Service<WindowSystem>::get(); }
 
 // The platform's calls, as the program's code uses them.
 inline bool PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return windows().postMessage(h, m, w, l); }

@@ -105,8 +105,9 @@ int initPlayerHost(HWND mainWindow) {
   ComRef<IUnknown> sink(static_cast<IUnknown*>(static_cast<WMPOCXEvents*>(created)));
   sink->AddRef();
 
+  // The version is only logged; without one the line has none.
   BSTR version = nullptr;
-  playerHost.player->get_versionInfo(&version);
+  if (FAILED(playerHost.player->get_versionInfo(&version))) version = nullptr;
   logLine(u"WMP %s", version ? version : u"");
   sysFreeString(version);
 

@@ -27,7 +27,7 @@ extern PlayerHost playerHost;
 // 0 on success; -1 on any failure, with the cause as this thread's last
 // error (platform/last_error.h). Log lines "Init WMP …" are diagnostic,
 // "WMP <version>" is always written.
-int initPlayerHost(platform::HWND mainWindow);
+[[nodiscard]] int initPlayerHost(platform::HWND mainWindow);
 
 // Volume from the "MusicVolume" setting (low 8 bits), autoStart and error
 // dialogs off.

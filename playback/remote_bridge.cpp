@@ -84,7 +84,9 @@ void openPluginReceiver() {
     Sleep(100);
   }
   if (!ws.registerClass(WNDCLASS{kReceiverClass, receiverWindowProc, kClassStyle})) return;
-  ws.createWindow(kReceiverClass, kReceiverTitle, WS_DISABLED, 0, 0, 0, 0, nullptr);
+  if (!ws.createWindow(kReceiverClass, kReceiverTitle, WS_DISABLED, 0, 0, 0, 0, nullptr)) {
+    logLine(u"remote-control receiver window could not be created");
+  }
 }
 
 LRESULT receiverWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/launch_options.h"
 #include "platform/window_system.h"
 
 namespace lumo::platform {
@@ -101,14 +100,6 @@ void FramebufferBackend::close() {
   mapping_ = nullptr;
   if (open_) device_->close();
   open_ = false;
-}
-
-std::unique_ptr<DisplayBackend> makeFramebufferBackend(const std::string& device) {
-  const LaunchOptions& o = launchOptions();
-  return std::make_unique<FramebufferBackend>(std::make_unique<LinuxFramebufferDevice>(),
-                                              device.empty() ? "/dev/fb0" : device,
-                                              static_cast<uint8_t>(o.orientation), &windows().waiter(),
-                                              o.touchAxes);
 }
 
 }  // namespace lumo::platform

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font_engine.h"
+#include "platform/fonts/freetype_font_engine.h"
 #include "platform/fonts/font_lookup.h"
 
 namespace lumo::platform {
@@ -253,23 +253,9 @@ class FreeTypeFontEngine : public FontEngine {
   std::map<std::pair<int32_t, bool>, std::unique_ptr<FtFont>> fonts_;
 };
 
-FontEngine* gEngine = nullptr;
-
 }  // namespace
 }  // namespace fonts
 
-FontEngine& fontEngine() {
-  if (!fonts::gEngine) {
-    static fonts::FreeTypeFontEngine fallback;
-    fonts::gEngine = &fallback;
-  }
-  return *fonts::gEngine;
-}
-
-FontEngine* setFontEngine(FontEngine* engine) {
-  FontEngine* old = fonts::gEngine;
-  fonts::gEngine = engine;
-  return old;
-}
+std::unique_ptr<FontEngine> makeFreeTypeFontEngine() { return std::make_unique<fonts::FreeTypeFontEngine>(); }
 
 }  // namespace lumo::platform

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/launch_options.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 
@@ -103,12 +102,6 @@ ViewFrame HeadlessBackend::viewOf(const std::vector<uint16_t>& memory) const {
     }
   }
   return v;
-}
-
-std::unique_ptr<DisplayBackend> makeHeadlessBackend() {
-  const LaunchOptions& o = launchOptions();
-  return std::make_unique<HeadlessBackend>(
-      PanelMode{o.panelWidth, o.panelHeight, static_cast<uint8_t>(o.orientation)}, o.snapshotPath);
 }
 
 }  // namespace lumo::platform

@@ -1,8 +1,7 @@
-// The default decoder: one table of the formats, each recognised by its
-// leading bytes and handled by its codec.
-#include "platform/image_decoder.h"
-
-#include <cstring>
+// The codec decoder: one table of the codecs, keyed by the format that
+// sniffImageFormat() (platform/linux/image_format.cpp, the contract's own
+// table of leading bytes) recognises.
+#include "platform/imaging/codec_image_decoder.h"
 
 #include "platform/imaging/codecs.h"
 
@@ -30,18 +29,15 @@ bool sizeAcceptable(uint64_t width, uint64_t height, const char* format, std::st
 namespace {
 
 struct Codec {
-  const char* magic;  // the leading bytes of every file of the format
-  size_t magicLength;
   ImageFormat format;
-  const char* name;
   ProbeFn probe;
   DecodeFn decode;
 };
 
 constexpr Codec kCodecs[] = {
-    {"\x89PNG\r\n\x1a\n", 8, ImageFormat::Png, "PNG", probePng, decodePng},
-    {"\xFF\xD8\xFF", 3, ImageFormat::Jpeg, "JPEG", probeJpeg, decodeJpeg},
-    {"BM", 2, ImageFormat::Bmp, "BMP", probeBmp, decodeBmp},
+    {ImageFormat::Png, probePng, decodePng},
+    {ImageFormat::Jpeg, probeJpeg, decodeJpeg},
+    {ImageFormat::Bmp, probeBmp, decodeBmp},
 };
 
 const Codec* codecFor(ImageFormat format) {
@@ -77,35 +73,11 @@ class CodecImageDecoder : public ImageDecoder {
   }
 };
 
-ImageDecoder* gDecoder = nullptr;
-
 }  // namespace
 }  // namespace imaging
 
-ImageFormat sniffImageFormat(const uint8_t* data, size_t size) {
-  for (const imaging::Codec& c : imaging::kCodecs) {
-    if (size >= c.magicLength && std::memcmp(data, c.magic, c.magicLength) == 0) return c.format;
-  }
-  return ImageFormat::Unknown;
-}
-
-const char* imageFormatName(ImageFormat format) {
-  const imaging::Codec* codec = imaging::codecFor(format);
-  return codec ? codec->name : "image";
-}
-
-ImageDecoder& imageDecoder() {
-  if (!imaging::gDecoder) {
-    static imaging::CodecImageDecoder fallback;
-    imaging::gDecoder = &fallback;
-  }
-  return *imaging::gDecoder;
-}
-
-ImageDecoder* setImageDecoder(ImageDecoder* decoder) {
-  ImageDecoder* old = imaging::gDecoder;
-  imaging::gDecoder = decoder;
-  return old;
+std::unique_ptr<ImageDecoder> makeCodecImageDecoder() {
+  return std::make_unique<imaging::CodecImageDecoder>();
 }
 
 }  // namespace lumo::platform

@@ -25,22 +25,10 @@ void MonotonicClock::sleep(uint32_t ms) {
   }
 }
 
-namespace {
-Clock* gClock = nullptr;
-}
-
-Clock& clock() {
-  if (!gClock) {
-    static MonotonicClock fallback;
-    gClock = &fallback;
-  }
-  return *gClock;
-}
-
-Clock* setClock(Clock* c) {
-  Clock* old = gClock;
-  gClock = c;
-  return old;
+template <>
+Clock& fallbackService<Clock>() {
+  static Clock* const fallback = new MonotonicClock;
+  return *fallback;
 }
 
 }  // namespace lumo::platform

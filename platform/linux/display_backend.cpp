@@ -36,6 +36,12 @@ namespace {
 std::function<int()> gScaleSource;
 }
 
+template <>
+DisplayBackends& fallbackService<DisplayBackends>() {
+  static DisplayBackends* const fallback = new DisplayBackendFactory(nullptr);
+  return *fallback;
+}
+
 void setPointerScaleSource(std::function<int()> source) { gScaleSource = std::move(source); }
 
 int pointerScale() {

@@ -73,6 +73,35 @@ const char* usageText() {
          "                       has been shown, to time start-up from outside\n";
 }
 
+std::string helpText(const HelpFacts& facts) {
+  std::string outputs;
+  for (const std::string& name : facts.audioOutputs) outputs += (outputs.empty() ? "" : ", ") + name;
+  if (outputs.empty()) outputs = "(the player could not be asked)";
+  std::string text = usageText();
+  text +=
+      "\n"
+      "  FOLDER                  the music folder to play from (it becomes \"LastFolder\")\n"
+      "  --display=window        an SDL window (Wayland or X11); without --display the window when a\n"
+      "                          display server answers, else the framebuffer\n"
+      "  --display=framebuffer[=/dev/fbN]  the Linux framebuffer (default /dev/fb0) with evdev input\n"
+      "  --display=headless      no screen: frames stay in memory (with --snapshot, saved at exit)\n"
+      "  --panel=WxH             the panel the window stands for, in pixels (default 480x640)\n"
+      "  --orientation=N         how the panel is turned: 0 upright, 1 a quarter turn, 2 a half turn,\n"
+      "                          4 three quarters (1 and 4 swap width and height)\n"
+      "  --audio-output=NAME     the player's audio output (default: the player's own choice), one of\n"
+      "                          " + outputs + "\n"
+      "                          (null-untimed: no sound, as fast as it decodes, for tests)\n"
+      "  --snapshot=FILE         write the last frame shown as a PNG file at exit\n"
+      "  --command=NAME          send playpause, next, previous, volume=N (0..100) or savevolume\n"
+      "                          to the running Lumo\n"
+      "  -RegServer, -UnregServer  register or remove the substitute player object (also with '/')\n"
+      "  --help, --version       this text; the version\n"
+      "\n"
+      "Settings: " + facts.settingsFile + "\n"
+      "Log:      " + facts.logFile + "\n";
+  return text;
+}
+
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, std::string* error) {
   LaunchOptions o;
   for (int i = 1; i < argc; ++i) {

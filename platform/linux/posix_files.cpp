@@ -257,22 +257,10 @@ bool fileExists(FileSystem& fs, std::u16string_view path) {
          nullptr;
 }
 
-namespace {
-FileSystem* gFileSystem = nullptr;
-}
-
-FileSystem& fileSystem() {
-  if (!gFileSystem) {
-    static PosixFileSystem fallback;
-    gFileSystem = &fallback;
-  }
-  return *gFileSystem;
-}
-
-FileSystem* setFileSystem(FileSystem* fs) {
-  FileSystem* old = gFileSystem;
-  gFileSystem = fs;
-  return old;
+template <>
+FileSystem& fallbackService<FileSystem>() {
+  static FileSystem* const fallback = new PosixFileSystem;
+  return *fallback;
 }
 
 }  // namespace lumo::platform

@@ -46,22 +46,12 @@ class NoPowerService final : public PowerService {
   std::unique_ptr<PowerNotificationQueue> openNotifications(DWORD) override { return nullptr; }
 };
 
-PowerService* gService = nullptr;
-
 }  // namespace
 
-PowerService& powerService() {
-  if (!gService) {
-    static NoPowerService none;
-    gService = &none;
-  }
-  return *gService;
-}
-
-PowerService* setPowerService(PowerService* service) {
-  PowerService* old = gService;
-  gService = service;
-  return old;
+template <>
+PowerService& fallbackService<PowerService>() {
+  static PowerService* const none = new NoPowerService;
+  return *none;
 }
 
 }  // namespace lumo::platform

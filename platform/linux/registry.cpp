@@ -388,22 +388,10 @@ std::unique_ptr<RegKeyNode> Registry::snapshot(Hive hive) const {
   return deepCopy(*roots_[static_cast<int>(hive)]);
 }
 
-namespace {
-Registry* gRegistry = nullptr;
-}
-
-Registry& registry() {
-  if (!gRegistry) {
-    static Registry fallback;
-    gRegistry = &fallback;
-  }
-  return *gRegistry;
-}
-
-Registry* setRegistry(Registry* r) {
-  Registry* old = gRegistry;
-  gRegistry = r;
-  return old;
+template <>
+Registry& fallbackService<Registry>() {
+  static Registry* const fallback = new Registry;
+  return *fallback;
 }
 
 }  // namespace lumo::platform

@@ -64,7 +64,6 @@ void LinuxSystemInfo::osVersion(int* major, int* minor) {
 }
 
 namespace {
-SystemInfo* gInfo = nullptr;
 int gPlatformMajor = 5;
 int gPlatformMinor = 2;
 }  // namespace
@@ -79,18 +78,10 @@ void setPlatformVersion(int major, int minor) {
   gPlatformMinor = minor;
 }
 
-SystemInfo& systemInfo() {
-  if (!gInfo) {
-    static LinuxSystemInfo fallback;
-    gInfo = &fallback;
-  }
-  return *gInfo;
-}
-
-SystemInfo* setSystemInfo(SystemInfo* s) {
-  SystemInfo* old = gInfo;
-  gInfo = s;
-  return old;
+template <>
+SystemInfo& fallbackService<SystemInfo>() {
+  static SystemInfo* const fallback = new LinuxSystemInfo;
+  return *fallback;
 }
 
 }  // namespace lumo::platform

@@ -51,22 +51,12 @@ class NoLineService final : public LineService {
   LONG lineGetCallInfo(HCALL, LINECALLINFO*) override { return LINEERR_INVALCALLHANDLE; }
 };
 
-LineService* gService = nullptr;
-
 }  // namespace
 
-LineService& lineService() {
-  if (!gService) {
-    static NoLineService none;
-    gService = &none;
-  }
-  return *gService;
-}
-
-LineService* setLineService(LineService* service) {
-  LineService* old = gService;
-  gService = service;
-  return old;
+template <>
+LineService& fallbackService<LineService>() {
+  static LineService* const none = new NoLineService;
+  return *none;
 }
 
 }  // namespace lumo::platform

@@ -342,23 +342,10 @@ LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
   return 0;
 }
 
-namespace {
-WindowSystem* gWindows = nullptr;
-}
-
-WindowSystem& windows() {
-  if (!gWindows) {
-    static PollWaiter waiter;
-    static WindowSystem fallback(clock(), waiter);
-    gWindows = &fallback;
-  }
-  return *gWindows;
-}
-
-WindowSystem* setWindows(WindowSystem* w) {
-  WindowSystem* old = gWindows;
-  gWindows = w;
-  return old;
+template <>
+WindowSystem& fallbackService<WindowSystem>() {
+  static WindowSystem* const fallback = new WindowSystem(clock(), *new PollWaiter);
+  return *fallback;
 }
 
 }  // namespace lumo::platform

@@ -164,9 +164,6 @@ class ModemLineService final : public LineService {
 
 }  // namespace
 
-void installModemManagerLines() {
-  static ModemLineService service;
-  setLineService(&service);
-}
+std::unique_ptr<LineService> makeModemManagerLines() { return std::make_unique<ModemLineService>(); }
 
 }  // namespace lumo::platform

@@ -2,9 +2,14 @@
 // Its phone state values are started through platform/status_providers.h.
 #pragma once
 
+#include <memory>
+
+#include "platform/telephony.h"
+
 namespace lumo::platform {
 
-// Makes ModemManager's modems the line devices of lineService().
-void installModemManagerLines();
+// ModemManager's modems as line devices; the composition root installs it
+// as lineService().
+std::unique_ptr<LineService> makeModemManagerLines();
 
 }  // namespace lumo::platform

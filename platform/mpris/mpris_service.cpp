@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/media_remote.h"
+#include "platform/mpris/mpris_service.h"
 #include "platform/mpris/bus_text.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"

@@ -1,6 +1,10 @@
 // Registration of the libmpv control as the class the host window creates
 // for "WMPlayer.OCX".
 
+#include <mpv/client.h>
+
+#include <clocale>
+
 #include "platform/mpv/mpv_player.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
@@ -15,6 +19,36 @@ constexpr CLSID kPlayerClsid = makeGuid("6BF52A52-394A-11D3-B153-00C04F79FAA6");
 }  // namespace
 
 CLSID mpvPlayerControlClsid() { return kPlayerClsid; }
+
+std::vector<std::string> mpvAudioOutputs() {
+  std::vector<std::string> names;
+  // The list of compiled-in outputs is known only to a started mpv; one
+  // that opens nothing (no audio or video output is opened until a file
+  // plays) answers it.
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_handle* mpv = mpv_create();
+  if (!mpv) return names;
+  for (const auto& [name, value] : {std::pair{"config", "no"}, {"terminal", "no"}, {"video", "no"},
+                                    {"load-scripts", "no"}, {"idle", "yes"},
+                                    {"osd-font-provider", "none"}, {"sub-font-provider", "none"}}) {
+    mpv_set_option_string(mpv, name, value);
+  }
+  if (mpv_initialize(mpv) >= 0) {
+    if (char* choices = mpv_get_property_string(mpv, "option-info/ao/choices")) {
+      std::string list = choices;
+      mpv_free(choices);
+      for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) names.push_back(list.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+  }
+  mpv_terminate_destroy(mpv);
+  if (!names.empty()) names.push_back("null-untimed");
+  return names;
+}
 
 void installMpvPlayerControl(const PlayerControlOptions& options) {
   coRegisterClass(kPlayerClsid, [options](REFIID iid, void** out) -> HRESULT {

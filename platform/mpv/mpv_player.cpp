@@ -278,7 +278,11 @@ bool MpvPlayer::start() {
             setOption(mpv_, "audio-file-auto", "no") && setOption(mpv_, "cover-art-auto", "no") &&
             setOption(mpv_, "access-references", "no") && setOption(mpv_, "idle", "yes") &&
             setOption(mpv_, "keep-open", "no") && setOption(mpv_, "pause", "yes") &&
-            setOption(mpv_, "volume-max", "100");
+            setOption(mpv_, "volume-max", "100") &&
+            // mpv's on-screen display never shows; without a font provider
+            // it leaves fontconfig, which the program's font engine uses on
+            // the UI thread, alone on its own threads.
+            setOption(mpv_, "osd-font-provider", "none") && setOption(mpv_, "sub-font-provider", "none");
   if (options_.audioOutput == "null-untimed") {
     ok = ok && setOption(mpv_, "ao", "null") && setOption(mpv_, "ao-null-untimed", "yes");
   } else if (!options_.audioOutput.empty()) {

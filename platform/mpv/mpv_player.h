@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mpv/mpv_install.h"
 #include "platform/player_control.h"
 
 struct mpv_handle;

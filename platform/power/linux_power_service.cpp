@@ -410,10 +410,8 @@ class LinuxPowerService final : public PowerService {
 
 }  // namespace
 
-void installLinuxPowerService(const LinuxPowerOptions& options) {
-  static std::unique_ptr<LinuxPowerService> service;
-  service = std::make_unique<LinuxPowerService>(options);
-  setPowerService(service.get());
+std::unique_ptr<PowerService> makeLinuxPowerService(const LinuxPowerOptions& options) {
+  return std::make_unique<LinuxPowerService>(options);
 }
 
 }  // namespace lumo::platform

@@ -3,7 +3,10 @@
 // platform/power_service.h for what each request means here.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/power_service.h"
 
 namespace lumo::platform {
 
@@ -12,7 +15,8 @@ struct LinuxPowerOptions {
   int powerSupplyRereadMs = 5000;  // how often the folder is read again
 };
 
-// Installs the Linux power service as powerService().
-void installLinuxPowerService(const LinuxPowerOptions& options = {});
+// The Linux power service; the composition root installs it as
+// powerService().
+std::unique_ptr<PowerService> makeLinuxPowerService(const LinuxPowerOptions& options = {});
 
 }  // namespace lumo::platform

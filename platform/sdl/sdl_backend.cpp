@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/event_waiter.h"
-#include "platform/launch_options.h"
 #include "platform/message_box.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/text_codec.h"
@@ -22,11 +22,34 @@ constexpr int kPollIntervalMs = 8;
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // released, was down
 constexpr LPARAM kRepeatBits = 0x40000001;                        // was already down
 
-// The program handles its termination signals itself.
+std::string envText(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string("unset");
+}
+
+// Stops SDL's video layer, and SDL itself once nothing else of it runs, so
+// that what it started for the video layer (its D-Bus connection, the
+// window system's libraries) goes too.
+void quitVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(0) == 0) SDL_Quit();
+}
+
+// The program handles its termination signals itself. Unless SDL_VIDEODRIVER
+// names a driver, only a real display server will do: SDL would otherwise
+// settle for its offscreen driver, and the program would run with a window
+// nobody can see.
 bool initVideo(DisplayError* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (!chosen || !*chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) *error = DisplayError{0, std::string("window system: ") + SDL_GetError()};
+    const std::string why = chosen && *chosen
+                                ? std::string(SDL_GetError())
+                                : "no display server answers (DISPLAY=" + envText("DISPLAY") +
+                                      ", WAYLAND_DISPLAY=" + envText("WAYLAND_DISPLAY") + ")";
+    if (SDL_WasInit(0) == 0) SDL_Quit();
+    if (error) *error = DisplayError{0, "window system: " + why};
     return false;
   }
   return true;
@@ -126,7 +149,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     texture_ = nullptr;
     renderer_ = nullptr;
     sdlWindow_ = nullptr;
-    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoUp_) quitVideo();
     videoUp_ = false;
     framePresented_ = false;
   }
@@ -261,17 +284,12 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
 
 std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view) { return std::make_unique<SdlBackend>(view); }
 
-std::unique_ptr<DisplayBackend> makeWindowBackend() {
-  const LaunchOptions& o = launchOptions();
-  return makeSdlBackend(PanelMode{o.panelWidth, o.panelHeight, static_cast<uint8_t>(o.orientation)});
-}
-
 bool windowServerAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x || !*x) && (!wayland || !*wayland)) return false;
   if (!initVideo(nullptr)) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  quitVideo();
   return true;
 }
 

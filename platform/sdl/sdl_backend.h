@@ -23,4 +23,8 @@ namespace lumo::platform {
 
 std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view);
 
+// True when a display server answers: DISPLAY or WAYLAND_DISPLAY is set and
+// SDL's video layer starts on X11 or Wayland.
+bool windowServerAvailable();
+
 }  // namespace lumo::platform

@@ -34,12 +34,12 @@ class GestureTest : public ::testing::Test {
     computeScreenMetricsPart1(DisplayMode{480, 640, 0});
     uint8_t fullScreenAlbum = 1;
     computeScreenMetricsPart2(fullScreenAlbum, 0);
-    oldClock_ = platform::setClock(&clock);
+    oldClock_ = platform::Service<platform::Clock>::install(&clock);
     setGestureTargets(&targets);
   }
   void TearDown() override {
     setGestureTargets(nullptr);
-    platform::setClock(oldClock_);
+    platform::Service<platform::Clock>::install(oldClock_);
     resetGestures();
   }
 

@@ -28,14 +28,13 @@ class FixedInfo : public platform::SystemInfo {
 TEST(Log, LineFormatInUtf16WithoutByteOrderMark) {
   lumo::test::TempDir dir;
   FixedInfo info;
-  auto* old = platform::setSystemInfo(&info);
+  platform::Service<platform::SystemInfo>::Override installed(info);
   DiagnosticLog log;
   const std::string path = dir.file("lumo.log");
   ASSERT_TRUE(log.openLog(fromNativePath(path)));
   log.writeLine(u"lumo v0.40");
   log.writeLine(u"Ελληνικά & 日本");
   log.closeLog();
-  platform::setSystemInfo(old);
   const std::string raw = lumo::test::readFile(path);
   ASSERT_GE(raw.size(), 2u);
   EXPECT_EQ(raw[0], '0');  // no byte-order mark, little-endian "07:…"

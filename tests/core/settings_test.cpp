@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
@@ -14,11 +16,11 @@ using namespace lumo::platform;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = setRegistry(&reg_);
+    regOverride_.emplace(reg_);
     resetPlayerState();
     resetSettings();
   }
-  void TearDown() override { setRegistry(old_); }
+  void TearDown() override { regOverride_.reset(); }
 
   HKEY programKey() {
     HKEY k;
@@ -44,7 +46,7 @@ class SettingsTest : public ::testing::Test {
   }
 
   Registry reg_;
-  Registry* old_ = nullptr;
+  std::optional<Service<Registry>::Override> regOverride_;
 };
 
 TEST_F(SettingsTest, FirstRunWritesEveryDefaultInItsStoredForm) {

@@ -37,15 +37,15 @@ class DeviceTest : public ::testing::Test {
     resetTelephony();
     resetPower();
     resetPhoneStatus();
-    oldClock_ = platform::setClock(&clock);
-    oldWindows_ = platform::setWindows(&ws);
+    oldClock_ = platform::Service<platform::Clock>::install(&clock);
+    oldWindows_ = platform::Service<platform::WindowSystem>::install(&ws);
     ws.bindToCurrentThread();
-    oldRegistry_ = platform::setRegistry(&reg);
-    oldLines_ = platform::setLineService(&lines);
-    oldPower_ = platform::setPowerService(&powerManager);
+    oldRegistry_ = platform::Service<platform::Registry>::install(&reg);
+    oldLines_ = platform::Service<platform::LineService>::install(&lines);
+    oldPower_ = platform::Service<platform::PowerService>::install(&powerManager);
     ASSERT_TRUE(diagnosticLog.openLog(platform::fromNativePath(logDir_.file("lumo.log"))));
     platform::setReportSink([](std::u16string_view m) { logLine(u"%s", std::u16string(m).c_str()); });
-    ws.registerClass(platform::WNDCLASS{u"Lumo", &DeviceTest::mainProc, 0});
+    ASSERT_TRUE(ws.registerClass(platform::WNDCLASS{u"Lumo", &DeviceTest::mainProc, 0}));
     mainWindow = ws.createWindow(u"Lumo", u"Lumo", 0, 0, 0, 480, 640, nullptr);
     playerState.mainWindow = mainWindow;
     ws.showWindow(mainWindow, platform::SW_SHOW);
@@ -61,11 +61,11 @@ class DeviceTest : public ::testing::Test {
     diagnosticLog.closeLog();
     debugLog = false;
     playerState.mainWindow = nullptr;
-    platform::setPowerService(oldPower_);
-    platform::setLineService(oldLines_);
-    platform::setRegistry(oldRegistry_);
-    platform::setWindows(oldWindows_);
-    platform::setClock(oldClock_);
+    platform::Service<platform::PowerService>::install(oldPower_);
+    platform::Service<platform::LineService>::install(oldLines_);
+    platform::Service<platform::Registry>::install(oldRegistry_);
+    platform::Service<platform::WindowSystem>::install(oldWindows_);
+    platform::Service<platform::Clock>::install(oldClock_);
     current_ = nullptr;
   }
 

@@ -25,10 +25,10 @@ class PhoneStatusTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    oldInfo_ = setSystemInfo(&time_);
+    oldInfo_ = Service<SystemInfo>::install(&time_);
   }
   void TearDown() override {
-    setSystemInfo(oldInfo_);
+    Service<SystemInfo>::install(oldInfo_);
     DeviceTest::TearDown();
   }
   void at(int hour, int minute, int second = 0) {

@@ -33,14 +33,27 @@ class SystemBackendTest : public DeviceTest {
     return done();
   }
 
+  // The real back ends, installed until the fixture's end puts its own
+  // doubles' predecessors back; they live until after that.
+  void useModemManager() {
+    realLines_ = makeModemManagerLines();
+    Service<LineService>::install(realLines_.get());
+  }
+  void useLinuxPower(const LinuxPowerOptions& options) {
+    realPower_ = makeLinuxPowerService(options);
+    Service<PowerService>::install(realPower_.get());
+  }
+
   SystemBus bus;
+  std::unique_ptr<LineService> realLines_;
+  std::unique_ptr<PowerService> realPower_;
 };
 
 TEST_F(SystemBackendTest, ModemManagerCallsPauseAndResumeTheMusic) {
   ASSERT_TRUE(bus.ok());
   SystemServices services({"modemmanager"});
   ASSERT_TRUE(services.ready());
-  installModemManagerLines();
+  useModemManager();
   settings.resumeAfterCall = 1;
   ASSERT_EQ(initTelephony(u"Lumo"), 0);
   EXPECT_EQ(telephony.lineDeviceCount, 1u);
@@ -71,7 +84,7 @@ TEST_F(SystemBackendTest, EachCallIsNotifiedOnceAndEndedCallsStayQuiet) {
   ASSERT_TRUE(bus.ok());
   SystemServices services({"modemmanager"});
   ASSERT_TRUE(services.ready());
-  installModemManagerLines();
+  useModemManager();
   ASSERT_EQ(initTelephony(u"Lumo"), 0);
   // A call listed after its end, then one that rings twice and ends twice.
   ASSERT_EQ(services.send("ended 3"), "ok");
@@ -91,7 +104,7 @@ TEST_F(SystemBackendTest, ACallEndsWhenModemManagerLeavesTheBus) {
   ASSERT_TRUE(bus.ok());
   SystemServices services({"modemmanager"});
   ASSERT_TRUE(services.ready());
-  installModemManagerLines();
+  useModemManager();
   ASSERT_EQ(initTelephony(u"Lumo"), 0);
   ASSERT_EQ(services.send("incoming 5"), "ok");
   ASSERT_TRUE(pumpUntil([&] { return telephony.incomingCallSeen; }));
@@ -104,7 +117,7 @@ TEST_F(SystemBackendTest, ACallEndsWhenModemManagerLeavesTheBus) {
 
 TEST_F(SystemBackendTest, WithoutModemManagerThereAreNoLineDevices) {
   ASSERT_TRUE(bus.ok());
-  installModemManagerLines();
+  useModemManager();
   EXPECT_EQ(initTelephony(u"Lumo"), LINEERR_NODEVICE);
   EXPECT_NE(logText().find("TAPI: There are no devices available"), std::string::npos);
   closeTelephony();
@@ -146,7 +159,7 @@ TEST_F(SystemBackendTest, UPowerAndLogindServeThePowerManager) {
   writeFile(supplies.file("BAT0/type"), "Battery\n");
   writeFile(supplies.file("BAT0/capacity"), "55\n");
   writeFile(supplies.file("BAT0/status"), "Discharging\n");
-  installLinuxPowerService(LinuxPowerOptions{supplies.path(), 50});
+  useLinuxPower(LinuxPowerOptions{supplies.path(), 50});
 
   readBatteryAtStartup();
   EXPECT_EQ(power.batteryPercent.load(), 80);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "graphics/display.h"
@@ -40,19 +41,13 @@ inline platform::PanelInfo panelReport(int32_t w, int32_t h, int32_t xPitch, int
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousInfo_ = platform::setSystemInfo(&model_);
-    setDisplayBackendFactory([this](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
-      auto& slot = path == 1 ? raw_ : window_;
-      if (!slot) return nullptr;
-      auto* b = slot.release();
-      (path == 1 ? rawSeen_ : windowSeen_) = b;
-      return std::unique_ptr<platform::DisplayBackend>(b);
-    });
+    infoOverride_.emplace(model_);
+    backendsOverride_.emplace(backends_);
   }
   void TearDown() override {
     closeDisplay(d_);
-    setDisplayBackendFactory(nullptr);
-    platform::setSystemInfo(previousInfo_);
+    backendsOverride_.reset();
+    infoOverride_.reset();
   }
 
   // The back ends the next openDisplay() finds on each path (null: none).
@@ -64,6 +59,13 @@ class DisplayTest : public ::testing::Test {
     raw_ = std::make_unique<platform::RecordingBackend>(report, 1);
     return raw_.get();
   }
+  // Replaces the offered back ends with `make` for the rest of the test.
+  void offerFactory(platform::DisplayBackendFactory::Make make) {
+    backendsOverride_.reset();
+    custom_ = std::make_unique<platform::DisplayBackendFactory>(std::move(make));
+    backendsOverride_.emplace(*custom_);
+  }
+
   // Opens a single window-path panel; returns its back end.
   platform::RecordingBackend* openPanel(platform::PanelInfo report) {
     platform::RecordingBackend* b = offerWindow(report);
@@ -78,7 +80,18 @@ class DisplayTest : public ::testing::Test {
   platform::RecordingBackend* windowSeen_ = nullptr;
 
  private:
-  platform::SystemInfo* previousInfo_ = nullptr;
+  // The back ends offered on each path, handed out once.
+  platform::DisplayBackendFactory backends_{
+      [this](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
+        auto& slot = path == 1 ? raw_ : window_;
+        if (!slot) return nullptr;
+        auto* b = slot.release();
+        (path == 1 ? rawSeen_ : windowSeen_) = b;
+        return std::unique_ptr<platform::DisplayBackend>(b);
+      }};
+  std::unique_ptr<platform::DisplayBackendFactory> custom_;
+  std::optional<platform::Service<platform::SystemInfo>::Override> infoOverride_;
+  std::optional<platform::Service<platform::DisplayBackends>::Override> backendsOverride_;
   std::unique_ptr<platform::RecordingBackend> raw_;
   std::unique_ptr<platform::RecordingBackend> window_;
 };

@@ -155,7 +155,7 @@ TEST(FramebufferBackend, PresentsInOneBlockOrRowByRow) {
 TEST_F(DisplayTest, PaddedFramebufferGetsACompactBackBuffer) {
   auto device = std::make_unique<MemoryFramebuffer>(rgb565Panel(4, 3, 16));
   MemoryFramebuffer* mem = device.get();
-  setDisplayBackendFactory([&device](uint8_t path) -> std::unique_ptr<DisplayBackend> {
+  offerFactory([&device](uint8_t path) -> std::unique_ptr<DisplayBackend> {
     if (path != 1 || !device) return nullptr;
     return std::make_unique<FramebufferBackend>(std::move(device), "/dev/fb0", 0, nullptr);
   });
@@ -193,7 +193,7 @@ TEST_F(DisplayTest, TurnedFramebufferIsDrawnInMemoryOrder) {
     EXPECT_EQ(240, mode.width);
     EXPECT_EQ(320, mode.height);
 
-    setDisplayBackendFactory([&device, orientation](uint8_t path) -> std::unique_ptr<DisplayBackend> {
+    offerFactory([&device, orientation](uint8_t path) -> std::unique_ptr<DisplayBackend> {
       if (path != 1 || !device) return nullptr;
       return std::make_unique<FramebufferBackend>(std::move(device), "fb", orientation, nullptr);
     });

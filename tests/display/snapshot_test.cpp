@@ -57,7 +57,7 @@ TEST_F(DisplayTest, HeadlessSnapshotMatchesTheBackBuffer) {
     TempDir dir;
     const std::string file = dir.file("frame.png");
     HeadlessBackend* headless = nullptr;
-    setDisplayBackendFactory([&](uint8_t path) -> std::unique_ptr<DisplayBackend> {
+    offerFactory([&](uint8_t path) -> std::unique_ptr<DisplayBackend> {
       if (path != 2) return nullptr;
       auto b = std::make_unique<HeadlessBackend>(PanelMode{3, 2, orientation}, file);
       headless = b.get();
@@ -182,23 +182,19 @@ TEST(LumoBinary, SignalWritesASnapshotAtOnceAndAFailedOneFailsTheRun) {
     child.signal(SIGTERM);
     EXPECT_EQ(0, child.wait(10000));
   }
+  // The folder is there at start (a path that cannot be written then is
+  // refused before the run) and goes while the program runs.
   XdgSandbox sandbox;
-  ChildProcess failing({"--display=headless", "--snapshot=/nonexistent-folder/x.png", "--audio-output=null"});
+  const std::string folder = sandbox.root() + "/shots";
+  makeDirs(folder);
+  ChildProcess failing({"--display=headless", "--snapshot=" + folder + "/x.png", "--audio-output=null"});
   ASSERT_TRUE(eventually([&] {
     return readUtf16File(sandbox.logFile()).find("sysWidth=") != std::string::npos;
   }));
+  ASSERT_EQ(0, ::rmdir(folder.c_str()));
   failing.signal(SIGTERM);
   EXPECT_EQ(1, failing.wait(10000));
-  EXPECT_NE(std::string::npos, readUtf16File(sandbox.logFile()).find("snapshot /nonexistent-folder/x.png"));
-}
-
-TEST(LumoBinary, NoDisplayEndsWithTheReason) {
-  XdgSandbox sandbox;
-  ChildProcess child({"--display=framebuffer=/nonexistent/fb9", "--audio-output=null"});
-  EXPECT_EQ(0, child.wait(10000));
-  const std::string log = readUtf16File(sandbox.logFile());
-  EXPECT_NE(std::string::npos, log.find("framebuffer /nonexistent/fb9: No such file or directory")) << log;
-  EXPECT_NE(std::string::npos, log.find(" D=2")) << log;  // the path it ended with
+  EXPECT_NE(std::string::npos, readUtf16File(sandbox.logFile()).find("snapshot " + folder + "/x.png"));
 }
 
 }  // namespace

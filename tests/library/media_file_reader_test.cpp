@@ -421,10 +421,12 @@ TEST_F(MediaFileReaderTest, AProbeReadsLittle) {
     SCOPED_TRACE(c.name);
     const std::u16string path = write(c.file);
     CountingFileSystem counting(platform::fileSystem());
-    platform::FileSystem* old = platform::setFileSystem(&counting);
-    const bool ok = reader_.openFile(path);
-    reader_.closeFile();
-    platform::setFileSystem(old);
+    bool ok;
+    {
+      platform::Service<platform::FileSystem>::Override installed(counting);
+      ok = reader_.openFile(path);
+      reader_.closeFile();
+    }
     EXPECT_TRUE(ok);
     EXPECT_EQ(counting.opens, 1);
     EXPECT_LE(counting.reads, 5);

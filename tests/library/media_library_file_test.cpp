@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <set>
 
 #include "platform/files.h"
@@ -54,20 +56,20 @@ class NameOnlyFileSystem : public FileSystem {
 class MediaLibraryFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldFs_ = setFileSystem(&fs_);
-    oldReg_ = setRegistry(&reg_);
+    fsOverride_.emplace(fs_);
+    regOverride_.emplace(reg_);
     reg_.provideString(Hive::LocalMachine, u"System\\StorageManager\\Profiles\\SDMemory", u"Folder",
                        u"Card");
   }
   void TearDown() override {
-    setFileSystem(oldFs_);
-    setRegistry(oldReg_);
+    regOverride_.reset();
+    fsOverride_.reset();
   }
 
   NameOnlyFileSystem fs_;
   Registry reg_;
-  FileSystem* oldFs_ = nullptr;
-  Registry* oldReg_ = nullptr;
+  std::optional<Service<FileSystem>::Override> fsOverride_;
+  std::optional<Service<Registry>::Override> regOverride_;
 };
 
 const std::u16string kDevice = kDeviceMediaLibrary;

@@ -398,7 +398,7 @@ TEST(RegFileStore, FlushIsAtomicUnderKill) {
       Registry reg;
       reg.attachStore(Hive::CurrentUser, std::make_unique<RegFileStore>(path));
       HKEY k;
-      reg.createKey(HKEY_CURRENT_USER, u"Software\\Tavik\\Lumo", &k);
+      if (reg.createKey(HKEY_CURRENT_USER, u"Software\\Tavik\\Lumo", &k) != ERROR_SUCCESS) _exit(3);
       for (uint32_t i = 0;; ++i) {
         for (int v = 0; v < 200; ++v) {
           const auto d = regDword(i);

@@ -25,7 +25,7 @@ class WindowSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gSeen = &seen;
-    ws.registerClass(WNDCLASS{u"Lumo", recordingProc, 0});
+    ASSERT_TRUE(ws.registerClass(WNDCLASS{u"Lumo", recordingProc, 0}));
     win = ws.createWindow(u"Lumo", u"Lumo", WS_DISABLED, 0, 0, 240, 320, nullptr);
     ASSERT_NE(win, nullptr);
   }
@@ -85,7 +85,7 @@ TEST_F(WindowSystemTest, PostMessageFromOtherThreadsWakesTheLoop) {
   MonotonicClock real;
   PollWaiter w;
   WindowSystem live(real, w);
-  live.registerClass(WNDCLASS{u"Lumo", recordingProc, 0});
+  ASSERT_TRUE(live.registerClass(WNDCLASS{u"Lumo", recordingProc, 0}));
   HWND h = live.createWindow(u"Lumo", u"Lumo", 0, 0, 0, 1, 1, nullptr);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -114,10 +114,10 @@ TEST_F(WindowSystemTest, SendMessageFromAnotherThreadRunsOnTheUiThread) {
   PollWaiter w;
   WindowSystem live(real, w);
   static std::thread::id procThread;
-  live.registerClass(WNDCLASS{u"S", [](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
-                                procThread = std::this_thread::get_id();
-                                return m == WM_USER ? static_cast<LRESULT>(wp * 2) : 0;
-                              }, 0});
+  ASSERT_TRUE(live.registerClass(WNDCLASS{u"S", [](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+                                            procThread = std::this_thread::get_id();
+                                            return m == WM_USER ? static_cast<LRESULT>(wp * 2) : 0;
+                                          }, 0}));
   HWND h = live.createWindow(u"S", u"", 0, 0, 0, 1, 1, nullptr);
   LRESULT result = 0;
   std::thread caller([&] {

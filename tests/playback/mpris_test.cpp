@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/media_remote.h"
+#include "platform/mpris/mpris_service.h"
 #include "platform/report.h"
 #include "playback/remote_requests.h"
 #include "tests/playback/playback_fixture.h"

@@ -1,6 +1,7 @@
 // The libmpv control with null audio output, on files the tests write.
 #include <cstdlib>
 
+#include "platform/mpv/mpv_install.h"
 #include "platform/player_control.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"
@@ -62,7 +63,7 @@ class MpvTest : public PlaybackTest {
 
   double position() {
     double p = -1;
-    controls->get_currentPosition(&p);
+    EXPECT_EQ(controls->get_currentPosition(&p), S_OK);
     return p;
   }
 
@@ -70,7 +71,7 @@ class MpvTest : public PlaybackTest {
     ComRef<IWMPPlaylist> list;
     EXPECT_EQ(player->get_currentPlaylist(list.put()), S_OK);
     int32_t count = -1;
-    list->get_count(&count);
+    EXPECT_EQ(list->get_count(&count), S_OK);
     EXPECT_EQ(count, 1);
     ComRef<IWMPMedia> media;
     EXPECT_EQ(list->get_Item(0, media.put()), S_OK);
@@ -80,7 +81,7 @@ class MpvTest : public PlaybackTest {
   std::u16string info(IWMPMedia* media, const char16_t* name) {
     BSTR n = sysAllocString(name);
     BSTR v = nullptr;
-    media->getItemInfo(n, &v);
+    EXPECT_EQ(media->getItemInfo(n, &v), S_OK);
     std::u16string text(bstrView(v));
     sysFreeString(n);
     sysFreeString(v);
@@ -105,7 +106,7 @@ TEST_F(MpvTest, OpenPlayAndEndReportInOrder) {
   EXPECT_EQ(commandIds(), (Ids{6, 2}));  // opened paused: autoStart is off
 
   double duration = 0;
-  item0()->get_duration(&duration);
+  EXPECT_EQ(item0()->get_duration(&duration), S_OK);
   EXPECT_NEAR(duration, 1.0, 0.05);
 
   ASSERT_EQ(controls->play(), S_OK);
@@ -165,7 +166,7 @@ TEST_F(MpvTest, Mp3LengthAndTexts) {
   ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
   ComRef<IWMPMedia> media = item0();
   double duration = 0;
-  media->get_duration(&duration);
+  EXPECT_EQ(media->get_duration(&duration), S_OK);
   EXPECT_NEAR(duration, 1.0, 0.1);
   EXPECT_EQ(info(media.get(), u"Title"), u"Tïtle");
   EXPECT_EQ(info(media.get(), u"Artist"), u"The Artist");
@@ -206,9 +207,9 @@ TEST_F(MpvTest, ClosingTheMediaReportsStopped) {
   ASSERT_TRUE(pumpUntil([&] { return sawCommand(204); }));
   EXPECT_EQ(commandIds(), (Ids{6, 2, 1, 204}));
   ComRef<IWMPPlaylist> list;
-  player->get_currentPlaylist(list.put());
+  ASSERT_EQ(player->get_currentPlaylist(list.put()), S_OK);
   int32_t count = -1;
-  list->get_count(&count);
+  EXPECT_EQ(list->get_count(&count), S_OK);
   EXPECT_EQ(count, 0);
 }
 

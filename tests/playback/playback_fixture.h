@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,11 +26,11 @@ class PlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetPlayerState();
-    oldWindows_ = platform::setWindows(&ws);
+    windowsOverride_.emplace(ws);
     ws.bindToCurrentThread();
-    oldRegistry_ = platform::setRegistry(&reg);
+    registryOverride_.emplace(reg);
     current_ = this;
-    ws.registerClass(platform::WNDCLASS{u"Lumo", &PlaybackTest::mainProc, 0});
+    ASSERT_TRUE(ws.registerClass(platform::WNDCLASS{u"Lumo", &PlaybackTest::mainProc, 0}));
     mainWindow = ws.createWindow(u"Lumo", u"Lumo", platform::WS_DISABLED, 0, 0, 480, 640, nullptr);
     playerState.mainWindow = mainWindow;
     playingReportCounter = 1;
@@ -37,8 +38,8 @@ class PlaybackTest : public ::testing::Test {
 
   void TearDown() override {
     playerState.mainWindow = nullptr;
-    platform::setRegistry(oldRegistry_);
-    platform::setWindows(oldWindows_);
+    registryOverride_.reset();
+    windowsOverride_.reset();
     current_ = nullptr;
   }
 
@@ -91,8 +92,8 @@ class PlaybackTest : public ::testing::Test {
     return platform::DefWindowProc(h, m, w, l);
   }
 
-  platform::WindowSystem* oldWindows_ = nullptr;
-  platform::Registry* oldRegistry_ = nullptr;
+  std::optional<platform::Service<platform::WindowSystem>::Override> windowsOverride_;
+  std::optional<platform::Service<platform::Registry>::Override> registryOverride_;
   static inline PlaybackTest* current_ = nullptr;
 };
 

@@ -52,7 +52,7 @@ class QueueTest : public PlaybackTest {
     resetSettings();
     resetPlayback();
     resetGestures();
-    oldClock_ = platform::setClock(&clock);
+    oldClock_ = platform::Service<platform::Clock>::install(&clock);
     playerState.platformMinorVersion = 2;
     install(player);
     player.duration = 3;
@@ -74,7 +74,7 @@ class QueueTest : public PlaybackTest {
     resetPlayback();
     resetAlbumCatalogue();
     platform::publishPlayback(platform::PublishedPlayback{});
-    platform::setClock(oldClock_);
+    platform::Service<platform::Clock>::install(oldClock_);
     PlaybackTest::TearDown();
   }
 
@@ -126,7 +126,7 @@ class QueueTest : public PlaybackTest {
     platform::HKEY key;
     uint32_t v = 99;
     if (reg.openKey(platform::HKEY_CURRENT_USER, kProgramKey, &key) == platform::ERROR_SUCCESS) {
-      reg.queryDword(key, u"Status", &v);
+      if (reg.queryDword(key, u"Status", &v) != platform::ERROR_SUCCESS) v = 98;  // no readable value
       reg.closeKey(key);
     }
     return v;

@@ -1,11 +1,13 @@
 #include "playback/player_host.h"
 
+#include <optional>
 #include <sstream>
 
 #include "core/log.h"
 #include "platform/activex_host.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"
+#include "platform/mpv/mpv_install.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -153,7 +155,7 @@ TEST_F(HostTest, RetriesTheHostOnceAfterCopyingThePortraitSkin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Registry fresh;
-    setRegistry(&fresh);
+    std::optional<Service<Registry>::Override> installed(std::in_place, fresh);
     fresh.provideString(Hive::ClassesRoot, u"WMPlayer.OCX\\CLSID", u"", guidToString(kFlaky));
     if (c.portraitSkin) {
       fresh.provideString(Hive::LocalMachine, kSkinsKey, u"DefaultPortraitSkin", c.portraitSkin);
@@ -180,7 +182,7 @@ TEST_F(HostTest, RetriesTheHostOnceAfterCopyingThePortraitSkin) {
     closePlayerHost();
     if (playerHost.playerSettings) playerHost.playerSettings->Release();
     playerHost = PlayerHost{};
-    setRegistry(&reg);
+    installed.reset();
     coRevokeClass(kFlaky);
   }
 }
@@ -191,7 +193,7 @@ TEST_F(HostTest, AppliesTheLowByteOfTheVolumeSetting) {
   playerState.volume = 0x132;  // low byte 50
   applyPlayerSettings();
   int32_t v = -1;
-  playerHost.playerSettings->get_volume(&v);
+  ASSERT_EQ(playerHost.playerSettings->get_volume(&v), S_OK);
   EXPECT_EQ(v, 50);
   VARIANT_BOOL autoStart = VARIANT_TRUE, dialogs = VARIANT_TRUE;
   playerHost.playerSettings->get_autoStart(&autoStart);

@@ -336,7 +336,7 @@ TEST_F(PluginRouteTest, PluginGetsTheMainWindowAndTheSubstituteCore) {
 
   // A headset button through the core reaches the main window.
   IWMPControls* controls = nullptr;
-  plugin.core->get_controls(&controls);
+  ASSERT_EQ(plugin.core->get_controls(&controls), S_OK);
   controls->next();
   ws.runUntilIdle();
   EXPECT_EQ(commandIds(), (Ids{102}));

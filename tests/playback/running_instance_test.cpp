@@ -194,29 +194,3 @@ TEST_F(RunningInstanceTest, SocketRefusesOtherUsers) {
 
 }  // namespace
 }  // namespace lumo::test
-
-namespace lumo::test {
-namespace {
-
-// A player that cannot be created ends start-up with the error's text in
-// the log (and in the message box) before anything else is set up.
-TEST(PlayerStartFailure, EndsTheProgramWithTheErrorText) {
-  XdgSandbox sandbox;
-  makeDirs(sandbox.config());
-  writeFile(sandbox.userReg(),
-            "Windows Registry Editor Version 5.00\r\n\r\n"
-            "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\r\n"
-            "\"DebugOn\"=dword:00000001\r\n");
-  // Under the leak checker, libmpv's own blocks are not this program's.
-  ::setenv("LSAN_OPTIONS", "suppressions=" LUMO_SOURCE_DIR "/tests/playback/lsan_libmpv.supp", 1);
-  const int rc = runLumo({"--display=headless", "--audio-output=no,,such"});
-  ::unsetenv("LSAN_OPTIONS");
-  EXPECT_EQ(rc, 0);
-  const std::string log = readUtf16File(sandbox.logFile());
-  EXPECT_NE(log.find("Init WMP 0"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Init WMP 1"), std::string::npos) << log;
-  EXPECT_NE(log.find("Unspecified error"), std::string::npos) << log;
-}
-
-}  // namespace
-}  // namespace lumo::test

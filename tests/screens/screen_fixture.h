@@ -35,6 +35,7 @@
 #include "screens/skin.h"
 #include "screens/status_strip.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/display_backends.h"
 
 namespace lumo::test {
 
@@ -60,7 +61,7 @@ class ScreenTest : public ::testing::Test {
     resetPlayerState();
     resetSettings();
     platform::resetFolders();
-    previousInfo_ = platform::setSystemInfo(&time_);
+    previousInfo_ = platform::Service<platform::SystemInfo>::install(&time_);
     makeDirs(sandbox_.config());
     const std::string skinDir = std::string(LUMO_BUILD_DIR) + "/app/gfx";
     const std::string link = sandbox_.config() + "/gfx";
@@ -80,12 +81,12 @@ class ScreenTest : public ::testing::Test {
     languageTexts = LanguageTexts{};
     setListScreenHooks({});
     closeDisplay(display);
-    setDisplayBackendFactory(nullptr);
+    lumo::test::offerDisplayBackends(nullptr);
     diagnosticLog.closeLog();
     resetSettings();
     resetPlayerState();
     platform::resetFolders();
-    platform::setSystemInfo(previousInfo_);
+    platform::Service<platform::SystemInfo>::install(previousInfo_);
   }
 
   // Renders `text` as the status strip's operator text (white on black).
@@ -98,7 +99,7 @@ class ScreenTest : public ::testing::Test {
   // Opens the headless panel and computes the metrics, as start-up steps 1,
   // 7 and 10 do.
   void openPanel(Panel p) {
-    setDisplayBackendFactory([p](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
+    lumo::test::offerDisplayBackends([p](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
       if (path != 2) return nullptr;
       return std::make_unique<platform::HeadlessBackend>(
           platform::PanelMode{p.width, p.height, p.orientation}, "");

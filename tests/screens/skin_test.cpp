@@ -204,7 +204,7 @@ TEST_F(SkinTest, SignalStrengthAtStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
     platform::Registry registry;
-    platform::Registry* previous = platform::setRegistry(&registry);
+    platform::Registry* previous = platform::Service<platform::Registry>::install(&registry);
     if (c.present) {
       registry.provideDword(platform::Hive::LocalMachine, u"System\\State\\Phone",
                                         u"Signal Strength Raw", c.raw);
@@ -212,7 +212,7 @@ TEST_F(SkinTest, SignalStrengthAtStart) {
     playerState.signalBars = 99;
     loadScreens({240, 320});
     EXPECT_EQ(c.bars, playerState.signalBars);
-    platform::setRegistry(previous);
+    platform::Service<platform::Registry>::install(previous);
     TearDown();
     SetUp();
   }

@@ -138,9 +138,9 @@ TEST_F(ScreenTest, VeryLargeCoverDecodesScaledDown) {
   const std::string jpeg = dir_.file("Big/cover.jpg");
   ASSERT_EQ(0, std::system(("convert -size 4000x4000 gradient:red-blue -quality 85 '" + jpeg + "'").c_str()));
   RecordingDecoder recorder(platform::imageDecoder());
-  platform::ImageDecoder* previous = platform::setImageDecoder(&recorder);
+  platform::ImageDecoder* previous = platform::Service<platform::ImageDecoder>::install(&recorder);
   const bool shown = showAlbumPicture(path("Big"));
-  platform::setImageDecoder(previous);
+  platform::Service<platform::ImageDecoder>::install(previous);
   ASSERT_TRUE(shown);
   const int32_t box = screenMetrics().albumArtSize;
   EXPECT_EQ(box, albumPictures.albumArt.width);

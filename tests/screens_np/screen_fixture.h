@@ -30,6 +30,7 @@
 #include "screens/now_playing.h"
 #include "screens/skin.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/display_backends.h"
 
 namespace lumo::test {
 
@@ -39,13 +40,13 @@ class ScreenTest : public ::testing::Test {
   void TearDown() override {
     setCatalogueHooks(nullptr);
     closeDisplay(display);
-    setDisplayBackendFactory(nullptr);
+    lumo::test::offerDisplayBackends(nullptr);
     freeSkin();
     resetAlbumCatalogue();
     resetLists();
     resetAlbumPictures();
     resetNowPlaying();
-    platform::setRegistry(oldRegistry_);
+    platform::Service<platform::Registry>::install(oldRegistry_);
     platform::resetFolders();
   }
 
@@ -56,11 +57,11 @@ class ScreenTest : public ::testing::Test {
     ASSERT_EQ(0, ::symlink(LUMO_BUILD_DIR "/app/gfx", (xdg_.config() + "/gfx").c_str()));
     makeDirs(xdg_.state());
     platform::resetFolders();
-    if (!oldRegistry_) oldRegistry_ = platform::setRegistry(&registry_);
+    if (!oldRegistry_) oldRegistry_ = platform::Service<platform::Registry>::install(&registry_);
     resetPlayerState();
     resetSettings();
     resetAlbumCatalogue();
-    setDisplayBackendFactory([this, w, h](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
+    lumo::test::offerDisplayBackends([this, w, h](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
       if (path != 2) return nullptr;
       auto b = std::make_unique<platform::HeadlessBackend>(platform::PanelMode{w, h, 0}, "");
       panel_ = b.get();

@@ -95,7 +95,7 @@ XdgSandbox::~XdgSandbox() {
   }
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::string& outputFolder) {
   std::vector<std::string> full = {LUMO_BINARY};
   full.insert(full.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -107,7 +107,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args) {
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-  if (posix_spawn(&pid_, argv[0], nullptr, &attr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  const std::string out = outputFolder + "/stdout", err = outputFolder + "/stderr";
+  if (!outputFolder.empty()) {
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  if (posix_spawn(&pid_, argv[0], &files, &attr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
 }
 
@@ -153,6 +161,32 @@ int ChildProcess::wait(int timeoutMs) {
 int runLumo(const std::vector<std::string>& args, int timeoutMs) {
   ChildProcess p(args);
   return p.wait(timeoutMs);
+}
+
+LumoRun runLumoCaptured(const std::vector<std::string>& args, int timeoutMs) {
+  TempDir output;
+  LumoRun run;
+  {
+    ChildProcess p(args, output.path());
+    run.code = p.wait(timeoutMs);
+  }
+  run.out = readFile(output.file("stdout"));
+  run.err = readFile(output.file("stderr"));
+  return run;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace lumo::test

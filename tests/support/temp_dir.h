@@ -48,10 +48,11 @@ class XdgSandbox {
   std::map<std::string, std::string> saved_;
 };
 
-// A child process running the real binary.
+// A child process running the real binary. With `outputFolder` its
+// standard output and error go to "stdout" and "stderr" there.
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& args);
+  explicit ChildProcess(const std::vector<std::string>& args, const std::string& outputFolder = "");
   ~ChildProcess();
   int pid() const { return pid_; }
   void signal(int sig);
@@ -68,6 +69,17 @@ class ChildProcess {
 
 // Runs the binary to its end and returns its exit code.
 int runLumo(const std::vector<std::string>& args, int timeoutMs = 20000);
+
+// Runs the binary to its end and keeps what it printed.
+struct LumoRun {
+  int code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+LumoRun runLumoCaptured(const std::vector<std::string>& args, int timeoutMs = 20000);
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
 
 // Polls `cond` every 20 ms up to timeoutMs.
 template <typename Cond>

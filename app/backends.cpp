@@ -1,0 +1,212 @@
+#include "app/backends.h"
+
+#include <memory>
+
+#include "platform/display_backend.h"
+#include "platform/fbdev/framebuffer_backend.h"
+#include "platform/fbdev/framebuffer_device.h"
+#include "platform/font_engine.h"
+#include "platform/fonts/freetype_font_engine.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/image_decoder.h"
+#include "platform/imaging/codec_image_decoder.h"
+#include "platform/modem/modem_lines.h"
+#include "platform/mpris/mpris_service.h"
+#include "platform/mpv/mpv_install.h"
+#include "platform/power/linux_power_service.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/service.h"
+#include "platform/window_system.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+namespace {
+
+// One entry of a table. `available` null: it can always run here.
+// `automatic` false: it is taken only when named.
+template <typename Make>
+struct Backend {
+  const char* name;
+  bool (*available)();
+  bool automatic;
+  Make create;
+};
+
+// The entry named `wanted`, or (wanted empty) the first automatic entry
+// that is available here; null when there is none.
+template <typename Make, size_t N>
+const Backend<Make>* pick(const Backend<Make> (&table)[N], std::string_view wanted) {
+  for (const Backend<Make>& b : table) {
+    if (wanted.empty() ? b.automatic && (!b.available || b.available()) : wanted == b.name) return &b;
+  }
+  return nullptr;
+}
+
+// --- display -------------------------------------------------------------
+
+struct DisplayMake {
+  uint8_t path;  // the access path the back end stands for
+  std::unique_ptr<DisplayBackend> (*make)(const LaunchOptions& options);
+};
+
+PanelMode panelOf(const LaunchOptions& o) {
+  return PanelMode{o.panelWidth, o.panelHeight, static_cast<uint8_t>(o.orientation)};
+}
+
+const Backend<DisplayMake> kDisplays[] = {
+    {"window", &windowServerAvailable, true,
+     {2, [](const LaunchOptions& o) { return makeSdlBackend(panelOf(o)); }}},
+    {"framebuffer", nullptr, true,
+     {1,
+      [](const LaunchOptions& o) -> std::unique_ptr<DisplayBackend> {
+        return std::make_unique<FramebufferBackend>(
+            std::make_unique<LinuxFramebufferDevice>(),
+            o.framebufferDevice.empty() ? "/dev/fb0" : o.framebufferDevice,
+            static_cast<uint8_t>(o.orientation), &windows().waiter(), o.touchAxes);
+      }}},
+    {"headless", nullptr, false,
+     {2,
+      [](const LaunchOptions& o) -> std::unique_ptr<DisplayBackend> {
+        return std::make_unique<HeadlessBackend>(panelOf(o), o.snapshotPath);
+      }}},
+};
+
+std::string_view displayName(DisplayChoice choice) {
+  switch (choice) {
+    case DisplayChoice::Window: return "window";
+    case DisplayChoice::Framebuffer: return "framebuffer";
+    case DisplayChoice::Headless: return "headless";
+    case DisplayChoice::Auto: break;
+  }
+  return "";
+}
+
+// What each access path offers: the named entry on its own path, or, for
+// the automatic choice, every automatic entry of that path that is
+// available. The framebuffer has no cheap test: it is offered, and its
+// open() says why it fails.
+class TableDisplayBackends : public DisplayBackends {
+ public:
+  explicit TableDisplayBackends(const LaunchOptions& options) : options_(options) {}
+  std::unique_ptr<DisplayBackend> make(uint8_t path) override {
+    const std::string_view wanted = displayName(options_.display);
+    for (const Backend<DisplayMake>& b : kDisplays) {
+      if (b.create.path != path) continue;
+      const bool chosen = wanted.empty() ? b.automatic && (!b.available || b.available()) : wanted == b.name;
+      if (chosen) return b.create.make(options_);
+    }
+    return nullptr;
+  }
+
+ private:
+  LaunchOptions options_;
+};
+
+// --- fonts and images ----------------------------------------------------
+
+const Backend<std::unique_ptr<FontEngine> (*)()> kFonts[] = {
+    {"freetype", nullptr, true, &makeFreeTypeFontEngine},
+};
+
+const Backend<std::unique_ptr<ImageDecoder> (*)()> kImages[] = {
+    {"codecs", nullptr, true, &makeCodecImageDecoder},
+};
+
+// Makes the first entry of `table` and installs it as Service<T>; the
+// teardown step uninstalls it and then destroys it.
+template <typename T, size_t N>
+bool installService(const Backend<std::unique_ptr<T> (*)()> (&table)[N], const char* what,
+                    Teardown& teardown, std::string* error) {
+  const auto* b = pick(table, "");
+  std::shared_ptr<T> object = b ? std::shared_ptr<T>(b->create()) : nullptr;
+  if (!object) {
+    *error = std::string("no ") + what + " can be made";
+    return false;
+  }
+  T* previous = Service<T>::install(object.get());
+  teardown.add(b->name, [object, previous] { Service<T>::install(previous); });
+  return true;
+}
+
+// --- player and bus ------------------------------------------------------
+
+struct PlayerMake {
+  void (*install)(const LaunchOptions& options);
+  std::vector<std::string> (*audioOutputs)();
+};
+
+const Backend<PlayerMake> kPlayers[] = {
+    {"mpv", nullptr, true,
+     {[](const LaunchOptions& o) { installMpvPlayerControl(PlayerControlOptions{o.audioOutput, false}); },
+      &mpvAudioOutputs}},
+};
+
+// --- telephony and power ------------------------------------------------
+// Each reports once and stands aside when its system service is missing.
+
+const Backend<std::unique_ptr<LineService> (*)()> kTelephony[] = {
+    {"modemmanager", nullptr, true, &makeModemManagerLines},
+};
+
+const Backend<std::unique_ptr<PowerService> (*)()> kPower[] = {
+    {"logind-upower", nullptr, true, [] { return makeLinuxPowerService(); }},
+};
+
+struct BusMake {
+  bool (*start)(HWND mainWindow);
+  void (*stop)();
+};
+
+const Backend<BusMake> kBuses[] = {
+    {"mpris", nullptr, true, {&startMediaRemote, &stopMediaRemote}},
+};
+
+}  // namespace
+
+bool installBackends(const LaunchOptions& options, Teardown& teardown, std::string* error) {
+  const std::string_view wanted = displayName(options.display);
+  if (!wanted.empty() && !pick(kDisplays, wanted)) {
+    *error = "no display back end is called " + std::string(wanted);
+    return false;
+  }
+  auto displays = std::make_shared<TableDisplayBackends>(options);
+  DisplayBackends* previous = Service<DisplayBackends>::install(displays.get());
+  teardown.add("display", [displays, previous] { Service<DisplayBackends>::install(previous); });
+
+  if (!installService(kFonts, "font engine", teardown, error)) return false;
+  if (!installService(kImages, "image decoder", teardown, error)) return false;
+
+  const auto* player = pick(kPlayers, "");
+  if (!player) {
+    *error = "no player can be made";
+    return false;
+  }
+  player->create.install(options);
+
+  return installService(kTelephony, "telephony line service", teardown, error) &&
+         installService(kPower, "power manager", teardown, error);
+}
+
+std::vector<std::string_view> displayBackendNames() {
+  std::vector<std::string_view> names;
+  for (const auto& b : kDisplays) names.emplace_back(b.name);
+  return names;
+}
+
+std::vector<std::string> playerAudioOutputs() {
+  const auto* player = pick(kPlayers, "");
+  return player ? player->create.audioOutputs() : std::vector<std::string>{};
+}
+
+bool startBus(HWND mainWindow) {
+  const auto* bus = pick(kBuses, "");
+  return bus && bus->create.start(mainWindow);
+}
+
+void stopBus() {
+  for (const auto& b : kBuses) b.create.stop();
+}
+
+}  // namespace lumo

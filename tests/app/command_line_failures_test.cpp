@@ -1,0 +1,212 @@
+// The real program's answers on the command line: a value that cannot be
+// used is one clear line on stderr and a non-zero exit, with nothing
+// touched; --help says what each option means.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace lumo::test {
+namespace {
+
+const std::string kSettings =
+    "Windows Registry Editor Version 5.00\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\n"
+    "\"LastFolder\"=\"\\\\srv\\\\music\"\n";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Sets (or, with null, removes) an environment variable for its scope; the
+// child processes inherit it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+// Values that are checked before anything runs: exit 2, one line naming
+// the fault, the settings as they were, no log.
+TEST(CommandLine, UnusableValuesFailAtOnceAndTouchNothing) {
+  XdgSandbox xdg;
+  makeDirs(xdg.config());
+  writeFile(xdg.userReg(), kSettings);
+  const std::string file = xdg.root() + "/a-file";
+  writeFile(file, "not a folder");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {{"/nonexistent/Music"}, {"/nonexistent/Music", "No such file or directory"}},
+      {{file}, {file, "is not a folder"}},
+      {{"--snapshot=/nonexistent/dir/f.png"}, {"--snapshot=/nonexistent/dir/f.png", "No such file"}},
+      {{"--snapshot=" + xdg.root()}, {"cannot be written", "it is a folder"}},
+      {{"--snapshot=" + file + "/f.png"}, {"cannot be written", "Not a directory"}},
+      {{"--audio-output=bogus"}, {"--audio-output=bogus", "knows", "null", "null-untimed"}},
+      {{"--audio-output=no,,such"}, {"--audio-output=no,,such", "knows"}},
+      {{"--audio-output=null,null-untimed"}, {"knows"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--display=headless"};
+    if (!contains(c.args[0], "--audio-output")) args.push_back("--audio-output=null");
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args[0]);
+    const LumoRun run = runLumoCaptured(args);
+    EXPECT_EQ(run.code, 2);
+    const auto lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("lumo: ", 0), 0u) << lines[0];
+    for (const std::string& part : c.says) EXPECT_TRUE(contains(lines[0], part)) << part << "\n" << lines[0];
+    EXPECT_EQ(readFile(xdg.userReg()), kSettings);
+    EXPECT_FALSE(exists(xdg.logFile()));
+  }
+}
+
+// A display that cannot be opened ends the run with 1 and the reason, on
+// stderr and in the log; start-up's failure path closes what it opened.
+TEST(CommandLine, DisplayThatCannotBeOpenedIsAFailure) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* display;  // DISPLAY for the child; null: unset
+    std::string says;
+  };
+  const Case cases[] = {
+      {"missing framebuffer", {"--display=framebuffer=/nonexistent/fb9"}, nullptr,
+       "framebuffer /nonexistent/fb9: No such file or directory"},
+      {"no X server behind DISPLAY", {"--display=window"}, ":97", "no display server answers (DISPLAY=:97"},
+      {"nothing to connect to", {"--display=window"}, nullptr, "no display server answers (DISPLAY=unset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XdgSandbox xdg;
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    // Under the leak checker, the blocks libdbus keeps are not this program's.
+    ScopedEnv leaks(
+        "LSAN_OPTIONS", "print_suppressions=0:suppressions=" LUMO_SOURCE_DIR "/tests/app/lsan_window_system.supp");
+    std::vector<std::string> args = c.args;
+    args.push_back("--audio-output=null");
+    const LumoRun run = runLumoCaptured(args, 20000);
+    EXPECT_EQ(run.code, 1);
+    const auto lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_TRUE(contains(lines[0], c.says)) << lines[0];
+    const std::string log = readUtf16File(xdg.logFile());
+    EXPECT_TRUE(contains(log, c.says)) << log;
+    EXPECT_TRUE(contains(log, " D=2")) << log;  // the access path it ended with
+    EXPECT_TRUE(contains(log, "quit")) << log;  // the orderly end
+  }
+}
+
+// A real X server (Xvfb) behind DISPLAY: the window opens and the program
+// runs until it is told to stop.
+TEST(CommandLine, WindowOpensOnARealXServer) {
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  XdgSandbox xdg;
+  const std::string number = std::to_string(100 + ::getpid() % 800);
+  const std::string lock = "/tmp/.X" + number + "-lock";
+  const pid_t server = ::fork();
+  if (server == 0) {
+    ::execl("/usr/bin/Xvfb", "Xvfb", (":" + number).c_str(), "-screen", "0", "640x480x16", "-nolisten",
+            "tcp", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(server, 0);
+  const bool up = eventually([&] { return exists("/tmp/.X11-unix/X" + number); }, 10000);
+  if (up) {
+    ScopedEnv display("DISPLAY", (":" + number).c_str());
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    // Under the leak checker: the X11 client libraries that SDL loads keep
+    // blocks and are unloaded before the check, so their blocks cannot be
+    // told apart by name; this run is not checked for leaks.
+    ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
+    ChildProcess lumo({"--display=window", "--audio-output=null"});
+    EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
+    EXPECT_TRUE(contains(readUtf16File(xdg.logFile()), " D=2")) << readUtf16File(xdg.logFile());
+    lumo.signal(SIGTERM);
+    EXPECT_EQ(lumo.wait(10000), 0);
+  }
+  ::kill(server, SIGTERM);
+  int status = 0;
+  ::waitpid(server, &status, 0);
+  ASSERT_TRUE(up) << "Xvfb did not start";
+}
+
+TEST(CommandLine, SecondStartSaysTheFirstWasBroughtToTheFront) {
+  XdgSandbox xdg;
+  ChildProcess first({"--display=headless", "--audio-output=null"});
+  ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
+  const LumoRun second = runLumoCaptured({"--display=headless", "--audio-output=null"});
+  EXPECT_EQ(second.code, 0);
+  const auto lines = linesOf(second.err);
+  ASSERT_EQ(lines.size(), 1u) << second.err;
+  EXPECT_TRUE(contains(lines[0], "already running")) << lines[0];
+  EXPECT_TRUE(contains(lines[0], "brought to the front")) << lines[0];
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.wait(10000), 0);
+}
+
+TEST(CommandLine, HelpExplainsEveryOption) {
+  XdgSandbox xdg;
+  const LumoRun run = runLumoCaptured({"--help"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  for (const std::string& part :
+       {std::string("FOLDER"), std::string("--display=window"), std::string("--display=framebuffer"),
+        std::string("--display=headless"), std::string("--panel=WxH"), std::string("0 upright"),
+        std::string("1 a quarter turn"), std::string("2 a half turn"), std::string("4 three quarters"),
+        std::string("--audio-output=NAME"), std::string("null-untimed"), std::string("pulse"),
+        std::string("--snapshot=FILE"), std::string("--command=NAME"), std::string("-RegServer"),
+        std::string("Settings: " + xdg.userReg()), std::string("Log:      " + xdg.logFile())}) {
+    EXPECT_TRUE(contains(run.out, part)) << part << "\n" << run.out;
+  }
+  EXPECT_FALSE(exists(xdg.logFile()));
+}
+
+// "LastFolder" written by hand the system's way means the same folder.
+TEST(CommandLine, HandWrittenLastFolderWithSlashesIsTheSameFolder) {
+  const char* forms[] = {"\\\\srv\\\\music\\\\Jazz", "/srv/music/Jazz", "/srv/music/Jazz/"};
+  for (const char* form : forms) {
+    SCOPED_TRACE(form);
+    XdgSandbox xdg;
+    makeDirs(xdg.config());
+    const std::string settings = "Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\n"
+                                 "\"DebugOn\"=hex(4):01\n"
+                                 "\"LastFolder\"=\"" + std::string(form) + "\"\n";
+    writeFile(xdg.userReg(), settings);
+    ChildProcess lumo({"--display=headless", "--audio-output=null"});
+    ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
+    lumo.signal(SIGTERM);
+    EXPECT_EQ(lumo.wait(10000), 0);
+    const std::string log = readUtf16File(xdg.logFile());
+    EXPECT_TRUE(contains(log, "<\\srv\\music\\Jazz>")) << log;
+    EXPECT_TRUE(contains(log, "<\\srv\\music>")) << log;
+  }
+}
+
+}  // namespace
+}  // namespace lumo::test
