@@ -24,6 +24,7 @@
 #include "core/settings.h"
 #include "library/album_catalogue.h"
 #include "platform/files.h"
+#include "platform/service.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ size_t residentBytes() {
 
 void BM_CatalogueMemory(benchmark::State& state) {
   SyntheticLibrary library;
-  FileSystem* old = setFileSystem(&library);
+  const Service<FileSystem>::Override installed(library);
   settings.libraryRoot = kRoot;
   const int stage = static_cast<int>(state.range(0));
   double heap = 0, beyond = 0, pathBytes = 0, rss = 0, rssTotal = 0;
@@ -156,7 +157,6 @@ void BM_CatalogueMemory(benchmark::State& state) {
   state.counters["rss_per_track"] = rss;
   state.counters["rss_mb"] = rssTotal;
   resetAlbumCatalogue();
-  setFileSystem(old);
 }
 BENCHMARK(BM_CatalogueMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 

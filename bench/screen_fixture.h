@@ -17,10 +17,14 @@
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "platform/folders.h"
+#include "platform/fonts/freetype_font_engine.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/imaging/codec_image_decoder.h"
+#include "platform/service.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
 #include "screens/skin.h"
+#include "tests/support/display_backends.h"
 
 namespace lumo::bench {
 
@@ -48,13 +52,17 @@ inline void useBuiltSkin() {
   platform::resetFolders();
 }
 
-// Once per process.
+// Once per process, with the real font engine and picture decoder.
 inline void openScreens() {
   static bool open = false;
   if (open) return;
   open = true;
+  static const auto fonts = platform::makeFreeTypeFontEngine();
+  static const platform::Service<platform::FontEngine>::Override fontsInstalled(*fonts);
+  static const auto decoder = platform::makeCodecImageDecoder();
+  static const platform::Service<platform::ImageDecoder>::Override decoderInstalled(*decoder);
   useBuiltSkin();
-  setDisplayBackendFactory([](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
+  test::offerDisplayBackends([](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
     if (path != 2) return nullptr;
     return std::make_unique<platform::HeadlessBackend>(platform::PanelMode{kWidth, kHeight, 0}, "");
   });
