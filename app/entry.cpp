@@ -29,6 +29,7 @@
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/log_text.h"
 #include "platform/power_service.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
@@ -281,6 +282,7 @@ int lumoMain(int argc, char** argv) {
     std::fprintf(stderr, "lumo: %s\n%s", error.c_str(), usageText());
     return kUsageError;
   }
+  resolveMusicFileArgument(&options);
   setLaunchOptions(options);
   if (options.help) {
     std::fputs(helpText(helpFacts()).c_str(), stdout);
@@ -291,6 +293,8 @@ int lumoMain(int argc, char** argv) {
     return 0;
   }
   if (!options.command.empty()) return sendCommand(options.command);
+  // Before the log is opened, which would start it anew.
+  if (options.printLog) return printLogFile(toNativePath(folders().write) + "/lumo.log", stdout, stderr);
   if (const int code = checkLaunchValues(options)) return code;
 
   // The log opens before anything else runs, and closes last. A second

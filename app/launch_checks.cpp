@@ -26,7 +26,26 @@ bool knownAudioOutput(const std::string& name, const std::vector<std::string>& k
   return true;
 }
 
+bool hasMusicExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return ext == ".mp3" || ext == ".mp2" || ext == ".wma" || ext == ".wav";
+}
+
 }  // namespace
+
+void resolveMusicFileArgument(platform::LaunchOptions* options) {
+  const std::string& path = options->folder;
+  struct stat st;
+  if (path.empty() || !hasMusicExtension(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return;
+  }
+  const size_t slash = path.rfind('/');
+  options->openTrack = path;
+  options->folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool checkFolder(const std::string& folder, std::string* error) {
   struct stat st;

@@ -11,6 +11,13 @@
 
 namespace lumo {
 
+// A FOLDER argument that names a regular music file (".mp3", ".mp2",
+// ".wma", ".wav", any case), as a file manager's "Open with" passes it,
+// stands for the folder that holds the file, and the file becomes the
+// track to start. Moves the file to openTrack and its folder to folder;
+// any other argument is left as it is.
+void resolveMusicFileArgument(platform::LaunchOptions* options);
+
 // False with *error (one line, without the program name) for a FOLDER that
 // does not exist or is not a folder.
 [[nodiscard]] bool checkFolder(const std::string& folder, std::string* error);

@@ -153,6 +153,13 @@ bool runStartup() {
   if (!launchOptions().folder.empty()) {
     settings.libraryRoot = absoluteFolder(launchOptions().folder);
     saveText(u"LastFolder", settings.libraryRoot);
+    // A music file given in its place starts at once, from its beginning,
+    // as a resumed track would.
+    if (!launchOptions().openTrack.empty() && settings.saveLastMusic) {
+      settings.lastMusic = absoluteFolder(launchOptions().openTrack);
+      settings.lastPaused = 0;
+      playerState.resumePosition = 0;
+    }
   }
   // 3. Version and device.
   logLine(u"%hs", kVersionText);

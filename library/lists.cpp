@@ -52,14 +52,6 @@ void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_
   renderText(dst, display, 14 * scale(), 500, ink, shown.c_str(), kTextLeftTop, false, 0, paper);
 }
 
-// "m:ss" of a length in milliseconds; empty below one second.
-std::u16string lengthText(uint32_t ms) {
-  if (ms / 1000 == 0) return {};
-  const uint32_t minutes = ms / 60000;
-  const uint32_t seconds = (ms / 1000) % 60;
-  std::string t = std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
-  return std::u16string(t.begin(), t.end());
-}
 
 // The row slot of the cache for index k (0 .. N − 1), growing the ring.
 Surface& slot(int32_t k) { return *lists.rowCache.rows[static_cast<size_t>(k)]; }
@@ -100,6 +92,14 @@ void resetLists() {
   lists.stepAlbumFlow = step;
   lists.libraryShown = shown;
   lists.waitCursor = cursor;
+}
+
+std::u16string lengthText(uint32_t ms) {
+  if (ms / 1000 == 0) return {};
+  const uint32_t minutes = ms / 60000;
+  const uint32_t seconds = (ms / 1000) % 60;
+  std::string t = std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+  return std::u16string(t.begin(), t.end());
 }
 
 std::u16string screenText(std::u16string_view text) {
@@ -438,21 +438,13 @@ void buildAlbumTrackList(const AlbumFlowEntry& entry, int32_t albumIndex) {
       composeSurface(list, small, W - size - 1, 1, 0, 0, 0, 0, DrawCopy, 32);
     }
   }
-  MediaFileReader* reader = sharedMediaFileReader();
   int32_t top = 2 * R;
   int32_t number = 1;
   for (const std::u16string& path : tracks) {
     const std::u16string numberText = platform::u16(std::to_string(number));
     renderRowText(text, numberText, kWhite, kBlack);
     composeSurface(list, text, 3 * s, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
-    std::u16string title = fileNameTitle(path);
-    uint32_t ms = 0;
-    if (reader) {
-      reader->openFile(path);
-      title = reader->trackTitle(path);
-      ms = reader->durationMs();
-      reader->closeFile();
-    }
+    const auto [title, ms] = listTrack(path);
     const std::u16string shownTitle = screenText(title);
     renderText(text, display, 14 * s, 500, kWhite, shownTitle.c_str(), kTextWordBreak, false, 0, kBlack);
     if (text.width > W - 68 * s) {

@@ -117,6 +117,9 @@ void resetLists();
 // (U+DC80..U+DCFF) becomes U+FFFD.
 std::u16string screenText(std::u16string_view text);
 
+// A track length as a list shows it, "m:ss"; empty under one second.
+std::u16string lengthText(uint32_t ms);
+
 // After a build: renders the music list's title "%s (%d)" and sets its
 // bounds (the catalogue's showMusicListTitle).
 void showMusicListTitle(std::u16string_view title, int32_t trackCount);

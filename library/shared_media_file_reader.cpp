@@ -20,4 +20,15 @@ void destroySharedMediaFileReader() {
   gReader.reset();
 }
 
+TrackListing listTrack(std::u16string_view path) {
+  TrackListing listing{fileNameTitle(path), 0};
+  if (MediaFileReader* reader = gReader.get()) {
+    [[maybe_unused]] const bool opened = reader->openFile(path);  // a refused file still has a title
+    listing.title = reader->trackTitle(path);
+    listing.ms = reader->durationMs();
+    reader->closeFile();
+  }
+  return listing;
+}
+
 }  // namespace lumo

@@ -1,6 +1,7 @@
 // Where the program's files live on this system.
 //
-//   read folders   : $XDG_CONFIG_HOME/lumo, the executable's folder, <prefix>/share/lumo
+//   read folders   : $XDG_CONFIG_HOME/lumo, the executable's folder, ../share/lumo
+//                    beside the executable's folder, <prefix>/share/lumo as configured
 //                    (skin pictures under "gfx", "lang.ini"), searched in that order
 //   write folder   : $XDG_STATE_HOME/lumo ("lumo.log", "lumo.bmp", "lumoaf.bmp")
 //   config folder  : $XDG_CONFIG_HOME/lumo ("user.reg", "machine.reg", "classes.reg")

@@ -6,6 +6,7 @@
 //        [--touch-axes=swap,invert-x,invert-y] [--exit-after-first-frame]
 //   lumo --command=playpause|next|previous|volume=N|savevolume
 //   lumo -RegServer | /UnregServer
+//   lumo --log
 //   lumo --help | --version
 //
 // Parsed once by the entry function on the UI thread before anything else
@@ -32,6 +33,7 @@ struct TouchAxes {
 
 struct LaunchOptions {
   std::string folder;            // native path, "" when not given
+  std::string openTrack;         // a music file given as FOLDER (its folder is then `folder`)
   DisplayChoice display = DisplayChoice::Auto;
   std::string framebufferDevice;  // "" = /dev/fb0
   int panelWidth = 480;
@@ -47,6 +49,7 @@ struct LaunchOptions {
   bool unregServer = false;
   bool help = false;
   bool version = false;
+  bool printLog = false;           // --log: print the log as UTF-8 text and exit
 };
 
 // Parses argv. Returns false with *error set for a bad argument.

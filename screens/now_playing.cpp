@@ -237,7 +237,6 @@ void renderCurrentAlbumRows() {
     std::fill(rows.pixels, rows.pixels + static_cast<size_t>(W) * R * n, 0);
   }
   if (!rows.pixels || n == 0) return;
-  MediaFileReader* reader = sharedMediaFileReader();
   Surface text;
   const int32_t half = R / 2;
   int32_t k = 0;
@@ -247,24 +246,13 @@ void renderCurrentAlbumRows() {
     const std::u16string number(digits.begin(), digits.end());
     renderText(text, display, 14 * s, 500, kWhite, number.c_str(), kTextLeftTop, false, 0, 0);
     composeSurface(rows, text, 3 * s, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
-    std::u16string title = fileNameTitle(path);
-    uint32_t ms = 0;
-    if (reader) {
-      reader->openFile(path);
-      title = reader->trackTitle(path);
-      ms = reader->durationMs();
-      reader->closeFile();
-    }
+    const auto [title, ms] = listTrack(path);
     const std::u16string shown = screenText(title);
     renderText(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, true,
                -68 * s - sideDifference, 0);
     const int32_t h = std::min<int32_t>(text.height, 30 * s);
     composeSurface(rows, text, 35 * s, y + (half - h) / 2, text.width, h, 0, 0, DrawKeyed, 32);
-    if (ms / 1000 != 0) {
-      const uint32_t minutes = ms / 60000;
-      const uint32_t seconds = (ms / 1000) % 60;
-      const std::string t = std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
-      const std::u16string length(t.begin(), t.end());
+    if (const std::u16string length = lengthText(ms); !length.empty()) {
       renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
       composeSurface(rows, text, W - 33 * s + 2, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     }

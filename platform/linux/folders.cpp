@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "platform/linux/reg_file_store.h"
 #include "platform/report.h"
@@ -16,6 +18,11 @@
 
 #ifndef LUMO_SHARE_DIR
 #define LUMO_SHARE_DIR "/usr/local/share/lumo"
+#endif
+// The installed share folder as seen from the installed executable's folder
+// ("../share/lumo" for bin/ and share/ under one prefix).
+#ifndef LUMO_SHARE_FROM_BIN
+#define LUMO_SHARE_FROM_BIN "../share/lumo"
 #endif
 
 namespace lumo::platform {
@@ -40,6 +47,41 @@ std::string xdg(const char* var, const char* fallbackBelowHome) {
 std::string stripSlash(std::string p) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;
+}
+
+// `relative` taken from the absolute folder `from`, word by word: ".."
+// drops the last word of the folder, "." and empty words change nothing.
+std::string resolveFrom(std::string from, std::string_view relative) {
+  while (!relative.empty()) {
+    const size_t slash = std::min(relative.find('/'), relative.size());
+    const std::string_view word = relative.substr(0, slash);
+    relative.remove_prefix(std::min(slash + 1, relative.size()));
+    if (word.empty() || word == ".") continue;
+    if (word == "..") {
+      const size_t last = from.rfind('/');
+      from.erase(last == std::string::npos ? 0 : last);
+    } else {
+      from += "/";
+      from += word;
+    }
+  }
+  return from.empty() ? std::string("/") : from;
+}
+
+// The read folders in the order they are searched: the user's own, the
+// executable's folder (a build tree), the share folder beside the installed
+// executable (so an installed program finds its files wherever its prefix
+// was moved, by --prefix or DESTDIR at install time), then the share folder
+// fixed when the build was configured.
+std::vector<std::u16string> readFolders(const std::string& config, const std::string& exe) {
+  const std::string exeDir = exe.substr(0, exe.rfind('/'));  // "" for the root
+  const std::string besideExe = resolveFrom(exeDir, LUMO_SHARE_FROM_BIN);
+  const std::string configured = stripSlash(LUMO_SHARE_DIR);
+  std::vector<std::u16string> read = {fromNativePath(config),
+                                      fromNativePath(exeDir.empty() ? "/" : exeDir),
+                                      fromNativePath(besideExe)};
+  if (besideExe != configured) read.push_back(fromNativePath(configured));
+  return read;
 }
 
 std::string executablePath() {
@@ -130,9 +172,7 @@ const Folders& folders() {
     Folders f;
     const std::string config = stripSlash(xdg("XDG_CONFIG_HOME", ".config")) + "/lumo";
     const std::string exe = executablePath();
-    const std::string exeDir = exe.substr(0, exe.rfind('/'));
-    f.read = {fromNativePath(config), fromNativePath(exeDir.empty() ? "/" : exeDir),
-              fromNativePath(LUMO_SHARE_DIR)};
+    f.read = readFolders(config, exe);
     f.write = fromNativePath(stripSlash(xdg("XDG_STATE_HOME", ".local/state")) + "/lumo");
     f.config = fromNativePath(config);
     std::string runtimeFault;

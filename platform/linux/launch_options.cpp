@@ -56,6 +56,7 @@ const char* usageText() {
          "            [--touch-axes=swap,invert-x,invert-y] [--exit-after-first-frame]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
          "       lumo -RegServer | -UnregServer\n"
+         "       lumo --log\n"
          "       lumo --help | --version\n"
          "\n"
          "  --snapshot=FILE      write FILE (PNG) with the last frame shown before the\n"
@@ -80,7 +81,8 @@ std::string helpText(const HelpFacts& facts) {
   std::string text = usageText();
   text +=
       "\n"
-      "  FOLDER                  the music folder to play from (it becomes \"LastFolder\")\n"
+      "  FOLDER                  the music folder to play from (it becomes \"LastFolder\"); a music\n"
+      "                          file stands for its folder and plays from its start\n"
       "  --display=window        an SDL window (Wayland or X11); without --display the window when a\n"
       "                          display server answers, else the framebuffer\n"
       "  --display=framebuffer[=/dev/fbN]  the Linux framebuffer (default /dev/fb0) with evdev input\n"
@@ -94,6 +96,7 @@ std::string helpText(const HelpFacts& facts) {
       "  --snapshot=FILE         write the last frame shown as a PNG file at exit\n"
       "  --command=NAME          send playpause, next, previous, volume=N (0..100) or savevolume\n"
       "                          to the running Lumo\n"
+      "  --log                   print the log as UTF-8 text with '/' in paths, also while Lumo runs\n"
       "  -RegServer, -UnregServer  register or remove the substitute player object (also with '/')\n"
       "  --help, --version       this text; the version\n"
       "\n"
@@ -126,6 +129,8 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
       o.version = true;
     } else if (arg == "--exit-after-first-frame") {
       o.exitAfterFirstFrame = true;
+    } else if (arg == "--log") {
+      o.printLog = true;
     } else if (valueOf(arg, "--display", &v)) {
       if (v == "window") o.display = DisplayChoice::Window;
       else if (v == "headless") o.display = DisplayChoice::Headless;

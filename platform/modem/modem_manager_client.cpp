@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dbus/bus_helpers.h"
+#include "platform/dbus/bus_loop.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
@@ -112,9 +113,7 @@ bool ModemManagerClient::connect() {
 void ModemManagerClient::disconnect() {
   if (!bus_) return;
   windows().waiter().removePollSource(this);
-  if (watchId_) windows().waiter().unwatch(watchId_);
-  watchId_ = 0;
-  watchedEvents_ = 0;
+  watch_.stop();
   for (sd_bus_slot* s : slots_) sd_bus_slot_unref(s);
   slots_.clear();
   bus_ = sd_bus_flush_close_unref(bus_);
@@ -360,15 +359,7 @@ void ModemManagerClient::process() {
 }
 
 void ModemManagerClient::rearm() {
-  if (!bus_) return;
-  const int events = sd_bus_get_events(bus_);
-  const int fd = sd_bus_get_fd(bus_);
-  if (events < 0 || fd < 0) return;
-  if (watchId_ && static_cast<short>(events) == watchedEvents_) return;
-  EventWaiter& waiter = windows().waiter();
-  if (watchId_) waiter.unwatch(watchId_);
-  watchedEvents_ = static_cast<short>(events);
-  watchId_ = waiter.watchFd(fd, watchedEvents_, [this](short) {
+  watch_.rearm(bus_, [this] {
     process();
     rearm();
   });
@@ -377,15 +368,7 @@ void ModemManagerClient::rearm() {
 int ModemManagerClient::pollEvents() {
   process();
   rearm();
-  if (!bus_) return -1;
-  uint64_t usec = 0;
-  if (sd_bus_get_timeout(bus_, &usec) < 0 || usec == UINT64_MAX) return -1;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t nowUs = static_cast<uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-  if (usec <= nowUs) return 0;
-  const uint64_t ms = (usec - nowUs + 999) / 1000;
-  return ms > 60000 ? 60000 : static_cast<int>(ms);
+  return busSleepLimitMs(bus_);
 }
 
 }  // namespace lumo::platform

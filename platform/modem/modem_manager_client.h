@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbus/bus_loop.h"
 #include "platform/event_waiter.h"
 
 namespace lumo::platform {
@@ -101,8 +102,7 @@ class ModemManagerClient final : public PollSource {
   int users_ = 0;
   sd_bus* bus_ = nullptr;
   std::vector<sd_bus_slot*> slots_;
-  int watchId_ = 0;
-  short watchedEvents_ = 0;
+  BusFdWatch watch_;
   bool running_ = false;
   bool reportedNoBus_ = false;
   bool reportedNotRunning_ = false;

@@ -16,6 +16,7 @@
 
 #include "platform/mpris/mpris_service.h"
 #include "platform/mpris/bus_text.h"
+#include "platform/dbus/bus_loop.h"
 #include "platform/report.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
@@ -61,8 +62,7 @@ class MprisService final : public PollSource {
   sd_bus* bus_ = nullptr;
   sd_bus_slot* rootSlot_ = nullptr;
   sd_bus_slot* playerSlot_ = nullptr;
-  int watchId_ = 0;
-  short watchedEvents_ = 0;
+  BusFdWatch watch_;
 };
 
 MprisService* gService = nullptr;
@@ -316,9 +316,7 @@ bool MprisService::start() {
 void MprisService::stop() {
   if (!bus_) return;
   windows().waiter().removePollSource(this);
-  if (watchId_) windows().waiter().unwatch(watchId_);
-  watchId_ = 0;
-  watchedEvents_ = 0;
+  watch_.stop();
   playerSlot_ = sd_bus_slot_unref(playerSlot_);
   rootSlot_ = sd_bus_slot_unref(rootSlot_);
   sd_bus_flush(bus_);
@@ -336,17 +334,8 @@ void MprisService::process() {
   }
 }
 
-// Watches the descriptor for exactly what sd-bus waits for now.
 void MprisService::rearm() {
-  if (!bus_) return;
-  const int events = sd_bus_get_events(bus_);
-  const int fd = sd_bus_get_fd(bus_);
-  if (events < 0 || fd < 0) return;
-  if (watchId_ && static_cast<short>(events) == watchedEvents_) return;
-  EventWaiter& waiter = windows().waiter();
-  if (watchId_) waiter.unwatch(watchId_);
-  watchedEvents_ = static_cast<short>(events);
-  watchId_ = waiter.watchFd(fd, watchedEvents_, [this](short) {
+  watch_.rearm(bus_, [this] {
     process();
     rearm();
   });
@@ -355,15 +344,7 @@ void MprisService::rearm() {
 int MprisService::pollEvents() {
   process();  // also runs sd-bus's due time-outs
   rearm();
-  if (!bus_) return -1;
-  uint64_t usec = 0;
-  if (sd_bus_get_timeout(bus_, &usec) < 0 || usec == UINT64_MAX) return -1;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t nowUs = static_cast<uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-  if (usec <= nowUs) return 0;
-  const uint64_t ms = (usec - nowUs + 999) / 1000;
-  return ms > 60000 ? 60000 : static_cast<int>(ms);
+  return busSleepLimitMs(bus_);
 }
 
 void MprisService::changed(const PublishedPlayback& before, const PublishedPlayback& now) {

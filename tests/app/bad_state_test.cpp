@@ -34,42 +34,18 @@ bool started(const XdgSandbox& xdg) {
   return eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); });
 }
 
-// The kind and bytes (or link target) of what lies at `path`.
-std::string describe(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return "missing";
-  if (S_ISLNK(st.st_mode)) {
-    char buf[512];
-    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
-    return "link to " + std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  if (S_ISDIR(st.st_mode)) return "folder";
-  if (S_ISFIFO(st.st_mode)) return "fifo";
-  return "file " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode & 07777) + " " +
-         readFile(path);
-}
 
 TEST(BadState, SettingsThatCannotBeReadAreLeftAlone) {
-  struct Case {
-    const char* what;
-    void (*make)(const std::string& path);
-  };
-  const Case cases[] = {
-      {"a folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }},
-      // Opening a FIFO used to wait for a writer for ever.
-      {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }},
-      {"a link to /dev/zero", [](const std::string& p) { [[maybe_unused]] int r = ::symlink("/dev/zero", p.c_str()); }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kUnreadableFiles) {
     XdgSandbox xdg;
     makeDirs(xdg.config());
     c.make(xdg.userReg());
-    const std::string before = describe(xdg.userReg());
+    const std::string before = describePath(xdg.userReg());
     ChildProcess lumo(kHeadless);
     ASSERT_TRUE(started(xdg)) << c.what;
     lumo.signal(SIGTERM);
     EXPECT_EQ(lumo.wait(10000), 0) << c.what;
-    EXPECT_EQ(describe(xdg.userReg()), before) << c.what;
+    EXPECT_EQ(describePath(xdg.userReg()), before) << c.what;
     const std::string log = logOf(xdg);
     EXPECT_NE(log.find("cannot read " + xdg.userReg()), std::string::npos) << log;
     EXPECT_NE(log.find("running with the defaults and leaving the file as it is"), std::string::npos) << log;
@@ -90,7 +66,7 @@ TEST(BadState, SettingsOfAnotherOwnerAreLeftAlone) {
   ASSERT_EQ(std::system(chown.c_str()), 0);
   ASSERT_EQ(::chown(xdg.userReg().c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(xdg.userReg().c_str(), 0600), 0);
-  const std::string before = describe(xdg.userReg());
+  const std::string before = describePath(xdg.userReg());
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -107,7 +83,7 @@ TEST(BadState, SettingsOfAnotherOwnerAreLeftAlone) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(up);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(describe(xdg.userReg()), before);
+  EXPECT_EQ(describePath(xdg.userReg()), before);
   EXPECT_NE(logOf(xdg).find("Permission denied; running with the defaults and leaving the file as it is"),
             std::string::npos)
       << logOf(xdg);
@@ -146,8 +122,8 @@ TEST(BadState, LeftoversGoAndAHandWrittenLinkedFileKeepsItsShape) {
   EXPECT_FALSE(exists(target + ".tmp-4242"));
   lumo.signal(SIGTERM);
   EXPECT_EQ(lumo.wait(10000), 0);
-  EXPECT_EQ(describe(xdg.userReg()), "link to " + target);
-  const std::string saved = describe(target);
+  EXPECT_EQ(describePath(xdg.userReg()), "link to " + target);
+  const std::string saved = describePath(target);
   EXPECT_EQ(saved.substr(0, 11), "file 0 416 ") << saved;  // 0640
   EXPECT_NE(saved.find("; quiet at night\n\"MusicVolume\"=dword:00000030\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"OffLCD\"=hex(4):19"), std::string::npos) << saved;  // defaults written back

@@ -208,5 +208,43 @@ TEST(CommandLine, HandWrittenLastFolderWithSlashesIsTheSameFolder) {
   }
 }
 
+
+// A music file in place of FOLDER, as a file manager's "Open with" gives
+// it: its folder becomes the library and the file plays from its start.
+TEST(CommandLine, MusicFileInPlaceOfFolderPlaysIt) {
+  XdgSandbox xdg;
+  makeDirs(xdg.config());
+  writeFile(xdg.userReg(), "Windows Registry Editor Version 5.00\n\n"
+                           "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\n"
+                           "\"DebugOn\"=hex(4):01\n");
+  const std::string album = xdg.music() + "/Album";
+  makeDirs(album);
+  // A tenth of a second of 8 kHz mono 8-bit silence.
+  std::string wav = "RIFF";
+  const uint32_t samples = 800;
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF); };
+  auto put16 = [&](uint16_t v) { wav += static_cast<char>(v & 0xFF); wav += static_cast<char>(v >> 8); };
+  put32(36 + samples);
+  wav += "WAVEfmt ";
+  put32(16); put16(1); put16(1); put32(8000); put32(8000); put16(1); put16(8);
+  wav += "data";
+  put32(samples);
+  wav += std::string(samples, '\x80');
+  writeFile(album + "/a.wav", wav);
+  writeFile(album + "/B.WAV", wav);
+
+  ChildProcess lumo({album + "/B.WAV", "--display=headless", "--audio-output=null"});
+  ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
+  const std::string native = album + "/B.WAV";
+  std::string wanted = "Play:";
+  for (char c : native) wanted += c == '/' ? '\\' : c;
+  EXPECT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()), wanted); })) << readUtf16File(xdg.logFile());
+  lumo.signal(SIGTERM);
+  EXPECT_EQ(lumo.wait(10000), 0);
+  std::string folder = "\"LastFolder\"=\"";
+  for (char c : album) folder += c == '/' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_TRUE(contains(readFile(xdg.userReg()), folder)) << readFile(xdg.userReg());
+}
+
 }  // namespace
 }  // namespace lumo::test

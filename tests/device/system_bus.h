@@ -14,46 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/playback/private_bus.h"
+
 extern char** environ;
 
 namespace lumo::test {
 
-class SystemBus {
+class SystemBus : public PrivateBus {
  public:
-  SystemBus() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"dbus-daemon", "--session", "--print-address=1", "--nofork", nullptr};
-    if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') address_.push_back(c);
-    ::close(fds[0]);
-    if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) saved_ = old, hadOld_ = true;
-    if (!address_.empty()) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  ~SystemBus() {
-    if (hadOld_) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_.c_str(), 1);
-    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  bool ok() const { return pid_ > 0 && !address_.empty(); }
-
- private:
-  pid_t pid_ = -1;
-  std::string address_;
-  std::string saved_;
-  bool hadOld_ = false;
+  SystemBus() : PrivateBus("DBUS_SYSTEM_BUS_ADDRESS") {}
 };
 
 // system_services.py with the services named; ready() once they are up.

@@ -17,6 +17,8 @@ namespace lumo::platform {
 namespace {
 
 using lumo::test::TempDir;
+using lumo::test::describePath;
+using lumo::test::kUnreadableFiles;
 
 TEST(RegFile, RoundTripKeepsEveryTypeAndOddString) {
   RegKeyNode root;
@@ -220,41 +222,18 @@ bool flushProgramKey(Registry& reg) {
   return ok;
 }
 
-// What the file system entry at `path` is: its type and, for a file, its
-// bytes; for a link, where it leads.
-std::string describe(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return "missing";
-  if (S_ISLNK(st.st_mode)) {
-    char buf[256];
-    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
-    return "link to " + std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  if (S_ISDIR(st.st_mode)) return "folder";
-  if (S_ISFIFO(st.st_mode)) return "fifo";
-  return "file " + std::to_string(st.st_mode & 07777) + " " + lumo::test::readFile(path);
-}
 
 TEST(RegFileStore, FileThatCannotBeReadIsLeftAloneAndNeverWritten) {
-  struct Case {
-    const char* what;
-    void (*make)(const std::string& path);
-  };
-  const Case cases[] = {
-      {"a folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }},
-      {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }},
-      {"a link to /dev/zero", [](const std::string& p) { [[maybe_unused]] int r = ::symlink("/dev/zero", p.c_str()); }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kUnreadableFiles) {
     TempDir dir;
     const std::string path = dir.file("user.reg");
     c.make(path);
-    const std::string before = describe(path);
+    const std::string before = describePath(path);
     Reports reports;
     Registry reg;
     reg.attachStore(Hive::CurrentUser, std::make_unique<RegFileStore>(path));
     EXPECT_FALSE(flushProgramKey(reg)) << c.what;
-    EXPECT_EQ(describe(path), before) << c.what;
+    EXPECT_EQ(describePath(path), before) << c.what;
     EXPECT_FALSE(lumo::test::exists(path + ".broken")) << c.what;
     EXPECT_NE(reports.lines.find("cannot read " + path + ": "), std::string::npos) << reports.lines;
     EXPECT_NE(reports.lines.find("leaving the file as it is"), std::string::npos) << reports.lines;
@@ -331,9 +310,10 @@ TEST(RegFileStore, SaveWritesThroughALinkKeepsTheModeAndClearsLeftovers) {
     EXPECT_TRUE(lumo::test::exists(dir.file(kept))) << kept;
   }
   ASSERT_TRUE(flushProgramKey(reg)) << reports.lines;
-  EXPECT_EQ(describe(path), "link to ../dotfiles/lumo.reg");
-  const std::string saved = describe(target);
-  EXPECT_EQ(saved.substr(0, 9), "file 416 ");  // 0640
+  EXPECT_EQ(describePath(path), "link to ../dotfiles/lumo.reg");
+  const std::string saved = describePath(target);
+  const std::string owner = "file " + std::to_string(::getuid()) + " ";
+  EXPECT_EQ(saved.substr(0, owner.size() + 4), owner + "416 ");  // 0640
   EXPECT_NE(saved.find("; mine\n[HKEY_CURRENT_USER\\A]\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"MusicVolume\"=dword:00000050"), std::string::npos) << saved;
   EXPECT_TRUE(reports.lines.empty()) << reports.lines;
@@ -343,7 +323,7 @@ TEST(RegFileStore, SaveWritesThroughALinkKeepsTheModeAndClearsLeftovers) {
   const mode_t old = ::umask(0);
   EXPECT_TRUE(writeFileAtomically(fresh, "x"));
   ::umask(old);
-  EXPECT_EQ(describe(fresh), "file 384 x");  // 0600
+  EXPECT_EQ(describePath(fresh), owner + "384 x");  // 0600
 }
 
 TEST(RegFileStore, FailedSaveIsReported) {

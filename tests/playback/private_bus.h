@@ -1,5 +1,7 @@
-// A D-Bus session bus of the test's own: dbus-daemon as a child, its
-// address in DBUS_SESSION_BUS_ADDRESS while the object lives.
+// A D-Bus bus of the test's own: dbus-daemon as a child, its address in
+// DBUS_SESSION_BUS_ADDRESS (or the variable named, such as
+// DBUS_SYSTEM_BUS_ADDRESS for a bus that stands in for the system bus)
+// while the object lives.
 #pragma once
 
 #include <fcntl.h>
@@ -17,7 +19,7 @@ namespace lumo::test {
 
 class PrivateBus {
  public:
-  PrivateBus() {
+  explicit PrivateBus(const char* addressVariable = "DBUS_SESSION_BUS_ADDRESS") : variable_(addressVariable) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -34,12 +36,12 @@ class PrivateBus {
     char c;
     while (::read(fds[0], &c, 1) == 1 && c != '\n') address_.push_back(c);
     ::close(fds[0]);
-    if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old, hadOld_ = true;
-    if (!address_.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    if (const char* old = std::getenv(variable_.c_str())) saved_ = old, hadOld_ = true;
+    if (!address_.empty()) ::setenv(variable_.c_str(), address_.c_str(), 1);
   }
   ~PrivateBus() {
-    if (hadOld_) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_.c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (hadOld_) ::setenv(variable_.c_str(), saved_.c_str(), 1);
+    else ::unsetenv(variable_.c_str());
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status;
@@ -50,6 +52,7 @@ class PrivateBus {
   const std::string& address() const { return address_; }
 
  private:
+  std::string variable_;
   pid_t pid_ = -1;
   std::string address_;
   std::string saved_;

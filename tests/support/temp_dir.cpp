@@ -189,4 +189,25 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+std::string describePath(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  if (S_ISLNK(st.st_mode)) {
+    char buf[512];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    return "link to " + std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  if (S_ISDIR(st.st_mode)) return "folder";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  return "file " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode & 07777) + " " +
+         readFile(path);
+}
+
+const UnreadableFileCase kUnreadableFiles[3] = {
+    {"a folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }},
+    // Opening a FIFO used to wait for a writer for ever.
+    {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }},
+    {"a link to /dev/zero", [](const std::string& p) { [[maybe_unused]] int r = ::symlink("/dev/zero", p.c_str()); }},
+};
+
 }  // namespace lumo::test

@@ -31,6 +31,18 @@ std::string readUtf16File(const std::string& path);
 
 // Private XDG folders below one temporary root, set in this process's
 // environment while the object lives (and given to child processes).
+// What lies at `path`, for comparing before and after: "missing",
+// "folder", "fifo", "link to TARGET", or "file UID MODE BYTES".
+std::string describePath(const std::string& path);
+
+// Settings files a program cannot read as such: each `make` puts one at
+// the path given.
+struct UnreadableFileCase {
+  const char* what;
+  void (*make)(const std::string& path);
+};
+extern const UnreadableFileCase kUnreadableFiles[3];
+
 class XdgSandbox {
  public:
   XdgSandbox();
