@@ -16,6 +16,8 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/teardown.h"
+#include "app/test_input.h"
+#include "app/touch_targets.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
@@ -153,6 +155,7 @@ void togglePauseForCall() {
 bool handleControlRequest(const ControlRequest& req) {
   HWND main = playerState.mainWindow;
   if (!main) return false;
+  if (req.kind == ControlRequest::Input) return handleTestInput(req);
   if (req.kind == ControlRequest::Raise) {
     windows().setForegroundWindow(main);
     return true;
@@ -246,6 +249,13 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   // socket.
   teardown.add("display", [] { closeDisplay(display); });
   teardown.add("shutdown sequence", [] { runShutdown(); });
+  // The --snapshot file is written in the shutdown sequence's last step,
+  // before the display closes, from the frame held when it began.
+  bool snapshotWritten = true;
+  setBeforeDisplayCloses([&] { snapshotWritten = writeShutdownSnapshot(options.snapshotPath); });
+  teardown.add("snapshot step", [] { setBeforeDisplayCloses(nullptr); });
+  installTouchTargets();
+  teardown.add("touch targets", [] { setGestureTargets(nullptr); });
 
   // A signal before the window exists: nothing of the program's own has
   // started to undo.
@@ -259,6 +269,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   HWND w = ws.createWindow(kMainWindowClass, kMainWindowTitle, WS_DISABLED, 0, 0, width, height, nullptr);
   if (!w) return kGenericFailure;
   // Other programs reach the instance once its start-up is done.
+  instance->allowTestInput(options.testInput);
   if (state == InstanceState::Primary && !instance->startServer(ws.waiter(), handleControlRequest)) {
     logLine(u"control socket %hs could not be opened", instance->socketPath().c_str());
   }
@@ -266,7 +277,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   messageLoop();
   int code = ws.quitCode();
   runShutdown();  // done already unless the loop ended some other way
-  if (!writeShutdownSnapshot(options.snapshotPath) && code == 0) code = 1;
+  if (!snapshotWritten && code == 0) code = 1;
   teardown.run();
   return code;
 }
@@ -293,6 +304,13 @@ int lumoMain(int argc, char** argv) {
     return 0;
   }
   if (!options.command.empty()) return sendCommand(options.command);
+  if (!options.input.empty()) {
+    if (folders().runtime.empty()) {
+      std::fprintf(stderr, "lumo: %s\n", folders().runtimeFault.c_str());
+      return 1;
+    }
+    return sendTestInput(toNativePath(folders().runtime), options.input);
+  }
   // Before the log is opened, which would start it anew.
   if (options.printLog) return printLogFile(toNativePath(folders().write) + "/lumo.log", stdout, stderr);
   if (const int code = checkLaunchValues(options)) return code;

@@ -2,55 +2,60 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "app/screen_links.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/touch_targets.h"
+#include "core/gestures.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
+#include "core/window_ids.h"
 #include "device/phone_status.h"
 #include "device/power.h"
 #include "device/telephony.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
 #include "library/album_catalogue.h"
-#include "platform/display_backend.h"
-#include "library/media_library_file.h"
-#include "library/shared_media_file_reader.h"
 #include "platform/media_remote.h"
-#include "platform/status_providers.h"
 #include "platform/telephony.h"
 #include "platform/window_system.h"
-#include "playback/dummy_core.h"
 #include "playback/playback.h"
-#include "playback/player_events.h"
 #include "playback/player_host.h"
-#include "playback/remote_bridge.h"
 #include "playback/remote_requests.h"
-#include "screens/screen_redraw.h"
+#include "screens/album_flow.h"
+#include "screens/now_playing.h"
+#include "screens/progress.h"
+#include "screens/skin.h"
 
 namespace lumo {
 
 using namespace lumo::platform;
 
+MainWindowState mainWindowState;
+
 namespace {
 
-constexpr uintptr_t kTimerFirstShow = 1032;  // 80 ms, one-shot
-constexpr int kDisplayKeyA = 0xC3;
-constexpr int kDisplayKeyB = 0xC6;
+constexpr WPARAM kSettingOrientation = 0x3002;
 
-// The display key has switched the display off; its next press switches
-// it on.
-bool displayKeyToggle = false;
+MainWindowState& mw() { return mainWindowState; }
+HWND mainWindow() { return playerState.mainWindow; }
+bool onPlayingScreens() {
+  return playerState.screenMode == ModeNowPlaying || playerState.screenMode == ModeAlbumFlow;
+}
+
+// Messages ------------------------------------------------------------------
 
 // Creation runs the start-up sequence, then starts the power watcher. A
 // failed start-up undoes what it made with the same shutdown sequence as a
-// close, and ends the loop with kStartupFailedCode (the window itself has
-// been created).
-LRESULT onCreate(HWND hwnd) {
+// close (the resume state is left as the last run saved it), and ends the
+// loop with kStartupFailedCode (0 when a termination signal stopped it).
+LRESULT onCreate(HWND hwnd, WPARAM, LPARAM) {
   playerState.mainWindow = hwnd;
   if (!runStartup()) {
+    mw().startupFailed = true;
     runShutdown();
     PostQuitMessage(startupStoppedBySignal() ? 0 : kStartupFailedCode);
     return 0;
@@ -60,75 +65,33 @@ LRESULT onCreate(HWND hwnd) {
   return 0;
 }
 
-// Close and destroy: the shutdown sequence runs at most once, then the
-// quit message ends the loop.
-LRESULT onCloseOrDestroy() {
-  static bool quitPosted = false;
+// Close and destroy: the shutdown sequence runs at most once, and the quit
+// message is posted once.
+LRESULT onCloseOrDestroy(HWND, WPARAM, LPARAM) {
+  if (shutdownDone()) return 0;
   runShutdown();
-  if (!quitPosted) {
-    quitPosted = true;
-    PostQuitMessage(0);
-  }
+  PostQuitMessage(0);
   return 0;
 }
 
-// A seek asked for by a media remote, in milliseconds: relative to the
-// position now, or absolute. Past the end of the track it goes on to the
-// next one, as a seek past the end would.
-void remoteSeek(int64_t targetMs) {
-  const int64_t sec = std::clamp<int64_t>(targetMs / 1000, 0, INT32_MAX);
-  if (playerState.trackLengthSec > 0 && sec >= playerState.trackLengthSec) return advance();
-  seekTo(static_cast<int32_t>(sec));
-}
-
-LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  if (debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(static_cast<uint32_t>(wParam)));
-  // A remote button that wakes the display also sends its command: the
-  // display goes off again at once.
-  if (wParam >= 101 && wParam <= 104) wakeGuard();
-  if (handlePlayerReport(wParam)) return 0;
-  switch (wParam) {
-    case kCmdRemotePlayPause:
-    case kCmdOtherPlayPause: playPauseRequest(); return 0;
-    case kCmdRemoteNext:
-    case kCmdOtherNext: advance(); return 0;
-    case kCmdRemotePrevious:
-    case kCmdOtherPrevious: previousTrack(); return 0;
-    case kCmdRemoteNextIfLoaded:
-      if (playback.trackLoaded) advance();
-      return 0;
-    case kCmdOtherVolume:
-      playerState.volume = static_cast<int32_t>(lParam);
-      setVolume(static_cast<int32_t>(lParam & 0xFF));
-      return 0;
-    case kCmdOtherSaveVolume: saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume)); return 0;
-    case kCmdRemoteSeekBy: remoteSeek(playerPositionUs() / 1000 + lParam); return 0;
-    case kCmdRemoteSetPosition: remoteSeek(lParam); return 0;
-    default: break;
-  }
-  // A media remote's play or pause becomes the toggle only when it changes
-  // the state; with nothing loaded yet, play starts the library.
-  if (wParam == kCmdRemotePlayWanted && !playback.trackLoaded) {
-    playPauseRequest();
-  } else if (const WPARAM toggle = resolveRemoteRequest(wParam, playerState.paused);
-             toggle && playback.trackLoaded) {
-    PostMessage(hwnd, WM_COMMAND, toggle, 0);
-  }
-  return 0;
-}
-
-LRESULT onSetFocus(HWND hwnd) {
+LRESULT onSetFocus(HWND hwnd, WPARAM wParam, LPARAM) {
   if (debugLog) logLine(u"WM_SETFOCUS %d", playerState.firstShowPending ? 1 : 0);
+  // (The taskbar, input-panel button and start icon of the phone platform
+  // have no counterpart on a Linux desktop.)
   if (playerState.firstShowPending) return 0;
   resumeDisplay(display);
   windows().showWindow(hwnd, SW_SHOW);
   windows().setForegroundWindow(hwnd);
   refreshClock();
-  SetTimer(hwnd, kTimerFirstShow, 80);
+  SetTimer(hwnd, kTimerFirstShow, kFirstShowMs);
+  if (wParam == 1) {
+    mw().keyBlock = true;
+    SetTimer(hwnd, kTimerKeyBlock, kKeyBlockMs);
+  }
   return 0;
 }
 
-LRESULT onKillFocus(HWND hwnd) {
+LRESULT onKillFocus(HWND hwnd, WPARAM, LPARAM) {
   if (debugLog) logLine(u"WM_KILLFOCUS");
   suspendDisplay(display);
   stopPowerTimers();
@@ -136,41 +99,353 @@ LRESULT onKillFocus(HWND hwnd) {
   return 0;
 }
 
-LRESULT onKeyUp(WPARAM key) {
-  if (key == kDisplayKeyA || key == kDisplayKeyB) {
-    if (displayKeyToggle) {
-      displayKeyToggle = false;
-      setDisplayPower(false);
-    } else {
-      setDisplayPower(true);
-      displayKeyToggle = true;
-    }
-    return 0;
+LRESULT onPaint(HWND, WPARAM, LPARAM) { return 0; }  // all drawing goes through the Display
+
+LRESULT onSettingChange(HWND, WPARAM wParam, LPARAM) {
+  if (wParam != kSettingOrientation) return 0;
+  playerState.deviceOrientation = queryDisplayMode().orientation;
+  if (debugLog) {
+    logLine(u"WM_SETTINGCHANGE: OA = %d, Angle=%d", playerState.deviceOrientation, playerState.drawOrientation);
   }
-  if (!power.displayOff) displayKeyToggle = false;
   return 0;
 }
 
-// The timers of the power, clock and call rows.
-LRESULT onTimer(HWND hwnd, WPARAM id) {
-  switch (id) {
-    case kTimerClock: refreshClock(); break;
-    case kTimerFirstShow:
-      KillTimer(hwnd, kTimerFirstShow);
-      firstShow();
-      break;
-    case kTimerIdleReset: onIdleResetTimer(); break;
-    case kTimerOffLcd:
-    case kTimerAcOffLcd: onDisplayOffTimer(id); break;
-    case kTimerLineReopen: onLineReopenTimer(); break;
-    case kTimerCallResume: onCallResumeTimer(); break;
-    case kAnimationTimer: animationTick(); break;
-    case kPositionTimer: positionTick(); break;
-    case kResumeTimer:
-      KillTimer(playerState.mainWindow, kResumeTimer);
-      resumeLastTrack();
-      break;
+LRESULT onKeyDown(HWND, WPARAM wParam, LPARAM lParam);
+LRESULT onKeyUp(HWND, WPARAM wParam, LPARAM lParam);
+LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam);
+LRESULT onTimer(HWND, WPARAM wParam, LPARAM);
+
+// The pointer's position from the message: x the low 16 bits and y the
+// high 16 bits, unsigned; corrected on square screens, then mapped into
+// the drawing frame.
+void preparePointer(LPARAM lParam, int32_t& x, int32_t& y) {
+  x = static_cast<int32_t>(static_cast<uint32_t>(lParam) & 0xFFFF);
+  y = static_cast<int32_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
+  if (screenMetrics().squarePointerFix) {
+    x = 4 * x / 3;
+    y = 4 * y / 3;
+  }
+  mapPointer(x, y);
+}
+
+LRESULT onPointerDown(HWND, WPARAM, LPARAM lParam) {
+  int32_t x, y;
+  preparePointer(lParam, x, y);
+  pointerDown(x, y);
+  return 0;
+}
+
+LRESULT onPointerMove(HWND, WPARAM, LPARAM lParam) {
+  int32_t x, y;
+  preparePointer(lParam, x, y);
+  pointerMove(x, y);
+  return 0;
+}
+
+LRESULT onPointerUp(HWND, WPARAM, LPARAM lParam) {
+  restartDisplayTimers();
+  int32_t x, y;
+  preparePointer(lParam, x, y);
+  pointerUp(x, y);
+  return 0;
+}
+
+// The mouse wheel of a desktop: the list under the pointer moves as a drag
+// of the same distance would, one row a notch, and stops at its ends.
+LRESULT onWheel(HWND, WPARAM wParam, LPARAM) {
+  const int16_t delta = static_cast<int16_t>((static_cast<uint32_t>(wParam) >> 16) & 0xFFFF);
+  ListScroller* list = nullptr;
+  if (playerState.screenMode == ModeMusicList || playerState.screenMode == ModeFolderBrowser) list = &musicScroller;
+  else if (playerState.screenMode == ModeNowPlaying && nowPlaying.albumListOpen) list = &albumListScroller;
+  else if (playerState.screenMode == ModeAlbumFlow && albumFlow.flowListOpen) list = &flowListScroller;
+  if (!list || pointerTrack.dragging) return 0;
+  syncScrollBounds();
+  const int32_t row = std::max(1, screenMetrics().listRowHeight / std::max<int32_t>(1, screenMetrics().scale));
+  const int32_t d = -delta * row / kWheelDelta;  // a notch away from the user moves the content down
+  scrollBy(*list, d);
+  list->offset = std::clamp(list->offset, list->limit, 0);
+  list->bouncing = false;
+  resetAccumulators();
+  playerState.tickRedraw = true;
+  return 0;
+}
+
+LRESULT onLineNotification(HWND, WPARAM wParam, LPARAM lParam) {
+  lineService().deliverLineNotification(wParam, lParam);
+  return 0;
+}
+
+struct MessageRow {
+  UINT message;
+  LRESULT (*handle)(HWND, WPARAM, LPARAM);
+};
+
+constexpr MessageRow kMessageTable[] = {
+    {WM_CREATE, onCreate},
+    {WM_DESTROY, onCloseOrDestroy},
+    {WM_CLOSE, onCloseOrDestroy},
+    {WM_SETFOCUS, onSetFocus},
+    {WM_KILLFOCUS, onKillFocus},
+    {WM_PAINT, onPaint},
+    {WM_SETTINGCHANGE, onSettingChange},
+    {WM_KEYDOWN, onKeyDown},
+    {WM_KEYUP, onKeyUp},
+    {WM_COMMAND, onCommand},
+    {WM_TIMER, onTimer},
+    {WM_MOUSEMOVE, onPointerMove},
+    {WM_LBUTTONDOWN, onPointerDown},
+    {WM_LBUTTONUP, onPointerUp},
+    {WM_MOUSEWHEEL, onWheel},
+    {kMsgLineNotification, onLineNotification},
+};
+
+// The status notifications (0x8000 + 10 … 52): the phone status keeps
+// their rows.
+constexpr UINT kStatusMessages[] = {kMsgSignalStrength, kMsgOperator,       kMsgRingerMode,  kMsgBluetooth,
+                                    kMsgWifi,           kMsgBluetoothAudio, kMsgConnections, kMsgBluetoothPower};
+
+// Keys ------------------------------------------------------------------------
+
+// Up +6, down −4 (not symmetric), limited to 0 … 100; `volume` follows
+// what the player reports back.
+int32_t playerVolume() {
+  int32_t v = 0;
+  IWMPSettings* st = playerHost.playerSettings;
+  return st && SUCCEEDED(st->get_volume(&v)) ? v : playerState.volume;
+}
+
+void volumeStep(int key) {
+  const int32_t step = (key == VK_UP || key == kKeyF6) ? 6 : -4;
+  setVolume(std::clamp(playerVolume() + step, 0, 100));
+}
+
+void saveVolume(int) { saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume)); }
+
+void minimiseKey(int) {
+  fadeOutScreen(display, screenMetrics().hiResSkin ? 3 : 1);
+  suspendDisplay(display);
+  windows().showWindow(mainWindow(), SW_MINIMIZE);
+}
+
+void quitKey(int) { requestQuit(); }
+
+void displayKey(int) {
+  if (mw().displayKeyToggle) {
+    mw().displayKeyToggle = false;
+    setDisplayPower(false);
+  } else {
+    setDisplayPower(true);
+    mw().displayKeyToggle = true;
+  }
+}
+
+// Held left or right on the now-playing screen with its panel up: the
+// target moves 5 s further each auto-repeat, and the knob and the time
+// follow it; the key's release jumps there.
+void keySeek(int key) {
+  if (!nowPlaying.controlsShown || nowPlaying.albumListOpen || playerState.screenMode != ModeNowPlaying) return;
+  MainWindowState& m = mw();
+  m.keySeekSteps += 1;
+  pointerTrack.seekActive = true;
+  const int32_t length = playerState.trackLengthSec;
+  const int64_t delta = 5LL * m.keySeekSteps;
+  const int64_t target = std::clamp<int64_t>(playerState.positionSec + (key == VK_RIGHT ? delta : -delta), 0,
+                                             std::max(length, 0));
+  playerState.resumePosition = static_cast<int32_t>(target);
+  const int32_t s = std::max<int32_t>(1, screenMetrics().scale);
+  const int32_t quotient = length > 0 ? static_cast<int32_t>(sliderGeometry.seekBarWidth * target / length) : 0;
+  progress.progressKnobX = sliderGeometry.seekBarX + quotient - (skin.seekKnob.width / 2) / s;
+  showTime(playerState.resumePosition);
+}
+
+// The key-up rules of the keys without a fixed release action.
+void keyUpRules(int key) {
+  MainWindowState& m = mw();
+  if (!power.displayOff) m.displayKeyToggle = false;
+  if (m.keyBlock) return;
+  if (!onPlayingScreens()) return;
+  if (m.keySeekSteps > 0) {
+    if (pointerTrack.seekActive) {
+      playerState.positionSec = playerState.resumePosition;
+      pointerTrack.seekActive = false;
+      playerState.resumePending = true;
+      applySeek();
+    }
+    m.keySeekSteps = 0;
+    return;
+  }
+  switch (key) {
+    case VK_LEFT: previousTrack(); break;
+    case VK_RIGHT: advance(); break;
+    case kKeyReturn: playPauseRequest(); break;
+    case kKeyF1: previousAlbum(); break;
+    case kKeyF2: nextAlbum(); break;
     default: break;
+  }
+}
+
+// A desktop's space bar pauses and resumes on every screen (the key-up
+// rules' display and block steps apply to it as well).
+void spaceKey(int) {
+  MainWindowState& m = mw();
+  if (!power.displayOff) m.displayKeyToggle = false;
+  if (m.keyBlock) return;
+  playPauseRequest();
+}
+
+struct KeyRow {
+  int key;
+  void (*down)(int key);
+  void (*up)(int key);
+};
+
+constexpr KeyRow kKeyTable[] = {
+    {VK_UP, volumeStep, saveVolume},
+    {kKeyF6, volumeStep, saveVolume},
+    {VK_DOWN, volumeStep, saveVolume},
+    {kKeyF7, volumeStep, saveVolume},
+    {kKeyF4, minimiseKey, nullptr},
+    {kKey5C, minimiseKey, nullptr},
+    {kKeyF3, quitKey, nullptr},
+    {kKeyDisplayA, nullptr, displayKey},
+    {kKeyDisplayB, nullptr, displayKey},
+    {VK_LEFT, keySeek, keyUpRules},
+    {VK_RIGHT, keySeek, keyUpRules},
+    {kKeyReturn, nullptr, keyUpRules},
+    {kKeySpace, nullptr, spaceKey},
+    {kKeyF1, nullptr, keyUpRules},
+    {kKeyF2, nullptr, keyUpRules},
+};
+
+const KeyRow* keyRow(WPARAM wParam) {
+  const int key = mapArrowKey(static_cast<int>(wParam));
+  for (const KeyRow& r : kKeyTable) {
+    if (r.key == key) return &r;
+  }
+  return nullptr;
+}
+
+LRESULT onKeyDown(HWND, WPARAM wParam, LPARAM) {
+  restartDisplayTimers();
+  if (const KeyRow* r = keyRow(wParam); r && r->down) r->down(r->key);
+  return 0;
+}
+
+LRESULT onKeyUp(HWND, WPARAM wParam, LPARAM) {
+  if (const KeyRow* r = keyRow(wParam); r && r->up) r->up(r->key);
+  else if (!power.displayOff) mw().displayKeyToggle = false;
+  return 0;
+}
+
+// Commands --------------------------------------------------------------------
+
+bool trackLoaded() { return playback.trackLoaded; }
+
+// A media remote's seek, in milliseconds: past the end of the track it
+// goes on to the next one, as a seek past the end would.
+void remoteSeek(int64_t targetMs) {
+  const int64_t sec = std::clamp<int64_t>(targetMs / 1000, 0, INT32_MAX);
+  if (playerState.trackLengthSec > 0 && sec >= playerState.trackLengthSec) return advance();
+  seekTo(static_cast<int32_t>(sec));
+}
+
+// A media remote's play or pause becomes the toggle only when it changes
+// the state; with nothing loaded yet, play starts the library.
+void remoteWanted(WPARAM id) {
+  if (id == kCmdRemotePlayWanted && !playback.trackLoaded) return playPauseRequest();
+  if (const WPARAM toggle = resolveRemoteRequest(id, playerState.paused); toggle && playback.trackLoaded) {
+    PostMessage(mainWindow(), WM_COMMAND, toggle, 0);
+  }
+}
+
+// The player's reports (2, 3, 6, 8, 201, 204): playback answers them by
+// the platform's order of reports (its version decides which count).
+void playerReport(WPARAM id, LPARAM) { handlePlayerReport(id); }
+
+struct CommandRow {
+  WPARAM id;
+  bool (*condition)();  // null: always
+  bool wakeGuard;       // the remote button also woke the display
+  void (*effect)(WPARAM id, LPARAM lParam);
+};
+
+constexpr CommandRow kCommandTable[] = {
+    {kCmdReportPaused, nullptr, false, playerReport},
+    {kCmdReportPlaying, nullptr, false, playerReport},
+    {kCmdReportBuffering, nullptr, false, playerReport},
+    {kCmdReportMediaEnded, nullptr, false, playerReport},
+    {kCmdRemotePlayPause, nullptr, true, [](WPARAM, LPARAM) { playPauseRequest(); }},
+    {kCmdRemoteNext, nullptr, true, [](WPARAM, LPARAM) { advance(); }},
+    {kCmdRemotePrevious, nullptr, true, [](WPARAM, LPARAM) { previousTrack(); }},
+    {kCmdRemoteNextIfLoaded, trackLoaded, true, [](WPARAM, LPARAM) { advance(); }},
+    {kCmdRemoteFastForward, nullptr, false, [](WPARAM, LPARAM) {}},
+    {kCmdRemoteRewind, nullptr, false, [](WPARAM, LPARAM) {}},
+    {kCmdSecondPlayingReport, nullptr, false, playerReport},
+    {kCmdStoppedReport, nullptr, false, playerReport},
+    {kCmdOtherPlayPause, nullptr, false, [](WPARAM, LPARAM) { playPauseRequest(); }},
+    {kCmdOtherNext, nullptr, false, [](WPARAM, LPARAM) { advance(); }},
+    {kCmdOtherPrevious, nullptr, false, [](WPARAM, LPARAM) { previousTrack(); }},
+    {kCmdOtherVolume, nullptr, false,
+     [](WPARAM, LPARAM l) {
+       playerState.volume = static_cast<int32_t>(l);
+       setVolume(static_cast<int32_t>(l & 0xFF));
+     }},
+    {kCmdOtherSaveVolume, nullptr, false, [](WPARAM, LPARAM) { saveVolume(0); }},
+    {kCmdRemotePlayWanted, nullptr, false, [](WPARAM, LPARAM) { remoteWanted(kCmdRemotePlayWanted); }},
+    {kCmdRemotePauseWanted, nullptr, false, [](WPARAM, LPARAM) { remoteWanted(kCmdRemotePauseWanted); }},
+    {kCmdRemoteSeekBy, nullptr, false, [](WPARAM, LPARAM l) { remoteSeek(playerPositionUs() / 1000 + l); }},
+    {kCmdRemoteSetPosition, nullptr, false, [](WPARAM, LPARAM l) { remoteSeek(l); }},
+};
+
+LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam) {
+  const uint32_t id = static_cast<uint32_t>(wParam);
+  if (debugLog) logLine(u"WM_COMMAND %d", static_cast<int>(id));
+  for (const CommandRow& r : kCommandTable) {
+    if (r.id != id) continue;
+    if (r.wakeGuard) wakeGuard();
+    if (!r.condition || r.condition()) r.effect(id, lParam);
+    return 0;
+  }
+  return 0;
+}
+
+// Timers ----------------------------------------------------------------------
+
+void animationTimer() {
+  animationTick();
+  momentumTick();
+}
+void quitTimer() { PostMessage(mainWindow(), WM_CLOSE, 0, 0); }
+void keyBlockTimer() { mw().keyBlock = false; }
+
+struct TimerRow {
+  uintptr_t id;
+  bool oneShot;  // stops itself before its tick
+  void (*tick)();
+};
+
+constexpr TimerRow kTimerTable[] = {
+    {kTimerAnimation, false, animationTimer},
+    {kTimerQuit, true, quitTimer},
+    {kTimerClock, false, refreshClock},
+    {kTimerFirstShow, true, firstShow},
+    {kTimerPosition, false, positionTick},
+    {kTimerIdleReset, false, onIdleResetTimer},
+    {kTimerOffLcd, true, [] { onDisplayOffTimer(kTimerOffLcd); }},
+    {kTimerAcOffLcd, true, [] { onDisplayOffTimer(kTimerAcOffLcd); }},
+    {kTimerLineReopen, true, onLineReopenTimer},
+    {kTimerCallResume, true, onCallResumeTimer},
+    {kTimerFlowPreload, false, flowPreloadTick},
+    {kTimerResume, true, resumeLastTrack},
+    {kTimerKeyBlock, true, keyBlockTimer},
+};
+
+LRESULT onTimer(HWND hwnd, WPARAM wParam, LPARAM) {
+  for (const TimerRow& r : kTimerTable) {
+    if (r.id != wParam) continue;
+    if (r.oneShot) KillTimer(hwnd, r.id);
+    r.tick();
+    return 0;
   }
   return 0;
 }
@@ -178,30 +453,17 @@ LRESULT onTimer(HWND hwnd, WPARAM id) {
 }  // namespace
 
 LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_CREATE: return onCreate(hwnd);
-    case WM_DESTROY:
-    case WM_CLOSE: return onCloseOrDestroy();
-    case WM_PAINT: return 0;  // all drawing goes through the Display
-    case WM_COMMAND: return onCommand(hwnd, wParam, lParam);
-    case WM_SETFOCUS: return onSetFocus(hwnd);
-    case WM_KILLFOCUS: return onKillFocus(hwnd);
-    case WM_TIMER: return onTimer(hwnd, wParam);
-    case WM_KEYDOWN:
-      restartDisplayTimers();
-      return 0;
-    case WM_KEYUP: return onKeyUp(wParam);
-    case WM_LBUTTONUP:
-      restartDisplayTimers();
-      return 0;
-    case kMsgLineNotification:
-      lineService().deliverLineNotification(wParam, lParam);
-      return 0;
-    default:
-      if (handleStatusMessage(msg, wParam)) return 0;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+  for (const MessageRow& r : kMessageTable) {
+    if (r.message == msg) return r.handle(hwnd, wParam, lParam);
   }
+  if (std::find(std::begin(kStatusMessages), std::end(kStatusMessages), msg) != std::end(kStatusMessages)) {
+    handleStatusMessage(msg, wParam);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
 }
+
+void resetMainWindowState() { mainWindowState = MainWindowState{}; }
 
 void messageLoop() {
   WindowSystem& ws = windows();

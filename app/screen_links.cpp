@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "app/touch_targets.h"
+#include "core/gestures.h"
 #include "core/player_state.h"
 #include "graphics/display.h"
 #include "graphics/display_output.h"
@@ -12,6 +14,7 @@
 #include "platform/display_backend.h"
 #include "platform/launch_options.h"
 #include "playback/playback.h"
+#include "screens/album_flow.h"
 #include "screens/layout.h"
 #include "screens/list_frame.h"
 #include "screens/now_playing.h"
@@ -52,7 +55,7 @@ void currentAlbumChanged() {
   progress.albumPositionLabel = &lists.currentAlbumLabel;
   progress.albumPositionLabelX = lists.currentAlbumLabelX;
   progress.albumPositionLabelY = lists.currentAlbumLabelY;
-  nowPlaying.albumListScroll = 0;
+  albumListScroller.offset = 0;
   nowPlaying.albumRowsRendered = false;
   if (nowPlaying.albumListOpen) {
     renderCurrentAlbumRows();
@@ -72,8 +75,8 @@ void libraryShown() {
 }
 
 void drawList() {
-  if (playerState.screenMode == ModeFolderBrowser) drawFolderBrowser(lists.browserScroll);
-  else drawMusicList(lists.musicScroll * screenMetrics().scale);
+  if (playerState.screenMode == ModeFolderBrowser) drawFolderBrowser(musicScroller.offset);
+  else drawMusicList(musicScroller.offset * screenMetrics().scale);
 }
 
 bool trackLoaded() { return albumCatalogue.currentTrack != albumCatalogue.playQueue.end(); }
@@ -107,6 +110,9 @@ void connectScreens() {
   setListScreenHooks(ListScreenHooks{drawList, trackLoaded});
   setCatalogueHooks(&gCatalogueHooks);
   connectPlayback();
+  setRedrawHooks(RedrawHooks{drawAlbumFlow});
+  lists.stepAlbumFlow = flowStepBy;
+  syncScrollBounds();
 }
 
 void openStartScreen() {

@@ -99,7 +99,7 @@ void firstShow() {
   if (playerState.firstShowPending) {
     // The last track resumes right after the first show.
     if (settings.saveLastMusic && !settings.lastMusic.empty()) {
-      SetTimer(w, kResumeTimer, 0);
+      SetTimer(w, kTimerResume, 0);
       playerState.screenMode = ModeNowPlaying;
     }
     ws.enableWindow(w, true);
@@ -113,7 +113,6 @@ void firstShow() {
   // Start-up timed from outside ends here, through the ordinary shutdown.
   if (launchOptions().exitAfterFirstFrame) PostMessage(w, WM_CLOSE, 0, 0);
 }
-
 
 std::u16string parentFolder(std::u16string_view path) {
   const size_t slash = path.rfind(u'\\');

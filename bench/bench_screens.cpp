@@ -4,7 +4,10 @@
 //   BM_FrameNowPlaying  the now-playing frame with the picture, every bar
 //                       and the seek panel shown, presented (goal ≤ 5×);
 //   BM_FrameMusicList   the music list scrolled by one row per frame, at
-//                       100 and at 100,000 tracks (the two within 10%).
+//                       100 and at 100,000 tracks (the two within 10%);
+//   BM_FrameAlbumFlowStep  one frame of the album-art flow's step: the two
+//                       turning covers warped again, the five tiles and the
+//                       strip drawn, presented (goal ≤ 8×).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "app/screen_links.h"
+#include "core/gestures.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "graphics/display.h"
@@ -30,6 +34,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/imaging/codec_image_decoder.h"
 #include "platform/text_codec.h"
+#include "screens/album_flow.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
 #include "screens/now_playing.h"
@@ -141,7 +146,7 @@ void BM_FrameMusicList(benchmark::State& state) {
   const int32_t lastRow = tracks - lists.rowCache.slots;
   int32_t row = 0, step = 1;
   for (auto _ : state) {
-    lists.musicScroll = -row * R / screenMetrics().scale;
+    musicScroller.offset = -row * R / screenMetrics().scale;
     redrawScreen();
     benchmark::DoNotOptimize(display.backBuffer);
     if (row + step < 0 || row + step > lastRow) step = -step;
@@ -149,6 +154,37 @@ void BM_FrameMusicList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameMusicList)->Arg(100)->Arg(100000);
+
+// Five covers of the flow's size in the ring, the flow in landscape; each
+// iteration is one frame of a step, its turn j cycling 1 … 4.
+void BM_FrameAlbumFlowStep(benchmark::State& state) {
+  openScreens();
+  playerState.drawOrientation = 1;
+  computeLayout();
+  playerState.screenMode = ModeAlbumFlow;
+  const int32_t size = screenMetrics().artTextWidth;
+  for (FlowSlot& s : albumFlow.slots) scaleSurface(s.cover, skin.defaultAlbumArt, size, size, false);
+  AlbumFlow& f = albumFlow;
+  placeTile(f.slots[f.slotPrevPrev], 4, 0);
+  placeTile(f.slots[f.slotPrev], 4, 0);
+  placeTile(f.slots[f.slotNext], 4, 1);
+  placeTile(f.slots[f.slotNextNext], 4, 1);
+  int j = 1;
+  for (auto _ : state) {
+    placeTile(f.slots[f.slotMiddle], j, 0);
+    placeTile(f.slots[f.slotNext], 4 - j, 1);
+    beginFrame(display);
+    drawFlowStepFrame();
+    endFrame(display);
+    presentFrame(display);
+    benchmark::DoNotOptimize(display.backBuffer);
+    j = j % 4 + 1;
+  }
+  resetAlbumFlow();
+  playerState.drawOrientation = 0;
+  computeLayout();
+}
+BENCHMARK(BM_FrameAlbumFlowStep);
 
 }  // namespace
 

@@ -19,18 +19,12 @@
 #include <memory>
 #include <thread>
 
+#include "core/window_ids.h"
 #include "graphics/surface.h"
 #include "platform/power_service.h"
 
 namespace lumo {
 
-inline constexpr uintptr_t kTimerAnimation = 1029;   // 45 ms
-inline constexpr uintptr_t kTimerClock = 1031;       // 1000 ms
-inline constexpr uintptr_t kTimerIdleReset = 1035;   // suspendTimeoutMs
-inline constexpr uintptr_t kTimerOffLcd = 1036;      // "OffLCD" s, battery
-inline constexpr uintptr_t kTimerAcOffLcd = 1037;    // "ACOffLCD" s, external power
-inline constexpr uint32_t kAnimationMs = 45;
-inline constexpr uint32_t kClockMs = 1000;
 inline constexpr uint32_t kWakeGuardMs = 500;
 
 inline constexpr uint16_t kBatteryGrey = rgb565(230, 230, 230);

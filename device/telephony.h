@@ -13,12 +13,11 @@
 #include <memory>
 #include <string_view>
 
+#include "core/window_ids.h"
 #include "platform/telephony.h"
 
 namespace lumo {
 
-inline constexpr uintptr_t kTimerLineReopen = 1038;   // 100 ms, one-shot
-inline constexpr uintptr_t kTimerCallResume = 1039;   // 3000 ms, one-shot
 inline constexpr uint32_t kLineReopenMs = 100;
 inline constexpr uint32_t kCallResumeMs = 3000;
 inline constexpr uint32_t kReinitRetryMs = 5000;

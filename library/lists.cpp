@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/gestures.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
@@ -295,7 +296,7 @@ void refreshFolderBrowser() {
   if (debugLog) logLine(u"mY=%d bY=%d", (H / 2 - n * R) / std::max<int32_t>(1, s), playerState.logicalHeight - 44);
   lists.browserBounds = listBounds(n, 0);
   if (debugLog) logLine(u"nF=%d mc=%d", n, lists.browserBounds.limit);
-  lists.browserScroll = 0;
+  musicScroller.offset = 0;
 
   lists.browserHeight = H + (n + 2) * R;
   const Surface* back = lists.pictures.folderBack;
@@ -402,7 +403,7 @@ void useBrowseFolderAsLibrary() {
   buildLibrary();
   refreshMusicListRows();
   resetRowCache();
-  lists.musicScroll = 0;
+  musicScroller.offset = 0;
   if (lists.libraryShown) lists.libraryShown();
 }
 

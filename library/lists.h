@@ -71,7 +71,6 @@ struct Lists {
   Surface musicListTitle;
   ScrollBounds musicBounds;
   RowCache rowCache;
-  int32_t musicScroll = 0;  // logical scroll offset of the music list
 
   // The folder browser: a picture of screen width and browserHeight
   // (screen height + (entries + 2) rows), shown shifted up by half the
@@ -84,7 +83,6 @@ struct Lists {
   int32_t browserHeight = 0;
   int32_t browserEntries = 0;
   ScrollBounds browserBounds;
-  int32_t browserScroll = 0;
   std::u16string returnFolder;  // the folder to come back to
 
   Surface albumList;        // the rendered album track list

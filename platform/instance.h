@@ -11,6 +11,10 @@
 //
 //   raise\n                 → "ok\n"   (bring the window to the front)
 //   command <id> <lparam>\n → "ok\n"   (posted as WM_COMMAND to the window)
+//   input <event>\n         → "ok\n"   (one event of the test input channel,
+//                              carried out before the answer; refused with
+//                              "error test input is off …" unless the
+//                              server was told allowTestInput)
 //   anything else           → "error <reason>\n"
 //
 // Only the commands other programs may send are accepted: ids 301 to 305,
@@ -41,10 +45,16 @@ namespace lumo::platform {
 enum class InstanceState { Primary, OtherRunning, Failed };
 
 struct ControlRequest {
-  enum Kind { Raise, Command } kind = Raise;
+  enum Kind { Raise, Command, Input } kind = Raise;
   unsigned long id = 0;
   long lparam = 0;
+  std::string text;  // Input: the event, as written after "input "
+  // Where a handler that fails may say why (the answer's reason); set by
+  // the server for every request it hands on.
+  std::string* fault = nullptr;
 };
+
+inline constexpr char kTestInputOff[] = "test input is off: start lumo with --test-input";
 
 inline constexpr int kRequestDeadlineMs = 2000;
 inline constexpr size_t kMaxConnections = 16;
@@ -70,6 +80,8 @@ class InstanceGuard {
   // The waiter must outlive the server (stop() or the guard's end).
   [[nodiscard]] bool startServer(EventWaiter& waiter, std::function<bool(const ControlRequest&)> handler);
   void stop();
+  // Whether "input" requests are handed on (--test-input); off by default.
+  void allowTestInput(bool allow) { allowInput_ = allow; }
   const std::string& socketPath() const { return socketPath_; }
 
  private:
@@ -96,6 +108,7 @@ class InstanceGuard {
   std::string error_;
   std::function<bool(const ControlRequest&)> handler_;
   std::vector<Connection> connections_;
+  bool allowInput_ = false;
 };
 
 // Sends one request line to the instance listening in `runtimeFolder`.

@@ -3,8 +3,10 @@
 //   lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless] [--panel=WxH]
 //        [--orientation=0|1|2|4] [--audio-output=NAME] [--snapshot=FILE]
 //        [--start-screen=NAME]
-//        [--touch-axes=swap,invert-x,invert-y] [--exit-after-first-frame]
+//        [--touch-axes=swap,invert-x,invert-y] [--test-input]
+//        [--exit-after-first-frame]
 //   lumo --command=playpause|next|previous|volume=N|savevolume
+//   lumo --input='down X Y; move X Y; up X Y; key CODE; wait MS; snapshot FILE'
 //   lumo -RegServer | /UnregServer
 //   lumo --log
 //   lumo --help | --version
@@ -45,6 +47,8 @@ struct LaunchOptions {
   TouchAxes touchAxes;
   bool exitAfterFirstFrame = false;  // ends the program (status 0) once the first full frame is shown
   std::string command;            // --command value, "" when not given
+  bool testInput = false;         // --test-input: the control socket takes input events
+  std::string input;              // --input events, "" when not given
   bool regServer = false;
   bool unregServer = false;
   bool help = false;

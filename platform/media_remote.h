@@ -29,14 +29,10 @@
 #include <functional>
 #include <string>
 
+#include "core/window_ids.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
-
-inline constexpr WPARAM kCmdRemotePlayWanted = 401;
-inline constexpr WPARAM kCmdRemotePauseWanted = 402;
-inline constexpr WPARAM kCmdRemoteSeekBy = 403;
-inline constexpr WPARAM kCmdRemoteSetPosition = 404;
 
 enum class PublishedStatus : uint8_t { Stopped, Playing, Paused };
 

@@ -29,19 +29,11 @@
 
 #include <string>
 
+#include "core/window_ids.h"
 #include "platform/registry.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
-
-inline constexpr UINT kMsgSignalStrength = 0x8000 + 10;  // 32778
-inline constexpr UINT kMsgOperator = 0x8000 + 19;        // 32787
-inline constexpr UINT kMsgRingerMode = 0x8000 + 30;      // 32798
-inline constexpr UINT kMsgBluetooth = 0x8000 + 31;       // 32799
-inline constexpr UINT kMsgWifi = 0x8000 + 32;            // 32800
-inline constexpr UINT kMsgBluetoothAudio = 0x8000 + 39;  // 32807
-inline constexpr UINT kMsgConnections = 0x8000 + 44;     // 32812
-inline constexpr UINT kMsgBluetoothPower = 0x8000 + 52;  // 32820
 
 inline constexpr char16_t kPhoneStateKey[] = u"System\\State\\Phone";
 inline constexpr char16_t kHardwareStateKey[] = u"System\\State\\Hardware";

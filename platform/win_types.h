@@ -47,6 +47,10 @@ inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
+// The wheel: the high word of wParam is the signed distance, WHEEL_DELTA
+// (120) a notch, positive away from the user; lParam the pointer.
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr int kWheelDelta = 120;
 inline constexpr UINT WM_FORWARDMSG = 0x037F;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;

@@ -12,6 +12,7 @@
 // Any thread: the plug-in may call from its own.
 #pragma once
 
+#include "core/window_ids.h"
 #include "platform/player_control.h"
 
 namespace lumo {
@@ -19,11 +20,6 @@ namespace lumo {
 inline constexpr char16_t kDummyCoreClassId[] = u"{B6A993E4-BFAA-452C-998F-BB4F6D6E0725}";
 
 // Remote commands posted by the controls (and the receiver window).
-inline constexpr platform::WPARAM kCmdRemotePlayPause = 101;
-inline constexpr platform::WPARAM kCmdRemoteNext = 102;
-inline constexpr platform::WPARAM kCmdRemotePrevious = 103;
-inline constexpr platform::WPARAM kCmdRemoteFastForward = 105;
-inline constexpr platform::WPARAM kCmdRemoteRewind = 106;
 
 // Every method S_OK with a neutral output; get_isIdentical answers false.
 class DummyMedia final : public platform::IWMPMedia {

@@ -41,10 +41,10 @@ IWMPControls* controls() { return playerHost.playerControls; }
 void saveStatus() { saveNumber(u"Status", playerState.paused ? 1 : 0); }
 
 void startPositionTimer() {
-  if (playerState.mainWindow) SetTimer(playerState.mainWindow, kPositionTimer, kPositionTimerMs);
+  if (playerState.mainWindow) SetTimer(playerState.mainWindow, kTimerPosition, kPositionMs);
 }
 void stopPositionTimer() {
-  if (playerState.mainWindow) KillTimer(playerState.mainWindow, kPositionTimer);
+  if (playerState.mainWindow) KillTimer(playerState.mainWindow, kTimerPosition);
 }
 
 void play() {
@@ -618,6 +618,5 @@ void playCatalogueTrack(std::u16string_view path, int32_t positionSec, bool paus
   playerState.resumePending = false;
   playTrack(path, positionSec, paused);
 }
-
 
 }  // namespace lumo

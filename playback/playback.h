@@ -28,25 +28,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/window_ids.h"
 #include "platform/win_types.h"
 
 namespace lumo {
-
-// The player's reports as window commands (the play state, plus three of
-// the event sink's own) and the commands of other programs.
-inline constexpr platform::WPARAM kCmdReportPaused = 2;
-inline constexpr platform::WPARAM kCmdReportPlaying = 3;
-inline constexpr platform::WPARAM kCmdReportBuffering = 6;
-inline constexpr platform::WPARAM kCmdReportMediaEnded = 8;  // also a media error
-inline constexpr platform::WPARAM kCmdOtherPlayPause = 301;
-inline constexpr platform::WPARAM kCmdOtherNext = 302;
-inline constexpr platform::WPARAM kCmdOtherPrevious = 303;
-inline constexpr platform::WPARAM kCmdOtherVolume = 304;  // lParam = volume
-inline constexpr platform::WPARAM kCmdOtherSaveVolume = 305;
-
-// The position timer of the main window, every second while playing.
-inline constexpr uintptr_t kPositionTimer = 1034;
-inline constexpr platform::UINT kPositionTimerMs = 1000;
 
 // Playback's own state (the shared fields paused, positionSec,
 // trackLengthSec, resumePosition and resumePending live in playerState;

@@ -17,12 +17,10 @@
 
 #include <cstdint>
 
+#include "core/window_ids.h"
 #include "platform/player_control.h"
 
 namespace lumo {
-
-inline constexpr platform::WPARAM kCmdSecondPlayingReport = 201;
-inline constexpr platform::WPARAM kCmdStoppedReport = 204;
 
 // Counts playing reports; starts at 1 when the program starts and is never
 // reset (tests set it back). UI thread only.

@@ -97,7 +97,7 @@ LRESULT receiverWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       windows().destroyWindow(hwnd);
       return 1;
-    case kReceiverButtonMessage:
+    case kMsgRemoteButton:
       for (const auto& b : kButtons) {
         if (b.button == wParam) sendToMainWindow(WM_COMMAND, b.command);
       }

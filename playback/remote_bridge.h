@@ -9,6 +9,7 @@
 // any thread (it only posts messages).
 #pragma once
 
+#include "core/window_ids.h"
 #include "platform/player_control.h"
 #include "playback/dummy_core.h"
 
@@ -18,7 +19,6 @@ inline constexpr char16_t kReceiverClass[] = u"BROADCOM_BT_WMP_PLUGIN";
 inline constexpr char16_t kReceiverTitle[] = u"Media Player";
 inline constexpr char16_t kRemotePluginClassId[] = u"{7AAC2B28-5DD1-4052-81DD-E17114EE96B6}";
 inline constexpr char16_t kAvrcpPluginWindowClass[] = u"MPPlugin_AVRCP_CW_ClassName";
-inline constexpr platform::UINT kReceiverButtonMessage = 1524;  // 0x05F4
 
 struct RemoteBridge {
   CDummyWMPCore* dummyCore = nullptr;            // plug-in route only

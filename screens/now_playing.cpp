@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/gestures.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "graphics/display.h"
@@ -130,7 +131,7 @@ int drawContent(int32_t a, Variant v) {
   if (a <= -W) return 1;
   const int32_t s = v.s;
   const int32_t T = skin.topBand.height;
-  const int32_t O = np.albumListScroll;
+  const int32_t O = albumListScroller.offset;
   if (np.albumListOpen) {
     const int32_t listY = T + s * (O + 32);
     draw(np.currentAlbumRows, a, listY, DrawCopy, 32);
@@ -267,8 +268,7 @@ void resetNowPlaying() {
   np.controlsShown = false;
   np.controlsFade = 0;
   np.albumListOpen = false;
-  np.albumListScroll = 0;
-  np.albumRowPressed = false;
+    np.albumRowPressed = false;
   np.albumRowsRendered = false;
   np.playPressed = np.forwardPressed = np.backwardPressed = false;
   np.volumeKnobX = 0;

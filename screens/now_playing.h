@@ -39,7 +39,6 @@ struct NowPlaying {
   bool controlsShown = false;  // the seek/repeat/shuffle panel is wanted
   uint32_t controlsFade = 0;   // 0..30
   bool albumListOpen = false;  // the album list replaces the picture
-  int32_t albumListScroll = 0;  // logical scroll offset O of the album list
   bool albumRowPressed = false;
   int32_t albumRowPressedY = 0;  // px: top of the pressed row's highlight
   bool albumRowsRendered = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/gestures.h"
 #include "core/log.h"
 #include "core/player_state.h"
 #include "graphics/display.h"
@@ -66,7 +67,7 @@ int drawProgressBar(int32_t a, uint32_t level) {
 
   bar(skin.seekBarOff, &display, barX, by, 0, 0, 0, 0, DrawKeyed, std::min<uint32_t>(level, 20), o);
   int32_t filled = 0;
-  if (progress.seekActive) {
+  if (pointerTrack.seekActive) {
     filled = progress.progressKnobX - bx;
   } else {
     if (playerState.trackLengthSec != 0) {
@@ -94,8 +95,7 @@ void freeProgressDisplay() {
   destroySurface(progress.elapsedText);
   destroySurface(progress.remainingText);
   progress.progressKnobX = 0;
-  progress.seekActive = false;
-  progress.timeTextY = 0;
+    progress.timeTextY = 0;
 }
 
 }  // namespace lumo

@@ -17,9 +17,6 @@ struct ProgressDisplay {
   Surface remainingText;  // the same
   // Knob x as last placed, in logical units (half-resolution at scale 2).
   int32_t progressKnobX = 0;
-  // A key or drag seek is in progress: the bar follows progressKnobX
-  // instead of the play position (set by the key and drag seeks).
-  bool seekActive = false;
   // y of both time texts, px; set when a track starts (placeTimeTexts).
   int32_t timeTextY = 0;
   // The "%d of %d" position label of the current album, drawn with the bar

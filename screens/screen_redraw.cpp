@@ -29,11 +29,11 @@ int framesPresented = 0;
 uint8_t orientation() { return playerState.drawOrientation; }
 
 void stopTick() {
-  if (HWND w = playerState.mainWindow) KillTimer(w, kAnimationTimer);
+  if (HWND w = playerState.mainWindow) KillTimer(w, kTimerAnimation);
 }
 
 void startTick() {
-  if (HWND w = playerState.mainWindow) SetTimer(w, kAnimationTimer, kAnimationPeriodMs);
+  if (HWND w = playerState.mainWindow) SetTimer(w, kTimerAnimation, kAnimationMs);
 }
 
 void present() {

@@ -11,12 +11,10 @@
 
 #include <cstdint>
 
+#include "core/window_ids.h"
 #include "graphics/surface.h"
 
 namespace lumo {
-
-inline constexpr uintptr_t kAnimationTimer = 1029;
-inline constexpr uint32_t kAnimationPeriodMs = 45;
 
 // What the redraw needs from screens built elsewhere; installed at
 // start-up. A null entry draws nothing.

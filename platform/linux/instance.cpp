@@ -100,6 +100,12 @@ bool parseControlRequest(const std::string& line, ControlRequest* out, std::stri
     out->kind = ControlRequest::Raise;
     return true;
   }
+  if (line.compare(0, 6, "input ") == 0) {
+    if (line.size() == 6) return refuse("malformed request");
+    out->kind = ControlRequest::Input;
+    out->text = line.substr(6);
+    return true;
+  }
   if (line.compare(0, 8, "command ") != 0) return refuse("malformed request");
   const std::string_view args = std::string_view(line).substr(8);
   const size_t space = args.find(' ');
@@ -238,10 +244,19 @@ void InstanceGuard::readFrom(int fd) {
       std::string fault;
       if (!parseControlRequest(line, &req, &fault)) {
         answer(c, "error " + fault + "\n");
-      } else if (handler_ && handler_(req)) {
-        answer(c, "ok\n");
+      } else if (req.kind == ControlRequest::Input && !allowInput_) {
+        answer(c, std::string("error ") + kTestInputOff + "\n");
       } else {
-        answer(c, "error not handled\n");
+        req.fault = &fault;
+        // The handler may run the message loop's work (test input); the
+        // connection is looked up again afterwards.
+        const bool done = handler_ && handler_(req);
+        auto it = std::find_if(connections_.begin(), connections_.end(),
+                               [fd](const Connection& k) { return k.fd == fd; });
+        if (it != connections_.end()) {
+          answer(*it, done ? std::string("ok\n")
+                           : "error " + (fault.empty() ? std::string("not handled") : fault) + "\n");
+        }
       }
       return;
     }

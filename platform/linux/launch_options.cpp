@@ -53,8 +53,10 @@ const char* usageText() {
   return "usage: lumo [FOLDER] [--display=window|framebuffer[=/dev/fbN]|headless]\n"
          "            [--panel=WxH] [--orientation=0|1|2|4] [--audio-output=NAME]\n"
          "            [--snapshot=FILE] [--start-screen=NAME]\n"
-         "            [--touch-axes=swap,invert-x,invert-y] [--exit-after-first-frame]\n"
+         "            [--touch-axes=swap,invert-x,invert-y] [--test-input]\n"
+         "            [--exit-after-first-frame]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
+         "       lumo --input='down X Y; move X Y; up X Y; key CODE; wait MS; snapshot FILE'\n"
          "       lumo -RegServer | -UnregServer\n"
          "       lumo --log\n"
          "       lumo --help | --version\n"
@@ -69,6 +71,11 @@ const char* usageText() {
          "                       reports its axes exchanged (swap) or mirrored\n"
          "                       (invert-x, invert-y), in the panel's own axes before\n"
          "                       --orientation turns them; list the words that apply\n"
+         "  --test-input         let --input drive this instance (tests)\n"
+         "  --input=EVENTS       send pointer and key events, in logical pixels of the\n"
+         "                       system frame, to the running instance started with\n"
+         "                       --test-input; wait paces them, snapshot FILE saves\n"
+         "                       the frame on screen at that point\n"
          "  --exit-after-first-frame\n"
          "                       shut down (status 0) as soon as the first full frame\n"
          "                       has been shown, to time start-up from outside\n";
@@ -193,6 +200,14 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
         return false;
       }
       o.command = v;
+    } else if (arg == "--test-input") {
+      o.testInput = true;
+    } else if (valueOf(arg, "--input", &v)) {
+      if (v.empty()) {
+        *error = "--input needs events, for example 'down 10 20; wait 100; up 10 20'";
+        return false;
+      }
+      o.input = v;
     } else if (arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option " + arg;
       return false;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/window_ids.h"
 #include "platform/mpris/mpris_service.h"
 #include "platform/mpris/bus_text.h"
 #include "platform/dbus/bus_loop.h"
@@ -30,11 +31,6 @@ constexpr char kObjectPath[] = "/org/mpris/MediaPlayer2";
 constexpr char kRootInterface[] = "org.mpris.MediaPlayer2";
 constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
-
-constexpr WPARAM kCmdPlayPause = 101;
-constexpr WPARAM kCmdNext = 102;
-constexpr WPARAM kCmdPrevious = 103;
-constexpr WPARAM kCmdVolume = 304;
 
 std::u16string u16text(const char* s) { return utf8ToUtf16(s); }
 
@@ -236,7 +232,7 @@ int setVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* va
   if (r < 0) return r;
   if (!std::isfinite(v)) return -EINVAL;
   const long percent = std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 100.0);
-  self(userdata)->post(kCmdVolume, static_cast<LPARAM>(percent));
+  self(userdata)->post(kCmdOtherVolume, static_cast<LPARAM>(percent));
   return 0;
 }
 
@@ -252,10 +248,10 @@ int propRate(sd_bus*, const char*, const char*, const char*, sd_bus_message* rep
 
 const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Next", "", "", methodPost<kCmdNext>, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Previous", "", "", methodPost<kCmdPrevious>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Next", "", "", methodPost<kCmdRemoteNext>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Previous", "", "", methodPost<kCmdRemotePrevious>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Pause", "", "", methodPost<kCmdRemotePauseWanted>, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("PlayPause", "", "", methodPost<kCmdPlayPause>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("PlayPause", "", "", methodPost<kCmdRemotePlayPause>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Stop", "", "", methodPost<kCmdRemotePauseWanted>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Play", "", "", methodPost<kCmdRemotePlayWanted>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Seek", "x", "", methodSeek, SD_BUS_VTABLE_UNPRIVILEGED),

@@ -210,6 +210,18 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
           post(WM_LBUTTONDOWN, 1, pointer(e.button.x, e.button.y));
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        // One notch is kWheelDelta, positive away from the user, at the
+        // pointer's place.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (notches != 0) {
+          const auto delta = static_cast<uint16_t>(static_cast<int16_t>(notches * kWheelDelta));
+          post(WM_MOUSEWHEEL, static_cast<WPARAM>(delta) << 16, pointer(x, y));
+        }
+        break;
+      }
       case SDL_MOUSEMOTION:
         // A finger only moves while it touches: moves without the button
         // held are not passed on.

@@ -9,8 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "core/gestures.h"
+#include "graphics/transforms.h"
 #include "library/lists.h"
 #include "playback/playback.h"
+#include "screens/album_flow.h"
 #include "screens/list_frame.h"
 #include "screens/progress.h"
 #include "screens/screen_redraw.h"
@@ -151,9 +154,11 @@ TEST_F(FrameAllocTest, MusicListStillAndScrolling) {
   // row buffers grow to the widest name while the warm-up scrolls through
   // the range once; the second pass renders every row again and must not
   // allocate.
-  EXPECT_NO_ALLOCATIONS(allocationsPerTicks([&](int i) { lists.musicScroll = -bounce(i, 100) * R; }, 200, 200));
+  const int32_t renderedBefore = lists.rowCache.rendered;
+  EXPECT_NO_ALLOCATIONS(allocationsPerTicks([&](int i) { musicScroller.offset = -bounce(i, 100) * R; }, 200, 200));
+  EXPECT_GE(lists.rowCache.rendered - renderedBefore, 300);  // the rows were rendered again
   // And half a row a tick, so that rows stand partly in view.
-  EXPECT_NO_ALLOCATIONS(allocationsPerTicks([&](int i) { lists.musicScroll = -bounce(i, 100) * R / 2; }, 200, 200));
+  EXPECT_NO_ALLOCATIONS(allocationsPerTicks([&](int i) { musicScroller.offset = -bounce(i, 100) * R / 2; }, 200, 200));
 }
 
 TEST_F(FrameAllocTest, FolderBrowserStillAndScrolling) {
@@ -162,7 +167,7 @@ TEST_F(FrameAllocTest, FolderBrowserStillAndScrolling) {
   ASSERT_GT(lists.browserEntries, 30);
   const int32_t R = screenMetrics().listRowHeight / screenMetrics().scale;
   EXPECT_NO_ALLOCATIONS(allocationsPerTicks([](int) {}));
-  EXPECT_NO_ALLOCATIONS(allocationsPerTicks([&](int i) { lists.browserScroll = -bounce(i, 25) * R; }, 50, 50));
+  EXPECT_NO_ALLOCATIONS(allocationsPerTicks([&](int i) { musicScroller.offset = -bounce(i, 25) * R; }, 50, 50));
 }
 
 TEST_F(FrameAllocTest, NowPlayingWithAndWithoutThePanel) {
@@ -182,6 +187,49 @@ TEST_F(FrameAllocTest, AlbumList) {
   renderCurrentAlbumRows();
   nowPlaying.albumRowsRendered = true;
   EXPECT_NO_ALLOCATIONS(allocationsPerTicks([](int i) { showTime(i); }));
+}
+
+// The flow in landscape with five covers: standing, and stepping (the two
+// turning covers warped again each frame, as a step draws them).
+TEST_F(FrameAllocTest, AlbumFlowStandingAndStepping) {
+  playerState.drawOrientation = 1;
+  computeLayout();
+  playerState.screenMode = ModeAlbumFlow;
+  const int32_t size = screenMetrics().artTextWidth;
+  AlbumFlow& f = albumFlow;
+  for (FlowSlot& slot : f.slots) scaleSurface(slot.cover, skin.defaultAlbumArt, size, size, false);
+  placeTile(f.slots[f.slotPrevPrev], 4, 0);
+  placeTile(f.slots[f.slotPrev], 4, 0);
+  placeTile(f.slots[f.slotMiddle], 0, 0);
+  placeTile(f.slots[f.slotNext], 4, 1);
+  placeTile(f.slots[f.slotNextNext], 4, 1);
+  EXPECT_NO_ALLOCATIONS(allocationsPerTicks([](int) {}));
+  const auto step = [&](int i) {
+    const int j = i % 4 + 1;
+    placeTile(f.slots[f.slotMiddle], j, 0);
+    placeTile(f.slots[f.slotNext], 4 - j, 1);
+  };
+  for (int i = 0; i < 8; ++i) {
+    step(i);
+    beginFrame(display);
+    drawFlowStepFrame();
+    endFrame(display);
+    presentFrame(display);
+  }
+  allocations = 0;
+  counting = true;
+  for (int i = 8; i < 48; ++i) {
+    step(i);
+    beginFrame(display);
+    drawFlowStepFrame();
+    endFrame(display);
+    presentFrame(display);
+  }
+  counting = false;
+  EXPECT_NO_ALLOCATIONS(allocations.load());
+  resetAlbumFlow();
+  playerState.drawOrientation = 0;
+  computeLayout();
 }
 
 TEST_F(FrameAllocTest, QuitQuestion) {

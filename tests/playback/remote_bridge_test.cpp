@@ -216,7 +216,7 @@ TEST_F(ReceiverTest, ButtonMessagesBecomeRemoteCommands) {
   for (const auto& [button, posted] : cases) {
     SCOPED_TRACE(button);
     commands.clear();
-    EXPECT_EQ(SendMessage(receiver, kReceiverButtonMessage, button, 0), 1);
+    EXPECT_EQ(SendMessage(receiver, kMsgRemoteButton, button, 0), 1);
     ws.runUntilIdle();
     EXPECT_EQ(commandIds(), posted);
   }

@@ -1,6 +1,7 @@
 // Time texts and the progress bar.
 #include <cstring>
 
+#include "core/gestures.h"
 #include "graphics/draw.h"
 
 #include "tests/screens/screen_fixture.h"
@@ -107,13 +108,13 @@ TEST_F(ProgressTest, SeekFollowsTheKnob) {
   loadScreens({240, 320});
   playerState.positionSec = 10;
   playerState.trackLengthSec = 100;
-  progress.seekActive = true;
+  pointerTrack.seekActive = true;
   progress.progressKnobX = layout.seekBarX + 80;
   fill(0);
   drawProgressBar(0, 32);
   EXPECT_EQ(layout.seekBarX + 80, progress.progressKnobX);
   const std::vector<uint16_t> seeking = frame();
-  progress.seekActive = false;
+  pointerTrack.seekActive = false;
   fill(0);
   drawProgressBar(0, 32);  // the play position: 10 of 100
   const size_t at = static_cast<size_t>(layout.seekBarY + 1) * display.memWidth + layout.seekBarX + 50;

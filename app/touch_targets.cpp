@@ -1,0 +1,584 @@
+#include "app/touch_targets.h"
+
+#include <algorithm>
+
+#include "core/player_state.h"
+#include "core/settings.h"
+#include "core/window_ids.h"
+#include "graphics/display.h"
+#include "graphics/display_output.h"
+#include "graphics/image_loader.h"
+#include "library/album_art.h"
+#include "library/album_catalogue.h"
+#include "library/lists.h"
+#include "library/paths.h"
+#include "platform/text_codec.h"
+#include "platform/window_system.h"
+#include "playback/playback.h"
+#include "screens/album_flow.h"
+#include "screens/layout.h"
+#include "screens/list_frame.h"
+#include "screens/now_playing.h"
+#include "screens/progress.h"
+#include "screens/screen_redraw.h"
+#include "screens/skin.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+TouchFlags touchFlags;
+
+namespace {
+
+TouchTargets gTargets;
+
+// A rectangle (left, top) − (right, bottom); inside excludes the right and
+// bottom edges, as the system's point-in-rectangle test does.
+struct Rect {
+  int32_t l, t, r, b;
+  bool contains(int32_t x, int32_t y) const { return x >= l && x < r && y >= t && y < b; }
+};
+
+int32_t s() { return std::max<int32_t>(1, screenMetrics().scale); }
+int32_t lw() { return playerState.logicalWidth; }
+int32_t lh() { return playerState.logicalHeight; }
+// The height of the top-bar image (43 px at scale 1).
+int32_t T() { return skin.topBand.height > 0 ? skin.topBand.height : 43 * s(); }
+
+Rect softKey(int32_t keyX) {
+  return {keyX, layout.softKeyY, keyX + skin.softKeyWidth, layout.softKeyY + skin.softKeyHeight};
+}
+
+void applyBounds(ListScroller& scroller, const ScrollBounds& b) {
+  scroller.limit = b.fits ? 0 : b.limit;
+  scroller.overMin = b.fits ? 0 : b.dragLimit;
+  scroller.overMax = b.fits ? 0 : b.overshoot;
+}
+
+// The picture the now-playing screen shows: the album's, or the default.
+const Surface& shownArt() { return albumPictures.shown ? albumPictures.albumArt : skin.defaultAlbumArt; }
+
+// The slide from the screen now in the back buffer to the screen that
+// `change` sets up. `forward` slides the new screen in from the right.
+template <typename Change>
+void slideTo(Change change, bool forward) {
+  static Surface before, after;
+  captureBackBuffer(before, display);
+  change();
+  beginFrame(display);
+  drawCurrentScreen();
+  endFrame(display);
+  captureBackBuffer(after, display);
+  // The captures hold the whole screens, bars and panel included.
+  if (forward) slideScreens(before, after, 0, 0, 0, 0, 1, false, 0, false, 0, 0);
+  else slideScreens(after, before, 0, 0, 0, 0, 2, false, 0, false, 0, 0);
+}
+
+// Row r of the album list on the now-playing screen at logical y, or -1.
+int32_t albumRowAt(int32_t y) {
+  const int32_t o = albumListScroller.offset;
+  const int32_t R = screenMetrics().listRowHeight;
+  if (R <= 0 || y < T() / s() + o + 32) return -1;
+  const int32_t r = (s() * (y - o - 32) - T()) / R;
+  return r < albumCatalogue.currentAlbumTracks.count() ? r : -1;
+}
+
+Rect repeatToggle() {
+  const int32_t e = T() / s(), wt = skin.repeatFrameWidth / s();
+  return {0, e + 16, wt, 2 * e + 16};
+}
+Rect shuffleToggle() {
+  const int32_t e = T() / s(), wt = skin.repeatFrameWidth / s();
+  return {lw() - wt, e + 16, lw(), 2 * e + 16};
+}
+Rect bottomButton(int32_t px, const Surface& picture) {
+  const int32_t top = layout.softKeyBarTopPx;
+  return {px / s(), top / s(), (px + picture.width) / s(), (top + picture.height) / s()};
+}
+Rect playButton() { return bottomButton(layout.playButtonX, skin.playButton); }
+Rect nextButton() { return bottomButton(layout.nextButtonX, skin.nextButton); }
+Rect previousButton() { return bottomButton(layout.previousButtonX, skin.previousButton); }
+const Rect kLeftCorner{0, 0, 40, 50};
+Rect rightCorner() { return {lw() - 40, 0, lw(), 50}; }
+
+// The flow's track list: its width in px, the column it takes and the
+// rectangle of its rows (logical).
+int32_t flowListWidth() { return lists.albumList.width; }
+Rect flowListColumn() {
+  const int32_t m = (lw() - flowListWidth() / s()) / 2;
+  return {m, 0, lw() - m, lh()};
+}
+Rect flowListRows() {
+  const int32_t m = (lw() - flowListWidth() / s()) / 2;
+  const int32_t o = flowListScroller.offset;
+  const int32_t R = screenMetrics().listRowHeight;
+  return {m, o + 2 * R / s() + 16, lw() - m, lists.albumList.height / s() + o + 16};
+}
+int32_t flowRowAt(int32_t y) {
+  const int32_t o = flowListScroller.offset;
+  const int32_t R = screenMetrics().listRowHeight;
+  if (R <= 0 || y < 2 * R / s() + o + 16) return -1;
+  const int32_t r = (s() * (y - o - 10) - 2 * R) / R;
+  return r < albumCatalogue.pickedAlbumTracks.count() ? r : -1;
+}
+
+// Row r of the album picked in the flow starts: the current album's row
+// directly; another album's track is found in the play queue, walking from
+// the current track towards where that album lies.
+void playFlowRow(int32_t r) {
+  AlbumCatalogue& c = albumCatalogue;
+  PathList::Node picked = c.pickedAlbumTracks.at(r);
+  if (picked == c.pickedAlbumTracks.end()) return;
+  const std::u16string path = *picked;
+  const bool sameAlbum = lists.albumFlowIndex == albumFlow.playingAlbumIndex &&
+                         c.currentTrack != c.playQueue.end();
+  if (sameAlbum) {
+    playAlbumRow(r);
+    return;
+  }
+  bool found = false;
+  if (c.currentTrack != c.playQueue.end()) {
+    const bool backwards = lists.albumFlowIndex < albumFlow.playingAlbumIndex;
+    PathList::Node n = c.currentTrack;
+    int32_t i = c.currentIndex;
+    while (true) {
+      if (equalsIgnoreCase(*n, path)) {
+        found = true;
+        break;
+      }
+      if (backwards) {
+        if (n == c.playQueue.begin()) break;
+        --n;
+        --i;
+      } else {
+        ++n;
+        ++i;
+        if (n == c.playQueue.end()) break;
+      }
+    }
+    if (found) {
+      c.currentTrack = n;
+      c.currentIndex = i;
+      playerState.resumePending = false;
+      playTrack(*n, 0, false);
+      showFolderPicture(folderOf(*n));
+      buildCurrentAlbumList(false);
+    }
+  }
+  if (!found) {
+    // Nothing plays from this library yet: the track starts from the
+    // music list, which copies the library into the queue.
+    int32_t n = 0;
+    for (const std::u16string& t : c.allTracks) {
+      if (equalsIgnoreCase(t, path)) {
+        playMusicListRow(n);
+        break;
+      }
+      ++n;
+    }
+  }
+  albumFlow.playingAlbumIndex = lists.albumFlowIndex;
+}
+
+}  // namespace
+
+TouchTargets& touchTargets() { return gTargets; }
+void installTouchTargets() { setGestureTargets(&gTargets); }
+
+void resetTouchTargets() {
+  touchFlags = TouchFlags{};
+  pressedListRow = PressedRow{};
+}
+
+void syncScrollBounds() {
+  applyBounds(musicScroller,
+              playerState.screenMode == ModeFolderBrowser ? lists.browserBounds : lists.musicBounds);
+  applyBounds(albumListScroller, lists.currentAlbumBounds);
+  applyBounds(flowListScroller, lists.albumListBounds);
+  SliderGeometry& g = sliderGeometry;
+  g.volumeKnobY = layout.volumeKnobY;
+  g.volumeBarX = layout.volumeBarX;
+  g.volumeBarWidth = skin.volumeBarOn.width;
+  g.seekKnobY = layout.seekKnobY;
+  g.seekKnobHeight = skin.seekKnob.height;
+  g.seekKnobWidth = skin.seekKnob.width;
+  g.seekBarX = layout.seekBarX;
+  g.seekBarWidth = skin.seekBarOn.width;
+}
+
+void requestQuit() {
+  pointerTrack.dragging = false;
+  if (HWND w = playerState.mainWindow) SetTimer(w, kTimerQuit, 0);
+}
+
+// Every press, on any screen: while the quit question is up, only its two
+// keys count.
+void TouchTargets::press(int32_t x, int32_t y) {
+  ListFrame& f = listFrame;
+  if (f.quitDialogOpen) {
+    f.okPressed = f.cancelPressed = false;
+    if (softKey(layout.softKeyX2).contains(x, y)) f.okPressed = true;
+    else if (softKey(layout.softKeyX4).contains(x, y)) f.cancelPressed = true;
+    return;
+  }
+  syncScrollBounds();
+  switch (playerState.screenMode) {
+    case ModeNowPlaying: return pressNowPlaying(x, y);
+    case ModeAlbumFlow: return pressFlow(x, y);
+    default: return pressListScreen(x, y);
+  }
+}
+
+void TouchTargets::release(int32_t x, int32_t y) {
+  switch (playerState.screenMode) {
+    case ModeNowPlaying: return releaseNowPlaying(x, y);
+    case ModeAlbumFlow: return releaseFlow(x, y);
+    default: return releaseListScreen(x, y);
+  }
+}
+
+void TouchTargets::clearPressFlags() {
+  ListFrame& f = listFrame;
+  f.switchKeyPressed = f.nowPlayingKeyPressed = f.quitKeyPressed = false;
+  f.okPressed = f.cancelPressed = false;
+  NowPlaying& np = nowPlaying;
+  np.playPressed = np.forwardPressed = np.backwardPressed = false;
+  np.albumRowPressed = false;
+  touchFlags = TouchFlags{};
+  pressedListRow.pressed = false;
+  albumFlow.flowRowPressed = false;
+  pointerTrack.volumeDrag = false;
+}
+
+bool TouchTargets::albumListOpen() const { return nowPlaying.albumListOpen; }
+bool TouchTargets::flowListOpen() const { return albumFlow.flowListOpen; }
+bool TouchTargets::rowPressed() const {
+  return pressedListRow.pressed || nowPlaying.albumRowPressed || albumFlow.flowRowPressed;
+}
+void TouchTargets::highlightPressedRow(bool keep) {
+  if (keep) return;
+  pressedListRow.pressed = false;
+  touchFlags.musicRowPressed = touchFlags.folderRowPressed = false;
+  nowPlaying.albumRowPressed = false;
+  albumFlow.flowRowPressed = false;
+}
+
+void TouchTargets::previousAlbum() { lumo::previousAlbum(); }
+void TouchTargets::nextAlbum() { lumo::nextAlbum(); }
+void TouchTargets::enterAlbumFlow(uint8_t orientation) { lumo::enterAlbumFlow(orientation); }
+void TouchTargets::closeAlbumFlow() { lumo::closeAlbumFlow(); }
+void TouchTargets::flowStepPrevious(int fast) { lumo::flowStepPrevious(fast); }
+void TouchTargets::flowStepNext(int fast) { lumo::flowStepNext(fast); }
+
+void TouchTargets::volumeDragged(int32_t volume) { setVolume(volume); }
+
+void TouchTargets::seekDragged(int32_t positionSec, int32_t knobX) {
+  showTime(positionSec);
+  progress.progressKnobX = knobX;
+}
+
+void TouchTargets::minimise() {
+  fadeOutScreen(display, screenMetrics().hiResSkin ? 3 : 1);
+  suspendDisplay(display);
+  if (HWND w = playerState.mainWindow) windows().showWindow(w, SW_MINIMIZE);
+}
+
+// List screens ------------------------------------------------------------
+
+void pressListScreen(int32_t x, int32_t y) {
+  ListFrame& f = listFrame;
+  const int32_t o = musicScroller.offset;
+  if (y < layout.softKeyY) {
+    if (playerState.screenMode == ModeFolderBrowser) {
+      if (!Rect{0, 16, lw(), lh() - 50}.contains(x, y)) return;
+      startDrag(x, y, true);
+      const int32_t R = screenMetrics().folderRowHeight;
+      if (R <= 0 || y < o + 25) return;
+      const int32_t r = ((y - o - 25) * s()) / R;
+      if (r < lists.browserEntries && x < lw() - 40) {
+        touchFlags.folderRowPressed = true;
+        const int32_t band = (s() * (y - o - 20)) / R;
+        const int32_t top = R * band + s() * (o + 20);
+        pressedListRow = PressedRow{true, 5 * s(), top, s() * (lw() - skin.folderArrow.width - 5), top + R};
+      }
+    } else {
+      if (!Rect{0, 56, lw(), lh() - 50}.contains(x, y)) return;
+      startDrag(x, y, true);
+      const int32_t R = screenMetrics().listRowHeight;
+      if (R <= 0 || y < o + 50) return;
+      const int32_t r = ((y - o - 50) * s()) / R;
+      if (r < albumCatalogue.trackCount) {
+        touchFlags.musicRowPressed = true;
+        const int32_t band = (s() * (y - o - 20)) / R;
+        const int32_t top = R * band + s() * (o + 20);
+        pressedListRow = PressedRow{true, 0, top, playerState.screenWidth, top + R};
+      }
+    }
+    return;
+  }
+  f.switchKeyPressed = f.nowPlayingKeyPressed = f.quitKeyPressed = false;
+  if (softKey(layout.softKeyX1).contains(x, y)) f.switchKeyPressed = true;
+  else if (softKey(layout.softKeyX5).contains(x, y)) f.quitKeyPressed = true;
+  else if (playback.trackLoaded && softKey(layout.softKeyX3).contains(x, y)) f.nowPlayingKeyPressed = true;
+}
+
+void releaseListScreen(int32_t x, int32_t y) {
+  if (minimiseCorner(x, y)) return;
+  ListFrame& f = listFrame;
+  if (f.quitDialogOpen) {
+    if (f.okPressed && softKey(layout.softKeyX2).contains(x, y)) requestQuit();
+    else if (f.cancelPressed && softKey(layout.softKeyX4).contains(x, y)) f.quitDialogOpen = false;
+    f.okPressed = f.cancelPressed = false;
+    return;
+  }
+  if (y >= layout.softKeyY) {
+    if (f.switchKeyPressed && softKey(layout.softKeyX1).contains(x, y)) {
+      const bool toBrowser = playerState.screenMode == ModeMusicList;
+      slideTo(
+          [toBrowser] {
+            if (toBrowser) {
+              refreshFolderBrowser();
+              playerState.screenMode = ModeFolderBrowser;
+            } else {
+              folderBrowserUp();
+            }
+            musicScroller.offset = 0;
+            syncScrollBounds();
+          },
+          false);
+    } else if (f.nowPlayingKeyPressed && softKey(layout.softKeyX3).contains(x, y)) {
+      touchFlags.musicRowPressed = false;
+      pressedListRow.pressed = false;
+      slideTo(
+          [] {
+            playerState.screenMode = ModeNowPlaying;
+            nowPlaying.albumRowPressed = false;
+            albumListScroller.bouncing = false;
+          },
+          true);
+    } else if (f.quitKeyPressed && softKey(layout.softKeyX5).contains(x, y)) {
+      f.quitDialogOpen = true;
+    }
+  } else if (isTap(x, y) && heldLongEnough()) {
+    const int32_t o = musicScroller.offset;
+    if (playerState.screenMode == ModeMusicList) {
+      const int32_t row = musicListRowAt(o, y);
+      if (row >= 0) {
+        pressedListRow.pressed = false;
+        slideTo(
+            [row] {
+              playMusicListRow(row);
+              nowPlaying.controlsShown = false;
+              nowPlaying.albumListOpen = false;
+              playerState.screenMode = ModeNowPlaying;
+            },
+            true);
+      }
+    } else {
+      tapFolderBrowser(o, x, y);
+      syncScrollBounds();
+    }
+  }
+  pointerTrack.pressX = pointerTrack.pressY = 0;
+  touchFlags.musicRowPressed = touchFlags.folderRowPressed = false;
+  pressedListRow.pressed = false;
+  f.switchKeyPressed = f.nowPlayingKeyPressed = f.quitKeyPressed = false;
+}
+
+// Now playing ---------------------------------------------------------------
+
+void pressNowPlaying(int32_t x, int32_t y) {
+  NowPlaying& np = nowPlaying;
+  const int32_t sc = s();
+  if (np.controlsShown) {
+    const int32_t k = progress.progressKnobX;
+    const int32_t kw = skin.seekKnob.width, K = skin.seekKnob.height;
+    const Rect knob{k - kw / sc, (layout.seekKnobY - K) / sc, k + 2 * kw / sc, (layout.seekKnobY + 2 * K) / sc};
+    if (knob.contains(x, y)) {
+      pointerTrack.seekActive = true;
+      pointerTrack.lastSeekX = 0;
+      return;
+    }
+  }
+  if (y <= 49) {
+    if (kLeftCorner.contains(x, y)) touchFlags.leftCornerPressed = true;
+    else if (rightCorner().contains(x, y)) touchFlags.rightCornerPressed = true;
+    return;
+  }
+  if (y > layout.volumeKnobY / sc) {
+    const int32_t v = np.volumeKnobX, vw = skin.volumeKnob.width;
+    if (Rect{(v - vw) / sc, layout.volumeKnobY / sc, (v + 2 * vw) / sc, playerState.screenHeight}.contains(x, y)) {
+      pointerTrack.volumeDrag = true;
+    }
+    return;
+  }
+  if (y <= layout.softKeyBarTop || settings.noSoftKey) {
+    if (np.controlsShown && !np.albumListOpen) {
+      if (repeatToggle().contains(x, y)) touchFlags.repeatPressed = true;
+      else if (shuffleToggle().contains(x, y)) touchFlags.shufflePressed = true;
+      if (touchFlags.repeatPressed || touchFlags.shufflePressed) return;
+    }
+    if (Rect{0, 50, lw(), lh() - 50}.contains(x, y)) {
+      startDrag(x, y, false);
+      if (np.albumListOpen) {
+        const int32_t r = albumRowAt(y);
+        if (r >= 0) {
+          np.albumRowPressed = true;
+          np.albumRowPressedY = T() + sc * (albumListScroller.offset + 32) + screenMetrics().listRowHeight * r;
+        }
+      }
+    }
+    return;
+  }
+  if (playButton().contains(x, y)) np.playPressed = true;
+  else if (nextButton().contains(x, y)) np.forwardPressed = true;
+  else if (previousButton().contains(x, y)) np.backwardPressed = true;
+}
+
+void releaseNowPlaying(int32_t x, int32_t y) {
+  if (minimiseCorner(x, y)) return;
+  NowPlaying& np = nowPlaying;
+  PointerTrack& p = pointerTrack;
+  const int32_t sc = s();
+  if (p.seekActive) {
+    p.seekActive = false;
+    const int32_t K = skin.seekKnob.height;
+    if (layout.seekKnobY - K < y * sc && y * sc < layout.seekKnobY + 2 * K) {
+      playerState.resumePending = true;
+      playerState.positionSec = playerState.resumePosition;
+      applySeek();
+    }
+    return;
+  }
+  if (y > 49) {
+    if (p.volumeDrag) {
+      p.volumeDrag = false;
+      saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume));
+    } else if (y > layout.softKeyBarTop && !settings.noSoftKey) {
+      if (np.playPressed && playButton().contains(x, y)) playPauseRequest();
+      else if (np.forwardPressed && nextButton().contains(x, y)) advance();
+      else if (np.backwardPressed && previousButton().contains(x, y)) previousTrack();
+      np.playPressed = np.forwardPressed = np.backwardPressed = false;
+    } else {
+      if (np.controlsShown && !np.albumListOpen && (touchFlags.repeatPressed || touchFlags.shufflePressed)) {
+        if (touchFlags.repeatPressed && repeatToggle().contains(x, y)) {
+          settings.repeatMode = settings.repeatMode >= 2 ? 0 : settings.repeatMode + 1;
+          saveByte(u"RepeatAlbum", settings.repeatMode);
+        } else if (touchFlags.shufflePressed && shuffleToggle().contains(x, y)) {
+          settings.shuffleOn = settings.shuffleOn ? 0 : 1;
+          saveByte(u"PlayShuffle", settings.shuffleOn);
+        }
+        touchFlags.repeatPressed = touchFlags.shufflePressed = false;
+        return;
+      }
+      if (p.dragging && isTap(x, y)) {
+        const int32_t r = albumRowAt(y);
+        if (np.albumRowPressed && heldLongEnough() && r >= 0) {
+          playAlbumRow(r);
+        } else if (!np.albumListOpen && heldLongEnough()) {
+          np.controlsShown = !np.controlsShown;
+          if (np.controlsShown) {
+            if (!playerState.paused && playback.trackLoaded) playerState.positionSec = currentPosition();
+            showTime(playerState.positionSec);
+          }
+        }
+      }
+      np.albumRowPressed = false;
+      p.dragging = false;
+    }
+    return;
+  }
+  if (touchFlags.leftCornerPressed && kLeftCorner.contains(x, y)) {
+    slideTo(
+        [] {
+          playerState.screenMode = ModeMusicList;
+          syncScrollBounds();
+        },
+        false);
+  } else if (touchFlags.rightCornerPressed && rightCorner().contains(x, y)) {
+    if (!np.albumRowsRendered) {
+      renderCurrentAlbumRows();
+      np.albumRowsRendered = true;
+    }
+    const Surface& art = shownArt();
+    const int32_t listY = T() + sc * (albumListScroller.offset + 32);
+    if (!np.albumListOpen) flipNowPlaying(art, layout.albumArtY, np.currentAlbumRows, listY, 1, true, false, false);
+    else flipNowPlaying(np.currentAlbumRows, listY, art, layout.albumArtY, 2, false, true, false);
+    syncScrollBounds();
+  } else {
+    // No corner fired: a second tap soon after the first opens the flow
+    // upright.
+    if (isDoubleTap(x, y)) {
+      lumo::enterAlbumFlow(0);
+      p.dragging = false;
+    } else {
+      rememberTap(x, y);
+    }
+  }
+}
+
+// Album-art flow --------------------------------------------------------------
+
+void pressFlow(int32_t x, int32_t y) {
+  AlbumFlow& f = albumFlow;
+  if (f.flowListOpen && flowListColumn().contains(x, y)) {
+    const int32_t r = flowRowAt(y);
+    if (r >= 0) {
+      const int32_t R = screenMetrics().listRowHeight;
+      const int32_t Wl = flowListWidth();
+      const int32_t left = (playerState.screenWidth - Wl) / 2;
+      const int32_t top = s() * (flowListScroller.offset + 10) + R * (r + 2);
+      f.flowRowPressed = true;
+      f.rowX1 = left;
+      f.rowY1 = top;
+      f.rowX2 = left + Wl;
+      f.rowY2 = top + R;
+    }
+  }
+  startDrag(x, y, false);
+}
+
+void releaseFlow(int32_t x, int32_t y) {
+  if (minimiseCorner(x, y)) return;
+  AlbumFlow& f = albumFlow;
+  PointerTrack& p = pointerTrack;
+  if (y > lh() - 50) {
+    if (isDoubleTap(x, y)) lumo::closeAlbumFlow();
+    else rememberTap(x, y);
+  } else if (p.dragging && isTap(x, y)) {
+    if (f.flowRowPressed && heldLongEnough() && y >= flowListScroller.offset + 16) {
+      const int32_t r = flowRowAt(y);
+      if (r >= 0) playFlowRow(r);
+    }
+    if (f.flowListOpen) {
+      const Rect rows = flowListRows();
+      if (heldLongEnough() && !rows.contains(x, y) && !rows.contains(p.pressX, p.pressY)) {
+        const FlowSlot& m = middleSlot();
+        flipNowPlaying(lists.albumList, s() * (flowListScroller.offset + 16), m.tile, m.y, 2, false, false, true);
+        f.flowListOpen = false;
+      }
+    } else if (heldLongEnough()) {
+      FlowSlot& m = middleSlot();
+      const int32_t e = m.x / s();
+      const Rect cover{e, m.y / s(), lw() - e, lh()};
+      const Rect left{0, 0, e, lh()};
+      const Rect right{lw() - e, 0, lw(), lh()};
+      if (cover.contains(x, y) && cover.contains(p.pressX, p.pressY)) {
+        buildAlbumTrackList(m, lists.albumFlowIndex);
+        flowListScroller.offset = 0;
+        syncScrollBounds();
+        flipNowPlaying(m.tile, m.y, lists.albumList, s() * 16, 1, false, false, true);
+        resetAccumulators();
+        f.flowListOpen = true;
+      } else if (left.contains(x, y) && left.contains(p.pressX, p.pressY)) {
+        lumo::flowStepPrevious(0);
+      } else if (right.contains(x, y) && right.contains(p.pressX, p.pressY)) {
+        lumo::flowStepNext(0);
+      }
+    }
+  }
+  p.dragging = false;
+}
+
+}  // namespace lumo

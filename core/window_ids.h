@@ -1,0 +1,81 @@
+// The numbers the main window "Lumo" understands: its private messages,
+// the command identifiers (the first parameter of WM_COMMAND, compared as
+// a whole 32-bit value) and the identifiers of its timers. Every module
+// that posts to the window, starts one of its timers or answers one of its
+// commands takes the number from here; nothing defines its own copy.
+//
+// Header only, so that the platform's back ends that post these (the
+// status providers, the media remote) can use it without linking core.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+namespace lumo {
+
+// Status notifications (private window messages from 0x8000), posted by
+// the phone and connection state providers.
+inline constexpr platform::UINT kMsgSignalStrength = 0x8000 + 10;  // 32778
+inline constexpr platform::UINT kMsgOperator = 0x8000 + 19;        // 32787
+inline constexpr platform::UINT kMsgRingerMode = 0x8000 + 30;      // 32798
+inline constexpr platform::UINT kMsgBluetooth = 0x8000 + 31;       // 32799
+inline constexpr platform::UINT kMsgWifi = 0x8000 + 32;            // 32800
+inline constexpr platform::UINT kMsgBluetoothAudio = 0x8000 + 39;  // 32807
+inline constexpr platform::UINT kMsgConnections = 0x8000 + 44;     // 32812
+inline constexpr platform::UINT kMsgBluetoothPower = 0x8000 + 52;  // 32820
+
+// The remote-control receiver window's message (first parameter: 1 or 2
+// play/pause, 6 next, 7 previous).
+inline constexpr platform::UINT kMsgRemoteButton = 0x05F4;  // 1524
+
+// Commands. 2 to 204 are the player's reports, posted by its event sink.
+inline constexpr platform::WPARAM kCmdReportPaused = 2;
+inline constexpr platform::WPARAM kCmdReportPlaying = 3;
+inline constexpr platform::WPARAM kCmdReportBuffering = 6;
+inline constexpr platform::WPARAM kCmdReportMediaEnded = 8;  // also a media error
+inline constexpr platform::WPARAM kCmdSecondPlayingReport = 201;
+inline constexpr platform::WPARAM kCmdStoppedReport = 204;
+// 101 to 106: the automation object and the remote-control receiver.
+inline constexpr platform::WPARAM kCmdRemotePlayPause = 101;
+inline constexpr platform::WPARAM kCmdRemoteNext = 102;
+inline constexpr platform::WPARAM kCmdRemotePrevious = 103;
+inline constexpr platform::WPARAM kCmdRemoteNextIfLoaded = 104;  // next, once a track was opened
+inline constexpr platform::WPARAM kCmdRemoteFastForward = 105;
+inline constexpr platform::WPARAM kCmdRemoteRewind = 106;
+// 301 to 305: other programs (the control socket, --command).
+inline constexpr platform::WPARAM kCmdOtherPlayPause = 301;
+inline constexpr platform::WPARAM kCmdOtherNext = 302;
+inline constexpr platform::WPARAM kCmdOtherPrevious = 303;
+inline constexpr platform::WPARAM kCmdOtherVolume = 304;  // lParam = volume
+inline constexpr platform::WPARAM kCmdOtherSaveVolume = 305;
+// 401 to 404: the media remote on the session bus (MPRIS), which asks for
+// a state rather than a toggle, and seeks.
+inline constexpr platform::WPARAM kCmdRemotePlayWanted = 401;
+inline constexpr platform::WPARAM kCmdRemotePauseWanted = 402;
+inline constexpr platform::WPARAM kCmdRemoteSeekBy = 403;       // lParam = ms, relative
+inline constexpr platform::WPARAM kCmdRemoteSetPosition = 404;  // lParam = ms, absolute
+
+// Timers of the main window (1033 and 1042 are not used).
+inline constexpr uintptr_t kTimerAnimation = 1029;   // 45 ms: redraw and momentum
+inline constexpr uintptr_t kTimerQuit = 1030;        // 0 ms, one-shot: post the close message
+inline constexpr uintptr_t kTimerClock = 1031;       // 1000 ms
+inline constexpr uintptr_t kTimerFirstShow = 1032;   // 80 ms, one-shot
+inline constexpr uintptr_t kTimerPosition = 1034;    // 1000 ms while playing
+inline constexpr uintptr_t kTimerIdleReset = 1035;   // suspendTimeoutMs
+inline constexpr uintptr_t kTimerOffLcd = 1036;      // "OffLCD" s, battery
+inline constexpr uintptr_t kTimerAcOffLcd = 1037;    // "ACOffLCD" s, external power
+inline constexpr uintptr_t kTimerLineReopen = 1038;  // 100 ms, one-shot
+inline constexpr uintptr_t kTimerCallResume = 1039;  // 3000 ms, one-shot
+inline constexpr uintptr_t kTimerFlowPreload = 1040; // 50 ms, two ticks
+inline constexpr uintptr_t kTimerResume = 1041;      // 0 ms, one-shot: resumeLastTrack
+inline constexpr uintptr_t kTimerKeyBlock = 1043;    // 1000 ms, one-shot
+
+inline constexpr uint32_t kAnimationMs = 45;
+inline constexpr uint32_t kClockMs = 1000;
+inline constexpr uint32_t kPositionMs = 1000;
+inline constexpr uint32_t kFirstShowMs = 80;
+inline constexpr uint32_t kFlowPreloadMs = 50;
+inline constexpr uint32_t kKeyBlockMs = 1000;
+
+}  // namespace lumo

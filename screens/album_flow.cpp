@@ -1,0 +1,408 @@
+#include "screens/album_flow.h"
+
+#include <algorithm>
+
+#include "core/gestures.h"
+#include "core/log.h"
+#include "core/player_state.h"
+#include "core/window_ids.h"
+#include "graphics/display.h"
+#include "graphics/display_output.h"
+#include "graphics/draw.h"
+#include "graphics/text.h"
+#include "graphics/transforms.h"
+#include "library/album_catalogue.h"
+#include "library/lists.h"
+#include "platform/clock.h"
+#include "platform/text_codec.h"
+#include "platform/window_system.h"
+#include "screens/layout.h"
+#include "screens/now_playing.h"
+#include "screens/screen_redraw.h"
+#include "screens/skin.h"
+#include "screens/status_strip.h"
+
+namespace lumo {
+
+using namespace lumo::platform;
+
+AlbumFlow albumFlow;
+
+namespace {
+
+constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr uint32_t kBlack = 0;
+constexpr uint32_t kPacedFrameMs = 25;
+
+int32_t scale() { return std::max<int32_t>(1, screenMetrics().scale); }
+int32_t W() { return playerState.screenWidth; }
+int32_t H() { return playerState.screenHeight; }
+int32_t E() { return screenMetrics().artCaptionOffset; }
+// The height of the top band (43 px at scale 1).
+int32_t T() { return skin.topBand.height > 0 ? skin.topBand.height : 43 * scale(); }
+int32_t albumCount() { return albumCatalogue.albumFlowFolders.count(); }
+int32_t& flowIndex() { return lists.albumFlowIndex; }
+
+void stopTick() {
+  if (HWND w = playerState.mainWindow) KillTimer(w, kTimerAnimation);
+}
+void startTick() {
+  if (HWND w = playerState.mainWindow) SetTimer(w, kTimerAnimation, kAnimationMs);
+}
+
+void draw(const FlowSlot& s) {
+  if (s.tile.pixels) drawSurface(s.tile, &display, s.x, s.y, 0, 0, 0, 0, DrawCopy, 32, playerState.drawOrientation);
+}
+
+// The tile flat, with its reflection, at the cover's own size, centred
+// where the middle album stands.
+void makeMiddleTile(FlowSlot& s) {
+  const int32_t cw = s.cover.width, ch = s.cover.height;
+  warpSurface(s.tile, s.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  s.x = (W() - cw) >> 1;
+  s.y = std::max(H() - T() - ch, 16 * scale());
+}
+
+void renderCaption(Surface& text, int32_t& x, const std::u16string& value) {
+  const std::u16string shown = screenText(value);
+  renderText(text, display, screenMetrics().textHeight, 400, kWhite, shown.c_str(), kTextLeftTop, false, 0, kBlack);
+  x = (W() - text.width) >> 1;
+}
+
+void renderCaptions() {
+  const FlowSlot& m = middleSlot();
+  renderCaption(albumFlow.albumNameText, albumFlow.albumNameX, m.albumName);
+  renderCaption(albumFlow.artistText, albumFlow.artistX, m.artistName);
+}
+
+void resetDrag() {
+  pointerTrack.dragging = false;
+  resetAccumulators();
+}
+
+// The album `distance` elements from the cursor, or end() when there is
+// none (the caller has checked the index range).
+PathList::Node albumAt(int32_t distance) {
+  PathList::Node n = albumFlow.cursor;
+  for (; distance > 0; --distance) n = PathList::next(n);
+  for (; distance < 0; ++distance) n = PathList::previous(n);
+  return n;
+}
+
+void loadSlot(FlowSlot& slot, int32_t distance, const char16_t* logText) {
+  const int32_t i = flowIndex() + distance;
+  if (i < 0 || i >= albumCount() || albumFlow.cursor == albumCatalogue.albumFlowFolders.end()) {
+    resetSurface(slot.tile, false);
+    return;
+  }
+  const std::u16string& folder = *albumAt(distance);
+  if (debugLog) logLine(logText, folder.c_str());
+  fillAlbumFlowEntry(folder, slot);
+  ++albumFlow.coversLoaded;
+  placeTile(slot, 4, distance < 0 ? 0 : 1);
+  if (distance == -2) slot.x -= E() >> 1;
+  if (distance == 2) slot.x += E() >> 1;
+}
+
+void presentStepFrame() {
+  endFrame(display);
+  presentFrame(display);
+}
+
+void pace() {
+  const uint32_t spent = GetTickCount() - albumFlow.lastFrameTick;
+  if (spent < kPacedFrameMs) Sleep(kPacedFrameMs - spent);
+}
+
+void rotateRing(int delta) {
+  AlbumFlow& f = albumFlow;
+  for (uint8_t* i : {&f.slotPrevPrev, &f.slotPrev, &f.slotMiddle, &f.slotNext, &f.slotNextNext}) {
+    *i = static_cast<uint8_t>((*i + 5 + delta) % 5);
+  }
+}
+
+// The animation of one step. `turning` is the neighbour that comes into
+// the middle; `toLeft` says the row moves left (a step to the next album).
+// dm and dn are the middle's and the neighbour's per-move distances.
+void animateStep(FlowSlot& turning, bool toLeft, int32_t dm, int32_t dn, int fast) {
+  AlbumFlow& f = albumFlow;
+  FlowSlot& middle = middleSlot();
+  FlowSlot* others[3] = {&f.slots[f.slotPrevPrev], &f.slots[f.slotNextNext],
+                         toLeft ? &f.slots[f.slotPrev] : &f.slots[f.slotNext]};
+  const int32_t sign = toLeft ? -1 : 1;
+  int32_t middleX = middle.x;
+  int32_t turningX = turning.x;
+  auto move = [&] {
+    middleX += sign * dm;
+    middle.x = middleX;
+    turningX += sign * dn;
+    turning.x = turningX;
+    for (FlowSlot* o : others) o->x += sign * (E() >> 3);
+  };
+  auto turn = [&](int j) {
+    placeTile(middle, j, toLeft ? 0 : 1);
+    placeTile(turning, 4 - j, toLeft ? 1 : 0);
+  };
+  for (int j = 0;;) {
+    beginFrame(display);
+    drawFlowStepFrame();
+    if (fast) {
+      presentStepFrame();
+      if (j < 3) {
+        move();
+        move();
+      }
+      j += 2;
+      if (j > 4) break;
+      turn(j);
+    } else {
+      pace();
+      presentStepFrame();
+      f.lastFrameTick = GetTickCount();
+      if (j > 4) break;
+      if (j >= 1) turn(j);
+      if (j < 4) move();
+      j += 1;
+    }
+  }
+}
+
+}  // namespace
+
+void resetAlbumFlow() {
+  albumFlow.~AlbumFlow();
+  new (&albumFlow) AlbumFlow();
+  albumFlow.cursor = albumCatalogue.albumFlowFolders.end();
+}
+
+void placeTile(FlowSlot& slot, int steps, int side) {
+  const Surface& c = slot.cover;
+  const int32_t w = c.width, h = c.height;
+  const int32_t a = w >> 3, b = h >> 5;
+  const int32_t k = steps;
+  if (k == 0) {
+    const int32_t r = w - (w >> 5);
+    warpSurface(slot.tile, c, 0, 0, r, 0, 0, h - b, r, h - b, 0, true);
+  } else if (side == 1) {
+    const int32_t r = w - (k + 1) * a;
+    warpSurface(slot.tile, c, 0, k * b, r, 0, 0, h - 2 * b - k * b, r, h - 2 * b, 0, true);
+  } else {
+    const int32_t l = w - (k + 1) * a;
+    warpSurface(slot.tile, c, l, 0, 0, k * b, l, h - 2 * b, 0, h - 2 * b - k * b, 0, true);
+  }
+  if (k == 0) slot.x = (W() - slot.tile.width) / 2;
+  else slot.x = (E() - slot.tile.width) / 2 + (side == 1 ? W() - E() : 0);
+  slot.y = std::max((screenMetrics().artInset - h) / 2, albumFlow.flowMinY);
+}
+
+void loadPrevPrev(FlowSlot& slot) { loadSlot(slot, -2, u"LoadPPAF %s"); }
+void loadPrev(FlowSlot& slot) { loadSlot(slot, -1, u"LoadPrevAF %s"); }
+void loadNext(FlowSlot& slot) { loadSlot(slot, 1, u"LoadNextAF %s"); }
+void loadNextNext(FlowSlot& slot) { loadSlot(slot, 2, u"LoadNNAF %s"); }
+
+void enterAlbumFlow(uint8_t orientation) {
+  AlbumFlow& f = albumFlow;
+  AlbumCatalogue& cat = albumCatalogue;
+  // 1.
+  stopTick();
+  statusStrip.statusShown = false;
+  nowPlaying.overlayShown = false;
+  f.flowListOpen = false;
+  f.flowRowPressed = false;
+  pointerTrack.dragging = false;
+  // 2. The album of the current track (the first album when none plays).
+  flowIndex() = 0;
+  f.cursor = cat.albumFlowFolders.begin();
+  if (cat.currentTrack != cat.playQueue.end()) {
+    const std::u16string folder = folderOf(*cat.currentTrack);
+    int32_t j = 0;
+    for (PathList::Node n = cat.albumFlowFolders.begin(); n != cat.albumFlowFolders.end(); ++n, ++j) {
+      if (equalsIgnoreCase(*n, folder)) {
+        f.cursor = n;
+        flowIndex() = j;
+        break;
+      }
+    }
+  }
+  // 9 (first, so that the slots below are the ring's).
+  f.slotPrevPrev = 0;
+  f.slotPrev = 1;
+  f.slotMiddle = 2;
+  f.slotNext = 3;
+  f.slotNextNext = 4;
+  for (FlowSlot& s : f.slots) resetSurface(s.tile, false);
+  // 3.
+  FlowSlot& middle = middleSlot();
+  if (f.cursor != cat.albumFlowFolders.end()) {
+    fillAlbumFlowEntry(*f.cursor, middle);
+    ++f.coversLoaded;
+  }
+  lists.albumListBuiltFor = -1;
+  f.playingAlbumIndex = flowIndex();
+  // 4.
+  const int32_t cw = middle.cover.width, ch = middle.cover.height;
+  warpSurface(middle.tile, middle.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  // 5.
+  if (orientation == 4 || orientation == 1) {
+    const Surface& picture = albumPictures.shown ? albumPictures.albumArt : skin.defaultAlbumArt;
+    if (picture.pixels) turnAnimation(picture, orientation == 4);
+  }
+  // 6.
+  statusStrip.statusShown = true;
+  startTick();
+  playerState.drawOrientation = orientation;
+  computeLayout();
+  // 7.
+  makeMiddleTile(middle);
+  f.flowMinY = middle.y;
+  // 8.
+  if (HWND w = playerState.mainWindow) SetTimer(w, kTimerFlowPreload, kFlowPreloadMs);
+  f.flowIntroStep = 0;
+  // 10.
+  renderCaptions();
+  // 11.
+  resetDrag();
+  playerState.screenMode = ModeAlbumFlow;
+}
+
+void closeAlbumFlow() {
+  AlbumFlow& f = albumFlow;
+  if (HWND w = playerState.mainWindow) KillTimer(w, kTimerFlowPreload);
+  resetDrag();
+  f.flowListOpen = false;
+  f.flowRowPressed = false;
+  // The middle tile turns back, so it goes after the turn.
+  closeAlbumFlowTurn(middleSlot().tile, lists.albumFlowIndex != f.playingAlbumIndex);
+  for (FlowSlot& s : f.slots) {
+    resetSurface(s.cover, false);
+    resetSurface(s.tile, false);
+  }
+}
+
+void flowPreloadTick() {
+  AlbumFlow& f = albumFlow;
+  if (f.flowIntroStep == 0) {
+    loadPrev(f.slots[f.slotPrev]);
+    loadNext(f.slots[f.slotNext]);
+  } else {
+    if (HWND w = playerState.mainWindow) KillTimer(w, kTimerFlowPreload);
+    if (f.flowIntroStep == 1) {
+      loadPrevPrev(f.slots[f.slotPrevPrev]);
+      loadNextNext(f.slots[f.slotNextNext]);
+    }
+  }
+  if (f.flowIntroStep < 255) ++f.flowIntroStep;
+}
+
+void flowStepNext(int fast) {
+  AlbumFlow& f = albumFlow;
+  if (flowIndex() + 1 >= albumCount() || f.flowIntroStep < 2) return;
+  // 1.
+  stopTick();
+  f.flowListOpen = false;
+  // 2.
+  FlowSlot& middle = middleSlot();
+  placeTile(middle, 0, 1);
+  const int32_t g0 = (W() - middle.tile.width) >> 1;
+  middle.x = g0;
+  // 3.
+  FlowSlot& next = f.slots[f.slotNext];
+  const int32_t dm = (g0 - (E() - g0 / 2) / 2) >> 2;
+  const int32_t dn = (next.x - (W() - 2 * g0) / 2) >> 2;
+  // 4.
+  animateStep(next, true, dm, dn, fast);
+  // 5.
+  startTick();
+  // 6.
+  makeMiddleTile(next);
+  // 7.
+  flowIndex() += 1;
+  f.cursor = PathList::next(f.cursor);
+  rotateRing(1);
+  loadNextNext(f.slots[f.slotNextNext]);
+  // 8.
+  renderCaptions();
+  resetDrag();
+}
+
+void flowStepPrevious(int fast) {
+  AlbumFlow& f = albumFlow;
+  if (flowIndex() <= 0 || f.flowIntroStep < 2) return;
+  stopTick();
+  f.flowListOpen = false;
+  FlowSlot& middle = middleSlot();
+  placeTile(middle, 0, 1);
+  const int32_t g0 = (W() - middle.tile.width) >> 1;
+  middle.x = g0;
+  const int32_t cw = middle.tile.width;
+  FlowSlot& prev = f.slots[f.slotPrev];
+  const int32_t dm = (W() + (E() - cw / 2) / 2 - E() - g0) >> 2;
+  const int32_t dp = (g0 - prev.x) >> 2;
+  animateStep(prev, false, dm, dp, fast);
+  startTick();
+  makeMiddleTile(prev);
+  flowIndex() -= 1;
+  f.cursor = PathList::previous(f.cursor);
+  rotateRing(-1);
+  loadPrevPrev(f.slots[f.slotPrevPrev]);
+  renderCaptions();
+  resetDrag();
+}
+
+void flowStepBy(int32_t n) {
+  for (; n > 0; --n) flowStepNext(1);
+  for (; n < 0; ++n) flowStepPrevious(1);
+}
+
+void drawFlowStepFrame() {
+  const AlbumFlow& f = albumFlow;
+  clearBackBuffer(0);
+  for (uint8_t i : {f.slotPrevPrev, f.slotNextNext, f.slotPrev, f.slotMiddle, f.slotNext}) draw(f.slots[i]);
+  drawStatusStrip(1);
+}
+
+void drawAlbumFlow() {
+  const AlbumFlow& f = albumFlow;
+  const uint32_t o = playerState.drawOrientation;
+  for (uint8_t i : {f.slotPrevPrev, f.slotNextNext, f.slotPrev, f.slotNext}) draw(f.slots[i]);
+  const int32_t s = scale();
+  if (f.flowListOpen) {
+    const Surface& list = lists.albumList;
+    const int32_t off = flowListScroller.offset;
+    const int32_t R = screenMetrics().folderRowHeight;
+    const int32_t lx = (W() - list.width) / 2;
+    const int32_t top = s * (off + 16);
+    drawSurface(list, &display, lx, top, 0, 0, 0, 0, DrawCopy, 32, o);
+    if (f.flowRowPressed) {
+      selectBrush(&skin.blueBrush);
+      fillRectOriented(f.rowX1, f.rowY1, f.rowX2, f.rowY2, 32, o);
+      drawSurface(list, &display, lx, f.rowY1, 0, R, 0, f.rowY1 - top, DrawKeyed, 32, o);
+    }
+    const int32_t t = albumCatalogue.albumTrackIndex;
+    if (flowIndex() == f.playingAlbumIndex && t >= 0) {
+      const Surface& icon = playerState.paused ? skin.smallPause : skin.smallPlay;
+      const int32_t iy = s == 1 ? off + (t + 2) * R + 16 : (t + 2) * R + s * (off + 20);
+      drawSurface(icon, &display, lx + (s == 1 ? 18 : 46), iy, 0, 0, 0, 0, DrawCopy, 32, o);
+    }
+    return;
+  }
+  draw(f.slots[f.slotMiddle]);
+  // The caption block: artist, the playing title (only for the album being
+  // played), album; centred in the band under the covers.
+  const bool playing = flowIndex() == f.playingAlbumIndex;
+  const Surface* block[3] = {&f.artistText, playing ? &nowPlaying.titleLineText : nullptr, &f.albumNameText};
+  const int32_t xs[3] = {f.artistX, nowPlaying.titleLineX, f.albumNameX};
+  int32_t height = 0;
+  for (const Surface* t : block) {
+    if (t) height += t->height;
+  }
+  int32_t y = H() - T() + 2 * s + (std::max(0, T() - height) >> 1);
+  const uint32_t level = statusStrip.statusFade;
+  for (int k = 0; k < 3; ++k) {
+    if (!block[k] || !block[k]->pixels) continue;
+    drawSurface(*block[k], &display, xs[k], y, 0, 0, 0, 0, DrawKeyed, level, o);
+    y += block[k]->height;
+  }
+}
+
+}  // namespace lumo

@@ -1,0 +1,181 @@
+// The real program driven through the test input channel: taps, flicks
+// and keys sent with --input to an instance started with --test-input,
+// the real mpv back end with null audio, a 240x320 headless panel.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace lumo::test {
+namespace {
+
+const std::string kProgramKey = "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]";
+
+// At 240x320 the soft keys (73 x 28) stand at y 276: OK from x 30, Cancel
+// from 137, Now Playing from 83, Quit from 157. The first music row lies
+// below y 50.
+constexpr int kKeyY = 290;
+constexpr int kQuitX = 193, kOkX = 66, kNowPlayingX = 119;
+
+bool logHas(const XdgSandbox& xdg, const std::string& text) {
+  return readUtf16File(xdg.logFile()).find(text) != std::string::npos;
+}
+
+std::string regValue(const XdgSandbox& xdg, const std::string& name) {
+  const std::string reg = readFile(xdg.userReg());
+  const size_t at = reg.find("\"" + name + "\"=");
+  if (at == std::string::npos) return {};
+  const size_t end = reg.find('\n', at);
+  return reg.substr(at + name.size() + 3, end - at - name.size() - 3);
+}
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    makeDirs(xdg.config());
+    const std::string cmd = std::string(LUMO_SOURCE_DIR "/scripts/make-demo-library '") + xdg.music() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  void writeSettings(const std::string& values) {
+    writeFile(xdg.userReg(), "Windows Registry Editor Version 5.00\n\n" + kProgramKey + "\n\"DebugOn\"=hex(4):01\n" + values);
+  }
+
+  // Starts the program; true once its control socket answers.
+  bool start(std::vector<std::string> extra = {"--test-input"}) {
+    std::vector<std::string> args = {xdg.music(), "--display=headless", "--audio-output=null", "--panel=240x320"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    child = std::make_unique<ChildProcess>(args);
+    return eventually([&] { return exists(xdg.runtime() + "/lumo.sock") && logHas(xdg, "SetAllTimer"); });
+  }
+
+  int input(const std::string& events) { return runLumo({"--input=" + events}); }
+
+  // A tap: held long enough to count (51 ms or more).
+  static std::string tap(int x, int y, int heldMs = 80) {
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    return "down " + at + "; wait " + std::to_string(heldMs) + "; up " + at + "; wait 150; ";
+  }
+
+  int stop() {
+    child->signal(SIGTERM);
+    return child->wait(10000);
+  }
+
+  XdgSandbox xdg;
+  std::unique_ptr<ChildProcess> child;
+};
+
+TEST_F(InputTest, WithoutTestInputTheSocketRefusesInput) {
+  writeSettings("");
+  ASSERT_TRUE(start({}));
+  EXPECT_EQ(input("down 10 10; up 10 10"), 1);
+  EXPECT_EQ(input("jump 1 2"), 2);  // refused before anything is sent
+  EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(InputTest, ATapOnATrackPlaysItAndAShortPressDoesNot) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  // A press shorter than 51 ms is no tap.
+  ASSERT_EQ(input(tap(60, 80, 20)), 0);
+  EXPECT_FALSE(logHas(xdg, "Play:"));
+  // The Now Playing key does nothing before a track was opened.
+  ASSERT_EQ(input(tap(kNowPlayingX, kKeyY) + tap(60, 80, 20)), 0);
+  EXPECT_FALSE(logHas(xdg, "Play:"));
+
+  ASSERT_EQ(input(tap(60, 80) + "wait 300"), 0);
+  EXPECT_TRUE(eventually([&] { return logHas(xdg, "Play:"); }));
+  EXPECT_TRUE(eventually([&] { return logHas(xdg, "WM_COMMAND 3"); }));
+  EXPECT_TRUE(eventually([&] { return regValue(xdg, "Status") == "dword:00000000"; })) << readFile(xdg.userReg());
+  // Space pauses, on any screen.
+  ASSERT_EQ(input(tap(20, 25) + "key 32"), 0);
+  EXPECT_TRUE(eventually([&] { return regValue(xdg, "Status") == "dword:00000001"; })) << readFile(xdg.userReg());
+  EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(InputTest, TheFlowOpensStepsAndShowsInSnapshots) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  TempDir shots;
+  // Play a track, then a double tap on the top strip opens the flow upright.
+  ASSERT_EQ(input(tap(60, 80) + "wait 400; " + tap(120, 25) + tap(120, 25) + "wait 600; snapshot " +
+                  shots.file("flow.png")),
+            0);
+  EXPECT_TRUE(eventually([&] { return logHas(xdg, "LoadNNAF"); }));
+  // A flat swipe to the left steps to the next album: its far neighbour is
+  // loaded after the animation.
+  const std::string before = readUtf16File(xdg.logFile());
+  ASSERT_EQ(input("down 200 150; wait 20; move 180 151; wait 20; move 150 150; wait 20; up 150 150; wait 500; snapshot " +
+                  shots.file("step.png")),
+            0);
+  EXPECT_TRUE(exists(shots.file("flow.png")));
+  EXPECT_TRUE(exists(shots.file("step.png")));
+  EXPECT_NE(readFile(shots.file("flow.png")), readFile(shots.file("step.png")));
+  EXPECT_GT(readUtf16File(xdg.logFile()).size(), before.size());
+  EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(InputTest, SlidingOffTheQuitKeyDoesNothingAndOkQuits) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  // Pressed on Quit, released beside it: no question.
+  ASSERT_EQ(input("down " + std::to_string(kQuitX) + " " + std::to_string(kKeyY) + "; wait 80; move 120 200; up 120 200; wait 100; " +
+                  tap(kOkX, kKeyY)),
+            0);
+  EXPECT_TRUE(child->running());
+  // Quit, then OK: the program ends through the shutdown sequence.
+  ASSERT_EQ(input(tap(kQuitX, kKeyY) + tap(kOkX, kKeyY)), 0);
+  EXPECT_EQ(child->wait(10000), 0);
+  EXPECT_TRUE(logHas(xdg, "Closing 10"));
+}
+
+TEST_F(InputTest, SigtermSavesTheTrackAndTheNextStartResumesIt) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  ASSERT_EQ(input(tap(60, 80) + "wait 2500"), 0);
+  ASSERT_TRUE(eventually([&] { return logHas(xdg, "Play:"); }));
+  EXPECT_EQ(stop(), 0);
+  const std::string last = regValue(xdg, "LastMusic");
+  EXPECT_NE(last, "\"\"");
+  const std::string duration = regValue(xdg, "LastDuration");
+  ASSERT_EQ(duration.rfind("dword:", 0), 0u) << duration;
+  const long position = std::strtol(duration.c_str() + 6, nullptr, 16);
+  EXPECT_GE(position, 1);
+  EXPECT_EQ(regValue(xdg, "LastPaused").back(), '0');
+
+  ASSERT_TRUE(start());
+  // The resumed track starts at its saved position ("Play:<path> <seconds>").
+  EXPECT_TRUE(eventually([&] {
+    const std::string log = readUtf16File(xdg.logFile());
+    return log.rfind(" " + std::to_string(position) + "\r\n") != std::string::npos && log.find("Play:") != std::string::npos;
+  }));
+  EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(InputTest, ShutdownKeepsTheLastRunWithSaveLastMusicOffAndSafeModeSkipsPower) {
+  writeSettings("\"SaveLastMusic\"=hex(4):00\n\"SafeMode\"=hex(4):01\n\"LastMusic\"=\"\\\\kept\\\\track.mp3\"\n"
+                "\"LastDuration\"=dword:0000002a\n");
+  ASSERT_TRUE(start());
+  ASSERT_EQ(input(tap(60, 80) + "wait 300"), 0);
+  EXPECT_EQ(stop(), 0);
+  EXPECT_EQ(regValue(xdg, "LastMusic"), "\"\\\\kept\\\\track.mp3\"");
+  EXPECT_EQ(regValue(xdg, "LastDuration"), "dword:0000002a");
+  EXPECT_TRUE(logHas(xdg, "Closing 6"));
+  EXPECT_FALSE(logHas(xdg, "Closing 5"));
+}
+
+TEST_F(InputTest, QuittingBeforeAnyTrackStoresAnEmptyLastMusic) {
+  writeSettings("\"LastMusic\"=\"\"\n");
+  ASSERT_TRUE(start());
+  EXPECT_EQ(stop(), 0);
+  EXPECT_EQ(regValue(xdg, "LastMusic"), "\"\"");
+  EXPECT_TRUE(logHas(xdg, "Closing 5"));
+}
+
+}  // namespace
+}  // namespace lumo::test

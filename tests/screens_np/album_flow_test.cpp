@@ -1,0 +1,95 @@
+// The album-art flow: the ring of five slots, the two preloading ticks and
+// the steps, on a library of n album folders (covers from their names).
+#include "screens/album_flow.h"
+
+#include "tests/screens_np/screen_fixture.h"
+
+namespace lumo::test {
+namespace {
+
+class AlbumFlowTest : public ScreenTest {
+ protected:
+  void TearDown() override {
+    resetAlbumFlow();
+    playerState.drawOrientation = 0;
+    ScreenTest::TearDown();
+  }
+
+  // n albums "A0" … with one track each, as the flow's list.
+  void library(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "A" + std::to_string(i);
+      file(name + "/01 t.mp3");
+      albumCatalogue.albumFlowFolders.append(path(name));
+    }
+  }
+
+  void open() {
+    enterAlbumFlow(1);
+    flowPreloadTick();
+    flowPreloadTick();
+  }
+
+  bool shown(uint8_t slot) const { return albumFlow.slots[slot].tile.pixels != nullptr; }
+  std::u16string folderIn(uint8_t slot) const { return albumFlow.slots[slot].folderPath; }
+};
+
+TEST_F(AlbumFlowTest, OneAlbumShowsOnlyTheMiddleAndNeverMoves) {
+  library(1);
+  open();
+  const AlbumFlow& f = albumFlow;
+  EXPECT_EQ(playerState.screenMode, ModeAlbumFlow);
+  EXPECT_TRUE(shown(f.slotMiddle));
+  for (uint8_t s : {f.slotPrevPrev, f.slotPrev, f.slotNext, f.slotNextNext}) EXPECT_FALSE(shown(s));
+  flowStepNext(1);
+  flowStepPrevious(1);
+  EXPECT_EQ(lists.albumFlowIndex, 0);
+  EXPECT_EQ(f.slotMiddle, 2);
+}
+
+TEST_F(AlbumFlowTest, TwoAlbumsWithTheFirstInTheMiddleShowOneTileOnTheRight) {
+  library(2);
+  open();
+  const AlbumFlow& f = albumFlow;
+  EXPECT_TRUE(shown(f.slotNext));
+  EXPECT_EQ(folderIn(f.slotNext), path("A1"));
+  EXPECT_FALSE(shown(f.slotNextNext));
+  EXPECT_FALSE(shown(f.slotPrev));
+  EXPECT_GT(f.slots[f.slotNext].x, f.slots[f.slotMiddle].x);
+}
+
+TEST_F(AlbumFlowTest, MovesFollowTheRingAndLoadOnlyTheFarCover) {
+  library(8);
+  open();
+  AlbumFlow& f = albumFlow;
+  EXPECT_EQ(f.coversLoaded, 3);  // the middle and the two on its right
+  for (int k = 1; k <= 5; ++k) {
+    const int32_t loaded = f.coversLoaded;
+    flowStepNext(k % 2);  // the fast and the paced form
+    EXPECT_EQ(lists.albumFlowIndex, k);
+    EXPECT_EQ(f.slotMiddle, (2 + k) % 5);
+    EXPECT_EQ(folderIn(f.slotMiddle), path("A" + std::to_string(k)));
+    // The middle album came from the ring; only the new two-after one is loaded.
+    EXPECT_EQ(f.coversLoaded, loaded + (k + 2 < 8 ? 1 : 0)) << k;
+    const FlowSlot& m = middleSlot();
+    EXPECT_EQ(m.x, (playerState.screenWidth - m.cover.width) >> 1);
+  }
+  flowStepPrevious(1);
+  EXPECT_EQ(lists.albumFlowIndex, 4);
+  EXPECT_EQ(folderIn(f.slotPrevPrev), path("A2"));
+}
+
+TEST_F(AlbumFlowTest, ASwipeBeforeTheSecondPreloadTickDoesNotMove) {
+  library(4);
+  enterAlbumFlow(4);
+  flowStepNext(1);
+  flowPreloadTick();
+  flowStepNext(1);
+  EXPECT_EQ(lists.albumFlowIndex, 0);
+  flowPreloadTick();
+  flowStepNext(1);
+  EXPECT_EQ(lists.albumFlowIndex, 1);
+}
+
+}  // namespace
+}  // namespace lumo::test

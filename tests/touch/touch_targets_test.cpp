@@ -1,0 +1,241 @@
+// The main window's dispatch and the touch targets, in process: pointer
+// and key messages sent to a window whose procedure is the program's
+// (start-up and shutdown left out), on the manual clock, over the real
+// screens on a 240x320 headless panel.
+#include "app/touch_targets.h"
+
+#include "app/main_window.h"
+#include "core/gestures.h"
+#include "platform/clock.h"
+#include "platform/event_waiter.h"
+#include "platform/service.h"
+#include "platform/window_system.h"
+#include "playback/playback.h"
+#include "screens/album_flow.h"
+#include "screens/list_frame.h"
+#include "screens/progress.h"
+#include "tests/screens_np/screen_fixture.h"
+
+namespace lumo::test {
+namespace {
+
+using namespace lumo::platform;
+
+class TouchTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    openScreen(240, 320);
+    oldClock_ = Service<Clock>::install(&clock);
+    oldWindows_ = Service<WindowSystem>::install(&ws);
+    ws.bindToCurrentThread();
+    ASSERT_TRUE(ws.registerClass(WNDCLASS{u"LumoTest", &TouchTest::proc, 0}));
+    window = ws.createWindow(u"LumoTest", u"Lumo", 0, 0, 0, 240, 320, nullptr);
+    playerState.mainWindow = window;
+    playerState.firstShowPending = false;
+    ws.showWindow(window, SW_SHOW);
+    resetGestures();
+    resetTouchTargets();
+    resetMainWindowState();
+    resetPlayback();
+    installTouchTargets();
+    syncScrollBounds();
+  }
+
+  void TearDown() override {
+    setGestureTargets(nullptr);
+    resetAlbumFlow();
+    listFrame = ListFrame{};
+    playerState.mainWindow = nullptr;
+    Service<WindowSystem>::install(oldWindows_);
+    Service<Clock>::install(oldClock_);
+    ScreenTest::TearDown();
+  }
+
+  // The program's procedure, without its start-up and shutdown.
+  static LRESULT proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_CREATE || m == WM_CLOSE || m == WM_DESTROY) return 0;
+    return mainWindowProc(h, m, w, l);
+  }
+
+  void send(UINT m, WPARAM w, LPARAM l) { ws.sendMessage(window, m, w, l); }
+  void down(int x, int y) { send(WM_LBUTTONDOWN, 1, makeLParam(uint16_t(x), uint16_t(y))); }
+  void move(int x, int y) { send(WM_MOUSEMOVE, 1, makeLParam(uint16_t(x), uint16_t(y))); }
+  void up(int x, int y) { send(WM_LBUTTONUP, 0, makeLParam(uint16_t(x), uint16_t(y))); }
+  void tap(int x, int y, uint32_t heldMs = 60) {
+    down(x, y);
+    clock.advance(heldMs);
+    up(x, y);
+    clock.advance(300);  // never a double tap with the next one
+  }
+
+  uint32_t savedByte(const char16_t* name) {
+    HKEY k;
+    if (registry().openKey(HKEY_CURRENT_USER, kProgramKey, &k) != ERROR_SUCCESS) return 999;
+    uint32_t v = 999;
+    if (registry().queryDword(k, name, &v) != ERROR_SUCCESS) v = 999;
+    registry().closeKey(k);
+    return v;
+  }
+
+  // The centre of a soft key at x.
+  int keyX(int32_t softKeyX) const { return softKeyX + skin.softKeyWidth / 2; }
+  int keyY() const { return layout.softKeyY + skin.softKeyHeight / 2; }
+
+  ManualClock clock;
+  PollWaiter waiter;
+  WindowSystem ws{clock, waiter};
+  HWND window = nullptr;
+  Clock* oldClock_ = nullptr;
+  WindowSystem* oldWindows_ = nullptr;
+};
+
+TEST_F(TouchTest, TheMinimiseCornerComesFirstOnEveryScreen) {
+  for (uint8_t mode : {ModeFolderBrowser, ModeMusicList, ModeNowPlaying, ModeAlbumFlow}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    playerState.screenMode = mode;
+    ws.showWindow(window, SW_SHOW);
+    resumeDisplay(display);
+    // Pressed on the right corner of the now-playing screen too: the
+    // corner still minimises before the corner button is looked at.
+    tap(playerState.logicalWidth - 5, 5);
+    EXPECT_TRUE(ws.isMinimized(window));
+    EXPECT_TRUE(display.suspended);
+    EXPECT_EQ(playerState.screenMode, mode);
+    EXPECT_FALSE(listFrame.quitDialogOpen);
+  }
+}
+
+TEST_F(TouchTest, SlidingOffASoftKeyDoesNothing) {
+  playerState.screenMode = ModeMusicList;
+  const int quit = keyX(layout.softKeyX5);
+  down(quit, keyY());
+  EXPECT_TRUE(listFrame.quitKeyPressed);
+  move(quit - 60, keyY());
+  up(quit - 60, keyY());
+  EXPECT_FALSE(listFrame.quitDialogOpen);
+  EXPECT_FALSE(listFrame.quitKeyPressed);
+  tap(quit, keyY());
+  EXPECT_TRUE(listFrame.quitDialogOpen);
+  // While the question is up only its keys count; Cancel closes it.
+  tap(keyX(layout.softKeyX4), keyY());
+  EXPECT_FALSE(listFrame.quitDialogOpen);
+}
+
+TEST_F(TouchTest, TheNowPlayingKeyWaitsForTheFirstTrack) {
+  playerState.screenMode = ModeMusicList;
+  down(keyX(layout.softKeyX3), keyY());
+  EXPECT_FALSE(listFrame.nowPlayingKeyPressed);
+  up(keyX(layout.softKeyX3), keyY());
+  EXPECT_EQ(playerState.screenMode, ModeMusicList);
+  playback.trackLoaded = true;
+  tap(keyX(layout.softKeyX3), keyY());
+  EXPECT_EQ(playerState.screenMode, ModeNowPlaying);
+}
+
+TEST_F(TouchTest, APressShorterThan51MsDoesNotToggleThePanel) {
+  playerState.screenMode = ModeNowPlaying;
+  struct Case {
+    uint32_t heldMs;
+    bool shown;
+  } cases[] = {{30, false}, {50, false}, {51, true}, {80, false}, {60, true}};
+  for (const Case& c : cases) {
+    tap(120, 150, c.heldMs);
+    EXPECT_EQ(nowPlaying.controlsShown, c.shown) << c.heldMs;
+  }
+}
+
+TEST_F(TouchTest, ADoubleTapOnTheTopStripOpensTheFlowUpright) {
+  playerState.screenMode = ModeNowPlaying;
+  auto quickTap = [&](uint32_t pauseAfter) {
+    down(120, 25);
+    clock.advance(60);
+    up(120, 25);
+    clock.advance(pauseAfter);
+  };
+  quickTap(100);
+  quickTap(0);  // released 160 ms after the first release
+  EXPECT_EQ(playerState.screenMode, ModeAlbumFlow);
+  EXPECT_EQ(playerState.drawOrientation, 0);
+  EXPECT_TRUE(ws.timerRunning(window, kTimerFlowPreload));
+}
+
+TEST_F(TouchTest, TwoTapsOnTheTopStrip250MsApartDoNothing) {
+  playerState.screenMode = ModeNowPlaying;
+  down(120, 25);
+  clock.advance(60);
+  up(120, 25);
+  clock.advance(250);
+  down(120, 25);
+  clock.advance(60);
+  up(120, 25);
+  EXPECT_EQ(playerState.screenMode, ModeNowPlaying);
+}
+
+TEST_F(TouchTest, RepeatCyclesAndIsSavedEachTime) {
+  playerState.screenMode = ModeNowPlaying;
+  nowPlaying.controlsShown = true;
+  progress.progressKnobX = layout.seekBarX + 40;  // the knob away from the toggle
+  const int32_t e = skin.topBand.height;
+  const int x = skin.repeatFrameWidth / 2, y = e + 16 + e / 2;
+  for (uint32_t expected : {1u, 2u, 0u, 1u}) {
+    tap(x, y);
+    EXPECT_EQ(settings.repeatMode, expected);
+    EXPECT_EQ(savedByte(u"RepeatAlbum"), expected);
+  }
+  // Released beside the toggle: nothing changes.
+  down(x, y);
+  clock.advance(60);
+  up(x + 100, y);
+  EXPECT_EQ(settings.repeatMode, 1);
+}
+
+TEST_F(TouchTest, HeldRightKeySeeksFiveSecondsMoreEachRepeatAndJumpsOnRelease) {
+  playerState.screenMode = ModeNowPlaying;
+  nowPlaying.controlsShown = true;
+  playerState.positionSec = 10;
+  playerState.trackLengthSec = 22;
+  for (int32_t expected : {15, 20, 22}) {
+    send(WM_KEYDOWN, VK_RIGHT, 1);
+    EXPECT_EQ(playerState.resumePosition, expected);
+  }
+  EXPECT_TRUE(pointerTrack.seekActive);
+  send(WM_KEYUP, VK_RIGHT, 0);
+  EXPECT_EQ(playerState.positionSec, 22);
+  EXPECT_FALSE(pointerTrack.seekActive);
+  EXPECT_EQ(mainWindowState.keySeekSteps, 0);
+}
+
+TEST_F(TouchTest, FocusWithOneBlocksKeyReleasesForASecond) {
+  send(WM_SETFOCUS, 1, 0);
+  EXPECT_TRUE(ws.timerRunning(window, kTimerFirstShow));
+  ws.killTimer(window, kTimerFirstShow);  // the full redraw fades in on the real clock
+  EXPECT_TRUE(mainWindowState.keyBlock);
+  clock.advance(999);
+  ws.runUntilIdle();
+  EXPECT_TRUE(mainWindowState.keyBlock);
+  clock.advance(2);
+  ws.runUntilIdle();
+  EXPECT_FALSE(mainWindowState.keyBlock);
+}
+
+TEST_F(TouchTest, TheWheelScrollsTheListByRowsAndStopsAtItsEnds) {
+  playerState.screenMode = ModeMusicList;
+  lists.musicBounds = ScrollBounds{-100, false, -180, 80};
+  const int32_t row = screenMetrics().listRowHeight;
+  auto wheel = [&](int notches) {
+    send(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(notches * kWheelDelta))) << 16,
+         makeLParam(100, 100));
+  };
+  wheel(-1);
+  EXPECT_EQ(musicScroller.offset, -row);
+  wheel(1);
+  EXPECT_EQ(musicScroller.offset, 0);
+  wheel(1);
+  EXPECT_EQ(musicScroller.offset, 0);
+  wheel(-20);
+  EXPECT_EQ(musicScroller.offset, -100);
+  EXPECT_FALSE(musicScroller.bouncing);
+}
+
+}  // namespace
+}  // namespace lumo::test
