@@ -360,7 +360,7 @@ void remoteWanted(WPARAM id) {
 
 // The player's reports (2, 3, 6, 8, 201, 204): playback answers them by
 // the platform's order of reports (its version decides which count).
-void playerReport(WPARAM id, LPARAM) { handlePlayerReport(id); }
+void playerReport(WPARAM id, LPARAM stamp) { handlePlayerReport(id, static_cast<uint32_t>(stamp)); }
 
 struct CommandRow {
   WPARAM id;

@@ -110,6 +110,8 @@ void firstShow() {
   // The current screen, faded in; from now on every tick redraws.
   fullRedraw();
   startPowerTimers();
+  // Start-up timed from outside ends here, through the ordinary shutdown.
+  if (launchOptions().exitAfterFirstFrame) PostMessage(w, WM_CLOSE, 0, 0);
 }
 
 std::u16string parentFolder(std::u16string_view path) {

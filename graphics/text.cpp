@@ -22,9 +22,10 @@ struct Line {
   int32_t width = 0;  // without trailing spaces
 };
 
-// UTF-16 to code points; a lone surrogate becomes U+FFFD.
-std::vector<char32_t> decodeUtf16(const char16_t* text) {
-  std::vector<char32_t> out;
+// UTF-16 to code points into `out` (cleared first); a lone surrogate
+// becomes U+FFFD.
+void decodeUtf16(const char16_t* text, std::vector<char32_t>& out) {
+  out.clear();
   for (size_t i = 0; text[i]; ++i) {
     const char32_t u = text[i];
     if (u >= 0xD800 && u < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
@@ -36,7 +37,6 @@ std::vector<char32_t> decodeUtf16(const char16_t* text) {
       out.push_back(u);
     }
   }
-  return out;
 }
 
 inline bool isLineBreak(char32_t c) { return c == U'\n' || c == U'\r'; }
@@ -49,9 +49,10 @@ int32_t trimmedWidth(const std::vector<char32_t>& cps, const std::vector<int32_t
   return w;
 }
 
-std::vector<Line> layoutLines(const std::vector<char32_t>& cps, const std::vector<int32_t>& adv,
-                              uint32_t format, int32_t boxW) {
-  std::vector<Line> lines;
+// The lines of the text into `lines` (cleared first).
+void layoutLines(const std::vector<char32_t>& cps, const std::vector<int32_t>& adv, uint32_t format,
+                 int32_t boxW, std::vector<Line>& lines) {
+  lines.clear();
   const bool singleLine = (format & kTextSingleLine) != 0;
   const bool wordBreak = (format & kTextWordBreak) != 0 && !singleLine;
   const size_t n = cps.size();
@@ -93,7 +94,6 @@ std::vector<Line> layoutLines(const std::vector<char32_t>& cps, const std::vecto
     lines.push_back({start, end, trimmedWidth(cps, adv, start, end)});
     i = next;
   }
-  return lines;
 }
 
 // Lays one glyph's coverage into the canvas, keeping the larger value where
@@ -134,6 +134,16 @@ void buildPalette(uint32_t text, uint32_t background, uint16_t* palette) {
   }
 }
 
+// The working buffers of one text, kept from call to call: they only grow,
+// so that drawing the same texts again (the time, the list rows) allocates
+// nothing. Each thread that renders text has its own.
+struct TextScratch {
+  std::vector<char32_t> cps;
+  std::vector<int32_t> adv;
+  std::vector<Line> lines;
+  std::vector<uint8_t> canvas;
+};
+
 }  // namespace
 
 int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weight,
@@ -142,8 +152,11 @@ int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weigh
   platform::Font* font = platform::fontEngine().openFont(fontHeight, weight);
   if (!font) return 0;
   format |= kTextNoPrefix;
-  const std::vector<char32_t> cps = decodeUtf16(text ? text : u"");
-  std::vector<int32_t> adv(cps.size());
+  thread_local TextScratch scratch;
+  std::vector<char32_t>& cps = scratch.cps;
+  decodeUtf16(text ? text : u"", cps);
+  std::vector<int32_t>& adv = scratch.adv;
+  adv.resize(cps.size());
   int32_t extent = 0;
   for (size_t i = 0; i < cps.size(); ++i) {
     adv[i] = cps[i] < 0x20 ? 0 : font->advance(cps[i]);
@@ -154,8 +167,9 @@ int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weigh
   if (wrapToScreen) boxW = userScreenSize(display).width + extraWidth;
   if (boxW < 0) boxW = 0;
 
-  const std::vector<Line> lines =
-      boxW > 0 ? layoutLines(cps, adv, format, boxW) : std::vector<Line>{};
+  std::vector<Line>& lines = scratch.lines;
+  lines.clear();
+  if (boxW > 0) layoutLines(cps, adv, format, boxW, lines);
   const platform::FontMetrics m = font->metrics();
   const int64_t height64 = static_cast<int64_t>(lines.size()) * m.height;
   if (height64 > 0x7FFFFFFF ||
@@ -166,7 +180,8 @@ int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weigh
   dst.width = boxW;
   const size_t count = static_cast<size_t>(boxW) * static_cast<size_t>(height);
 
-  std::vector<uint8_t> canvas(count, 0);
+  std::vector<uint8_t>& canvas = scratch.canvas;
+  canvas.assign(count, 0);
   for (size_t li = 0; li < lines.size(); ++li) {
     const Line& line = lines[li];
     int32_t x = 0;

@@ -40,9 +40,16 @@ int drawKeyed(const Surface& s, int32_t x, int32_t y) {
   return drawSurface(s, &display, x, y, 0, 0, 0, 0, DrawKeyed, 32, playerState.drawOrientation);
 }
 
+// screenText in place.
+void makeScreenText(std::u16string& text);
+
 // Renders `text` as a row text: the screen form, 14·s high, weight 500.
+// The text's buffer is kept from row to row, so that rendering rows as they
+// scroll into view allocates nothing once it has grown.
 void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_t paper) {
-  const std::u16string shown = screenText(text);
+  static std::u16string shown;
+  shown.assign(text);
+  makeScreenText(shown);
   renderText(dst, display, 14 * scale(), 500, ink, shown.c_str(), kTextLeftTop, false, 0, paper);
 }
 
@@ -50,8 +57,14 @@ void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_
 // The row slot of the cache for index k (0 .. N − 1), growing the ring.
 Surface& slot(int32_t k) { return *lists.rowCache.rows[static_cast<size_t>(k)]; }
 
+// The file name of a path (as fileNameOf gives it), as a view into the path.
+std::u16string_view nameIn(std::u16string_view path) {
+  if (path.empty()) return path;
+  return path.substr(path.rfind(path[0]) + 1);
+}
+
 void renderSlot(int32_t k, const std::u16string& path) {
-  renderRowText(slot(k), fileNameOf(path), kRowInk, kWhite);
+  renderRowText(slot(k), nameIn(path), kRowInk, kWhite);
   ++lists.rowCache.rendered;
 }
 
@@ -92,6 +105,13 @@ std::u16string lengthText(uint32_t ms) {
 
 std::u16string screenText(std::u16string_view text) {
   std::u16string out(text);
+  makeScreenText(out);
+  return out;
+}
+
+namespace {
+
+void makeScreenText(std::u16string& out) {
   for (char16_t& c : out) {
     if (c == u'\\') c = u'/';
     else if (c == 0xDC5C) c = u'\\';
@@ -107,8 +127,9 @@ std::u16string screenText(std::u16string_view text) {
       out[i] = 0xFFFD;
     }
   }
-  return out;
 }
+
+}  // namespace
 
 ScrollBounds listBounds(int32_t n, int32_t k) {
   ScrollBounds b;
@@ -296,7 +317,7 @@ void refreshFolderBrowser() {
   int32_t k = 1;
   for (++e; e != entries.end(); ++e, ++k) {
     renderRowText(*lists.browserRows[static_cast<size_t>(k)], u"   " + e->substr(1), kRowInk, kWhite);
-    const std::u16string full = atRoot ? *e : folder + *e;
+    const std::u16string full = atRoot ? e->str() : folder + e->str();
     lists.browserArrows[static_cast<size_t>(k)] = arrow && arrow->pixels && hasSubfolders(full);
   }
   logLine(u"loaded folder");
@@ -363,7 +384,7 @@ void tapFolderBrowser(int32_t o, int32_t x, int32_t y) {
   if (row >= lists.browserEntries) return;
   PathList::Node e = cat.browserEntries.at(row);
   if (e == cat.browserEntries.end()) return;
-  cat.browseFolder = cat.browseFolder.size() == 1 ? *e : cat.browseFolder + *e;
+  cat.browseFolder = cat.browseFolder.size() == 1 ? e->str() : cat.browseFolder + e->str();
   refreshFolderBrowser();
   if (x > playerState.logicalWidth - 40 && lists.browserEntries > 1) return;
   useBrowseFolderAsLibrary();

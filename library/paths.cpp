@@ -159,7 +159,7 @@ PathList::Node PathList::at(int32_t n) {
 }
 
 void PathList::sort() {
-  items_.sort([](const std::u16string& a, const std::u16string& b) { return pathLess(a, b); });
+  items_.sort([](const SharedPath& a, const SharedPath& b) { return pathLess(a.str(), b.str()); });
 }
 
 }  // namespace lumo

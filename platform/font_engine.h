@@ -47,6 +47,7 @@ class Font {
   // Pen advance of the code point in whole pixels (the face that draws it).
   virtual int32_t advance(char32_t codePoint) = 0;
   // Renders the code point; false when there is nothing to draw (a space).
+  // The coverage stays valid until the next call on this font.
   virtual bool glyph(char32_t codePoint, GlyphBitmap* out) = 0;
   // True when the main face or a fallback font has the code point.
   virtual bool hasGlyph(char32_t codePoint) = 0;

@@ -4,6 +4,7 @@
 //        [--orientation=0|1|2|4] [--audio-output=NAME] [--snapshot=FILE]
 //        [--start-screen=NAME]
 //        [--touch-axes=swap,invert-x,invert-y] [--test-input]
+//        [--exit-after-first-frame]
 //   lumo --command=playpause|next|previous|volume=N|savevolume
 //   lumo --input='down X Y; move X Y; up X Y; key CODE; wait MS; snapshot FILE'
 //   lumo -RegServer | /UnregServer
@@ -44,6 +45,7 @@ struct LaunchOptions {
   std::string snapshotPath;       // "" = none
   std::string startScreen;        // --start-screen (screenshots), "" = the usual first screen
   TouchAxes touchAxes;
+  bool exitAfterFirstFrame = false;  // ends the program (status 0) once the first full frame is shown
   std::string command;            // --command value, "" when not given
   bool testInput = false;         // --test-input: the control socket takes input events
   std::string input;              // --input events, "" when not given

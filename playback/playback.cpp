@@ -202,6 +202,7 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
   p.trackOpened = false;
   p.trackPath = path;
   ++p.trackNumber;
+  reportTrackStamp = p.trackNumber;
   if (startPaused) {
     playerState.paused = true;
   } else {
@@ -491,9 +492,17 @@ void setVolume(int32_t volume) {
   publishNow();
 }
 
-bool handlePlayerReport(WPARAM command) {
+bool handlePlayerReport(WPARAM command) { return handlePlayerReport(command, reportTrackStamp); }
+
+bool handlePlayerReport(WPARAM command, uint32_t stamp) {
   PlaybackState& p = playback;
   const bool platform51 = playerState.platformMinorVersion == 1;
+  // The end of the track before, reported just before the next one was
+  // opened (a Next already on its way): it is not about this track.
+  if (command == kCmdReportMediaEnded && stamp != reportTrackStamp) {
+    if (verbose()) logLine(u"Ended report of an earlier track passed over");
+    return true;
+  }
   switch (command) {
     case kCmdReportPaused:
       p.trackOpened = true;

@@ -120,6 +120,10 @@ void setVolume(int32_t volume);
 // The player's reports (commands 2, 3, 6, 8, 201, 204) by the platform's
 // order of reports. Returns false for any other command.
 bool handlePlayerReport(platform::WPARAM command);
+// The same for a report stamped with the track that was open when the
+// player made it (the command's lParam): a media-ended report of an
+// earlier track is passed over.
+bool handlePlayerReport(platform::WPARAM command, uint32_t stamp);
 // The position timer's tick.
 void positionTick();
 

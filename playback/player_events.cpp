@@ -9,12 +9,15 @@ namespace lumo {
 using namespace lumo::platform;
 
 uint8_t playingReportCounter = 1;
+uint32_t reportTrackStamp = 0;
 
 namespace {
 
 // The main window is looked up on every post, by class alone.
 void postCommand(WPARAM id) {
-  if (HWND main = FindWindow(u"Lumo", nullptr)) PostMessage(main, WM_COMMAND, id, 0);
+  if (HWND main = FindWindow(u"Lumo", nullptr)) {
+    PostMessage(main, WM_COMMAND, id, static_cast<LPARAM>(reportTrackStamp));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The player's event sink: turns play-state reports and media errors into
-// WM_COMMAND messages posted to the main window (class "Lumo", lParam 0),
-// where playback acts on them in message order.
+// WM_COMMAND messages posted to the main window (class "Lumo"), where
+// playback acts on them in message order. Each carries in lParam the
+// track stamp that was current when the player reported, so that a report
+// still queued when the next track opens is known to be about the track
+// before.
 //
 //   PlayStateChange(s)  posts s; for 1 (stopped) also 204; for 3 (playing)
 //                       posts 201 after every second playing report of the
@@ -25,6 +28,11 @@ namespace lumo {
 // Counts playing reports; starts at 1 when the program starts and is never
 // reset (tests set it back). UI thread only.
 extern uint8_t playingReportCounter;
+
+// The number of the track the player has open, set by playback each time
+// it hands the player a track; the sink stamps every report with it. UI
+// thread only.
+extern uint32_t reportTrackStamp;
 
 class PlayerEventSink final : public platform::IWMPEvents, public platform::WMPOCXEvents {
  public:

@@ -99,20 +99,29 @@ class FtFont : public Font {
     return value;
   }
 
+  // Rendered glyphs are kept (up to kMaxCachedGlyphs a font): FreeType
+  // allocates while it loads and renders, and the same texts are drawn
+  // again and again (the time, list rows scrolling back into view).
   bool glyph(char32_t cp, GlyphBitmap* out) override {
-    const auto [face, glyphIndex] = faceFor(cp);
-    if (!face || !load(*face, glyphIndex)) return false;
-    FT_GlyphSlot slot = face->face->glyph;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return false;
-    const FT_Bitmap& b = slot->bitmap;
-    if (b.pixel_mode != FT_PIXEL_MODE_GRAY || b.pitch < 0 || !b.buffer) return false;
-    out->coverage = b.buffer;
-    out->width = static_cast<int32_t>(b.width);
-    out->rows = static_cast<int32_t>(b.rows);
-    out->pitch = b.pitch;
-    out->left = slot->bitmap_left;
-    out->top = slot->bitmap_top;
-    return out->width > 0 && out->rows > 0;
+    if (auto it = glyphs_.find(cp); it != glyphs_.end()) {
+      *out = it->second.bitmap;
+      out->coverage = it->second.coverage.data();
+      return it->second.drawn;
+    }
+    CachedGlyph rendered;
+    rendered.drawn = render(cp, &rendered.bitmap);
+    if (glyphs_.size() >= kMaxCachedGlyphs) {
+      *out = rendered.bitmap;
+      return rendered.drawn;
+    }
+    if (rendered.drawn) {
+      const GlyphBitmap& b = rendered.bitmap;
+      rendered.coverage.assign(b.coverage, b.coverage + static_cast<size_t>(b.rows) * b.pitch);
+    }
+    CachedGlyph& kept = glyphs_.emplace(cp, std::move(rendered)).first->second;
+    *out = kept.bitmap;
+    out->coverage = kept.coverage.data();
+    return kept.drawn;
   }
 
   bool hasGlyph(char32_t cp) override { return faceFor(cp).second != 0; }
@@ -133,6 +142,24 @@ class FtFont : public Font {
     }
     faces_.push_back(Face{ref, face});
     return static_cast<int>(faces_.size() - 1);
+  }
+
+  // The glyph rendered by FreeType; `out->coverage` lies in the glyph
+  // slot, valid until the next load.
+  bool render(char32_t cp, GlyphBitmap* out) {
+    const auto [face, glyphIndex] = faceFor(cp);
+    if (!face || !load(*face, glyphIndex)) return false;
+    FT_GlyphSlot slot = face->face->glyph;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return false;
+    const FT_Bitmap& b = slot->bitmap;
+    if (b.pixel_mode != FT_PIXEL_MODE_GRAY || b.pitch < 0 || !b.buffer) return false;
+    out->coverage = b.buffer;
+    out->width = static_cast<int32_t>(b.width);
+    out->rows = static_cast<int32_t>(b.rows);
+    out->pitch = b.pitch;
+    out->left = slot->bitmap_left;
+    out->top = slot->bitmap_top;
+    return out->width > 0 && out->rows > 0;
   }
 
   bool load(Face& face, FT_UInt glyphIndex) {
@@ -185,6 +212,13 @@ class FtFont : public Font {
   std::vector<Face> faces_;  // [0] is the main face
   std::unordered_map<char32_t, int> faceOf_;
   std::unordered_map<char32_t, int32_t> advances_;
+  struct CachedGlyph {
+    GlyphBitmap bitmap;             // coverage points into `coverage`
+    std::vector<uint8_t> coverage;  // rows × pitch bytes
+    bool drawn = false;             // what glyph() answers for it
+  };
+  static constexpr size_t kMaxCachedGlyphs = 1024;  // about 0.5 MiB at list-row size
+  std::unordered_map<char32_t, CachedGlyph> glyphs_;
   FontMetrics metrics_;
   std::string family_;
 };

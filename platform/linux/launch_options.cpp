@@ -54,6 +54,7 @@ const char* usageText() {
          "            [--panel=WxH] [--orientation=0|1|2|4] [--audio-output=NAME]\n"
          "            [--snapshot=FILE] [--start-screen=NAME]\n"
          "            [--touch-axes=swap,invert-x,invert-y] [--test-input]\n"
+         "            [--exit-after-first-frame]\n"
          "       lumo --command=playpause|next|previous|volume=N|savevolume\n"
          "       lumo --input='down X Y; move X Y; up X Y; key CODE; wait MS; snapshot FILE'\n"
          "       lumo -RegServer | -UnregServer\n"
@@ -74,7 +75,10 @@ const char* usageText() {
          "  --input=EVENTS       send pointer and key events, in logical pixels of the\n"
          "                       system frame, to the running instance started with\n"
          "                       --test-input; wait paces them, snapshot FILE saves\n"
-         "                       the frame on screen at that point\n";
+         "                       the frame on screen at that point\n"
+         "  --exit-after-first-frame\n"
+         "                       shut down (status 0) as soon as the first full frame\n"
+         "                       has been shown, to time start-up from outside\n";
 }
 
 std::string helpText(const HelpFacts& facts) {
@@ -130,6 +134,8 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
+    } else if (arg == "--exit-after-first-frame") {
+      o.exitAfterFirstFrame = true;
     } else if (arg == "--log") {
       o.printLog = true;
     } else if (valueOf(arg, "--display", &v)) {

@@ -6,8 +6,11 @@
 // Queue indexes 0-6 in that order. The clock is the manual one, so the
 // start guard and the shuffle's seed are exact.
 #include "playback/playback.h"
+#include "playback/player_events.h"
 
 #include <gtest/gtest.h>
+
+#include <deque>
 
 #include <algorithm>
 #include <string>
@@ -257,6 +260,29 @@ TEST_F(QueueTest, TheEndOfATrackAdvances) {
   ASSERT_TRUE(deliver());
   EXPECT_EQ(current(), "A/2");
   EXPECT_EQ(openedNames(), std::vector<std::string>{"A/2"});
+}
+
+// A Next handled while the end report of the track before is still
+// queued: that report is about the track before, and neither skips the new
+// track as unplayable nor advances past it.
+TEST_F(QueueTest, AnEndReportOfTheTrackBeforeIsPassedOver) {
+  pick(0);
+  player.endTrack();
+  player.settle();
+  const uint32_t stampOfFirst = reportTrackStamp;
+  std::deque<platform::WPARAM> late;
+  late.swap(player.reports);
+  ASSERT_FALSE(late.empty());
+  advance();
+  for (platform::WPARAM r : late) handlePlayerReport(r, stampOfFirst);
+  ASSERT_TRUE(deliver());
+  EXPECT_EQ(current(), "A/2");
+  EXPECT_EQ(openedNames(), std::vector<std::string>{"A/2"});
+  // The same report stamped with the track now open still advances.
+  player.clearCalls();
+  player.endTrack();
+  ASSERT_TRUE(deliver());
+  EXPECT_EQ(current(), "A/3");
 }
 
 // Which reports act on which platform (the others are ignored there).
