@@ -33,7 +33,9 @@ int scaleSurface(Surface& dst, const Surface& src, int32_t w, int32_t h, bool ke
 // vertical; anything else returns 0. With reflect, a mirrored copy mixed
 // into the background at weight 20 follows below. The result is
 // max(x) wide and max(y) + t high (t = (max(y) + 1) / 2 with reflect, else
-// 0); the buffer holds one row more. On failure dst is empty.
+// 0); the buffer holds one row more. On failure dst is empty. The column
+// walk keeps one working buffer of the cover's size between calls (it only
+// grows).
 int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect);
 
