@@ -10,45 +10,7 @@
 #include "graphics/transforms.h"
 #include "graphics_fixtures.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define LUMO_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUMO_SANITIZED 1
-#endif
-#if defined(__GLIBC__) && !defined(LUMO_SANITIZED)
-#define LUMO_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-#if LUMO_COUNT_ALLOCATIONS
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_calloc(size_t, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t n) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(n);
-}
-void* realloc(void* p, size_t n) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(p, n);
-}
-void* calloc(size_t a, size_t b) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(a, b);
-}
-void free(void* p) { __libc_free(p); }
-}
-#endif
+#include "tests/support/allocation_counter.h"
 
 namespace lumo {
 namespace {
