@@ -15,6 +15,7 @@
 #include "platform/imaging/codec_image_decoder.h"
 #include "platform/text_codec.h"
 #include "tests/graphics_io/image_fixtures.h"
+#include "bench/frame_floor.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ const auto gFonts = lumo::platform::makeFreeTypeFontEngine();
 const lumo::platform::Service<lumo::platform::FontEngine>::Override gFontsInstalled(*gFonts);
 const auto gDecoder = lumo::platform::makeCodecImageDecoder();
 const lumo::platform::Service<lumo::platform::ImageDecoder>::Override gDecoderInstalled(*gDecoder);
-
-void BM_MemcpyFrame(benchmark::State& state) {
-  std::vector<uint16_t> from(480 * 640, 0x1234), to(480 * 640);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * 2);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_MemcpyFrame);
 
 // A cover-like picture: smooth ramps with some sharper structure, about
 // 400 KB at 1500 × 1500 and quality 85, as real covers of that size are.

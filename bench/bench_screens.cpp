@@ -41,71 +41,17 @@
 #include "screens/screen_redraw.h"
 #include "screens/skin.h"
 #include "tests/support/display_backends.h"
+#include "bench/frame_floor.h"
+#include "bench/screen_fixture.h"
 
 namespace {
 
-// The real font engine and picture decoder, installed for the whole run.
-const auto gFonts = lumo::platform::makeFreeTypeFontEngine();
-const lumo::platform::Service<lumo::platform::FontEngine>::Override gFontsInstalled(*gFonts);
-const auto gDecoder = lumo::platform::makeCodecImageDecoder();
-const lumo::platform::Service<lumo::platform::ImageDecoder>::Override gDecoderInstalled(*gDecoder);
-
 using namespace lumo;
 
-constexpr int32_t kWidth = 480;
-constexpr int32_t kHeight = 640;
-constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
-
-// The skin beside the program in the build tree: <build>/app/gfx, reached
-// through a private config folder.
-void useBuiltSkin() {
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return;
-  exe[n] = 0;
-  std::string build(exe);
-  build = build.substr(0, build.rfind('/'));
-  build = build.substr(0, build.rfind('/'));
-  char dir[] = "/tmp/lumo-bench-XXXXXX";
-  if (!::mkdtemp(dir)) return;
-  const std::string config = std::string(dir) + "/lumo";
-  ::mkdir(config.c_str(), 0700);
-  if (::symlink((build + "/app/gfx").c_str(), (config + "/gfx").c_str()) != 0) return;
-  ::setenv("XDG_CONFIG_HOME", dir, 1);
-  ::setenv("XDG_STATE_HOME", dir, 1);
-  platform::resetFolders();
-}
-
-// The display, metrics, skin and layout as start-up makes them; once.
-void openScreens() {
-  static bool open = false;
-  if (open) return;
-  open = true;
-  useBuiltSkin();
-  lumo::test::offerDisplayBackends([](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
-    if (path != 2) return nullptr;
-    return std::make_unique<platform::HeadlessBackend>(platform::PanelMode{kWidth, kHeight, 0}, "");
-  });
-  computeScreenMetricsPart1(DisplayMode{kWidth, kHeight, 0});
-  uint8_t path = 2;
-  openDisplay(display, nullptr, path);
-  uint8_t fullScreenAlbum = settings.fullScreenAlbum;
-  computeScreenMetricsPart2(fullScreenAlbum, 0);
-  loadSkin();
-  loadLanguage();
-  computeLayout();
-  connectScreens();
-}
-
-void BM_MemcpyFrame(benchmark::State& state) {
-  std::vector<uint16_t> src(kPixels, 0x1234), dst(kPixels);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kPixels * 2);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_MemcpyFrame);
+using lumo::bench::kHeight;
+using lumo::bench::kPixels;
+using lumo::bench::kWidth;
+using lumo::bench::openScreens;
 
 void BM_FrameNowPlaying(benchmark::State& state) {
   openScreens();

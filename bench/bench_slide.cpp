@@ -17,21 +17,12 @@
 #include "library/lists.h"
 #include "screens/now_playing.h"
 #include "screens/screen_redraw.h"
+#include "bench/frame_floor.h"
 
 namespace {
 
 using namespace lumo;
 using lumo::bench::kPixels;
-
-void BM_MemcpyFrame(benchmark::State& state) {
-  std::vector<uint16_t> src(kPixels, 0x1234), dst(kPixels);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kPixels * 2);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_MemcpyFrame);
 
 // Each call of slideScreens draws the whole slide (eight frames at this
 // size); the counter gives the time of one frame.
