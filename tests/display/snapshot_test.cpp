@@ -11,27 +11,12 @@
 #include "platform/headless/headless_backend.h"
 #include "tests/display/display_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/png_file.h"
 
 namespace lumo::test {
 namespace {
 
 using namespace lumo::platform;
-
-struct Rgb8Image {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool readPng(const std::string& path, Rgb8Image* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = image.width;
-  out->height = image.height;
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
 
 TEST(Rgb565ToRgb8, RepeatsTheTopBits) {
   struct Case {

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
 namespace {
 
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
+struct Picture : Rgb8Image {
   int dark(uint32_t y0, uint32_t y1) const {  // pixels darker than mid-grey in rows [y0, y1)
     int n = 0;
     for (uint32_t y = y0; y < y1 && y < height; ++y)
@@ -23,17 +22,6 @@ struct Picture {
     return n;
   }
 };
-
-bool readPicture(const std::string& path, Picture* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = image.width;
-  out->height = image.height;
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
 
 TEST(FirstShow, MusicListIsTheFirstFrameAndTheWindowComesForward) {
   XdgSandbox sandbox;
@@ -51,14 +39,14 @@ TEST(FirstShow, MusicListIsTheFirstFrameAndTheWindowComesForward) {
   Picture p;
   ASSERT_TRUE(eventually([&] {
     child.signal(SIGUSR1);
-    return readPicture(png, &p) && p.width == 240 && p.dark(48, 48 + 3 * 28) > 100;
+    return readPng(png, &p) && p.width == 240 && p.dark(48, 48 + 3 * 28) > 100;
   }, 15000)) << "the music list never showed";
   EXPECT_TRUE(child.running());
   child.signal(SIGTERM);
   EXPECT_EQ(0, child.wait(10000));
 
   // Each row holds its name; the list ends after the third.
-  ASSERT_TRUE(readPicture(png, &p));
+  ASSERT_TRUE(readPng(png, &p));
   for (int row = 0; row < 3; ++row) EXPECT_GT(p.dark(48 + row * 28, 48 + row * 28 + 28), 30) << row;
   EXPECT_EQ(0, p.dark(48 + 3 * 28 + 2, 48 + 5 * 28));
   // The title bar is dark with light text.
