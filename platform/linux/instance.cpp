@@ -286,15 +286,15 @@ void InstanceGuard::closeConnection(int fd) {
 
 void InstanceGuard::armDeadlineTimer() {
   if (timerFd_ < 0) return;
-  itimerspec spec{};
+  itimerspec due{};
   if (!connections_.empty()) {
     int64_t earliest = connections_.front().deadlineMs;
     for (const auto& c : connections_) earliest = std::min(earliest, c.deadlineMs);
     const int64_t wait = std::max<int64_t>(earliest - nowMs(), 1);
-    spec.it_value.tv_sec = static_cast<time_t>(wait / 1000);
-    spec.it_value.tv_nsec = static_cast<long>((wait % 1000) * 1000000);
+    due.it_value.tv_sec = static_cast<time_t>(wait / 1000);
+    due.it_value.tv_nsec = static_cast<long>((wait % 1000) * 1000000);
   }
-  ::timerfd_settime(timerFd_, 0, &spec, nullptr);  // all zero disarms it
+  ::timerfd_settime(timerFd_, 0, &due, nullptr);  // all zero disarms it
 }
 
 void InstanceGuard::expireConnections() {
