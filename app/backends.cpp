@@ -133,13 +133,14 @@ bool installService(const Backend<std::unique_ptr<T> (*)()> (&table)[N], const c
 // --- player and bus ------------------------------------------------------
 
 struct PlayerMake {
+  void (*prepare)();
   void (*install)(const LaunchOptions& options);
   std::vector<std::string> (*audioOutputs)();
 };
 
 const Backend<PlayerMake> kPlayers[] = {
     {"mpv", nullptr, true,
-     {[](const LaunchOptions& o) { installMpvPlayerControl(PlayerControlOptions{o.audioOutput, false}); },
+     {&preloadMpvPlayer, [](const LaunchOptions& o) { installMpvPlayerControl(PlayerControlOptions{o.audioOutput, false}); },
       &mpvAudioOutputs}},
 };
 
@@ -193,6 +194,10 @@ std::vector<std::string_view> displayBackendNames() {
   std::vector<std::string_view> names;
   for (const auto& b : kDisplays) names.emplace_back(b.name);
   return names;
+}
+
+void preparePlayer() {
+  if (const auto* player = pick(kPlayers, "")) player->create.prepare();
 }
 
 std::vector<std::string> playerAudioOutputs() {

@@ -102,7 +102,7 @@ int checkLaunchValues(const LaunchOptions& options) {
   if (!options.snapshotPath.empty() && !checkSnapshotPath(options.snapshotPath, &error)) {
     return commandLineError(error);
   }
-  if (!options.audioOutput.empty() && !checkAudioOutput(options.audioOutput, playerAudioOutputs(), &error)) {
+  if (!options.audioOutput.empty() && !checkAudioOutput(options.audioOutput, &playerAudioOutputs, &error)) {
     return commandLineError(error);
   }
   return 0;
@@ -313,6 +313,9 @@ int lumoMain(int argc, char** argv) {
   }
   // Before the log is opened, which would start it anew.
   if (options.printLog) return printLogFile(toNativePath(folders().write) + "/lumo.log", stdout, stderr);
+  // The player's library loads while the settings, the log and the first
+  // start-up steps run.
+  preparePlayer();
   if (const int code = checkLaunchValues(options)) return code;
 
   // The log opens before anything else runs, and closes last. A second

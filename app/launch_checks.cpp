@@ -95,8 +95,12 @@ bool checkSnapshotPath(const std::string& path, std::string* error) {
   return true;
 }
 
-bool checkAudioOutput(const std::string& name, const std::vector<std::string>& known,
+bool checkAudioOutput(const std::string& name, const std::function<std::vector<std::string>()>& outputs,
                       std::string* error) {
+  // The player always has the silent outputs; asking it would wait for it
+  // to load.
+  if (name == "null" || name == "null-untimed") return true;
+  const std::vector<std::string> known = outputs();
   if (known.empty()) {
     *error = "--audio-output=" + name + ": the player cannot start to say which outputs it has";
     return false;

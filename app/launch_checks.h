@@ -4,6 +4,7 @@
 // player must know the --audio-output name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ void resolveMusicFileArgument(platform::LaunchOptions* options);
 [[nodiscard]] bool checkSnapshotPath(const std::string& path, std::string* error);
 
 // False with *error (which lists the known names) when `name` is not among
-// `known`.
-[[nodiscard]] bool checkAudioOutput(const std::string& name, const std::vector<std::string>& known,
+// the player's `outputs`. "null" and "null-untimed", which the player always
+// has, pass without asking it.
+[[nodiscard]] bool checkAudioOutput(const std::string& name,
+                                    const std::function<std::vector<std::string>()>& outputs,
                                     std::string* error);
 
 }  // namespace lumo

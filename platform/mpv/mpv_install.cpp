@@ -1,10 +1,9 @@
 // Registration of the libmpv control as the class the host window creates
 // for "WMPlayer.OCX".
 
-#include <mpv/client.h>
-
 #include <clocale>
 
+#include "platform/mpv/mpv_library.h"
 #include "platform/mpv/mpv_player.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
@@ -18,6 +17,8 @@ constexpr CLSID kPlayerClsid = makeGuid("6BF52A52-394A-11D3-B153-00C04F79FAA6");
 
 }  // namespace
 
+void preloadMpvPlayer() { startMpvLoad(); }
+
 CLSID mpvPlayerControlClsid() { return kPlayerClsid; }
 
 std::vector<std::string> mpvAudioOutputs() {
@@ -25,18 +26,20 @@ std::vector<std::string> mpvAudioOutputs() {
   // The list of compiled-in outputs is known only to a started mpv; one
   // that opens nothing (no audio or video output is opened until a file
   // plays) answers it.
+  const MpvLibrary* api = mpvLibrary();
+  if (!api) return names;
   std::setlocale(LC_NUMERIC, "C");
-  mpv_handle* mpv = mpv_create();
+  mpv_handle* mpv = api->create();
   if (!mpv) return names;
   for (const auto& [name, value] : {std::pair{"config", "no"}, {"terminal", "no"}, {"video", "no"},
                                     {"load-scripts", "no"}, {"idle", "yes"},
                                     {"osd-font-provider", "none"}, {"sub-font-provider", "none"}}) {
-    mpv_set_option_string(mpv, name, value);
+    api->set_option_string(mpv, name, value);
   }
-  if (mpv_initialize(mpv) >= 0) {
-    if (char* choices = mpv_get_property_string(mpv, "option-info/ao/choices")) {
+  if (api->initialize(mpv) >= 0) {
+    if (char* choices = api->get_property_string(mpv, "option-info/ao/choices")) {
       std::string list = choices;
-      mpv_free(choices);
+      api->free(choices);
       for (size_t start = 0; start <= list.size();) {
         size_t end = list.find(',', start);
         if (end == std::string::npos) end = list.size();
@@ -45,12 +48,13 @@ std::vector<std::string> mpvAudioOutputs() {
       }
     }
   }
-  mpv_terminate_destroy(mpv);
+  api->terminate_destroy(mpv);
   if (!names.empty()) names.push_back("null-untimed");
   return names;
 }
 
 void installMpvPlayerControl(const PlayerControlOptions& options) {
+  startMpvLoad();
   coRegisterClass(kPlayerClsid, [options](REFIID iid, void** out) -> HRESULT {
     MpvPlayer* player = MpvPlayer::create(options);
     if (!player) return E_FAIL;

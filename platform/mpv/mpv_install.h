@@ -21,6 +21,9 @@ struct PlayerControlOptions {
 // the platform version its reports match (5.2). Call on the UI thread
 // before the host window is created; calling again replaces the options.
 void installMpvPlayerControl(const PlayerControlOptions& options);
+// Starts loading libmpv in the background (see mpv_library.h), so that it
+// is ready by the time the control is created; later calls do nothing.
+void preloadMpvPlayer();
 // The class identifier the control registers.
 CLSID mpvPlayerControlClsid();
 

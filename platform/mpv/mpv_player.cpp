@@ -1,12 +1,13 @@
 #include "platform/mpv/mpv_player.h"
 
-#include <mpv/client.h>
+#include "platform/mpv/mpv_library.h"
 
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 
+#include "platform/report.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
 
@@ -165,8 +166,8 @@ class MpvPlaylist final : public SmallObject<MpvPlaylist, IWMPPlaylist, IID_IWMP
 };
 
 
-bool setOption(mpv_handle* mpv, const char* name, const char* value) {
-  return mpv_set_option_string(mpv, name, value) >= 0;
+bool setOption(const MpvLibrary* api, mpv_handle* mpv, const char* name, const char* value) {
+  return api->set_option_string(mpv, name, value) >= 0;
 }
 
 }  // namespace
@@ -262,34 +263,40 @@ bool MpvPlayer::start() {
   if (!eventWindow_) return false;
   ws.setUserData(eventWindow_, reinterpret_cast<intptr_t>(this));
 
+  std::string error;
+  api_ = mpvLibrary(&error);
+  if (!api_) {
+    platform::report(utf8ToUtf16(error));
+    return false;
+  }
   // mpv refuses to start unless numbers are formatted the C way.
   std::setlocale(LC_NUMERIC, "C");
-  mpv_ = mpv_create();
+  mpv_ = api_->create();
   if (!mpv_) return false;
   // Audio only, nothing on a terminal or screen, nothing from the user's
   // mpv configuration, no scripts, no network helpers; stay alive with
   // nothing to play.
-  bool ok = setOption(mpv_, "config", "no") && setOption(mpv_, "terminal", "no") &&
-            setOption(mpv_, "video", "no") && setOption(mpv_, "vo", "null") &&
-            setOption(mpv_, "audio-display", "no") && setOption(mpv_, "osd-level", "0") &&
-            setOption(mpv_, "input-default-bindings", "no") &&
-            setOption(mpv_, "input-vo-keyboard", "no") && setOption(mpv_, "load-scripts", "no") &&
-            setOption(mpv_, "ytdl", "no") && setOption(mpv_, "sub-auto", "no") &&
-            setOption(mpv_, "audio-file-auto", "no") && setOption(mpv_, "cover-art-auto", "no") &&
-            setOption(mpv_, "access-references", "no") && setOption(mpv_, "idle", "yes") &&
-            setOption(mpv_, "keep-open", "no") && setOption(mpv_, "pause", "yes") &&
-            setOption(mpv_, "volume-max", "100") &&
+  bool ok = setOption(api_, mpv_, "config", "no") && setOption(api_, mpv_, "terminal", "no") &&
+            setOption(api_, mpv_, "video", "no") && setOption(api_, mpv_, "vo", "null") &&
+            setOption(api_, mpv_, "audio-display", "no") && setOption(api_, mpv_, "osd-level", "0") &&
+            setOption(api_, mpv_, "input-default-bindings", "no") &&
+            setOption(api_, mpv_, "input-vo-keyboard", "no") && setOption(api_, mpv_, "load-scripts", "no") &&
+            setOption(api_, mpv_, "ytdl", "no") && setOption(api_, mpv_, "sub-auto", "no") &&
+            setOption(api_, mpv_, "audio-file-auto", "no") && setOption(api_, mpv_, "cover-art-auto", "no") &&
+            setOption(api_, mpv_, "access-references", "no") && setOption(api_, mpv_, "idle", "yes") &&
+            setOption(api_, mpv_, "keep-open", "no") && setOption(api_, mpv_, "pause", "yes") &&
+            setOption(api_, mpv_, "volume-max", "100") &&
             // mpv's on-screen display never shows; without a font provider
             // it leaves fontconfig, which the program's font engine uses on
             // the UI thread, alone on its own threads.
-            setOption(mpv_, "osd-font-provider", "none") && setOption(mpv_, "sub-font-provider", "none");
+            setOption(api_, mpv_, "osd-font-provider", "none") && setOption(api_, mpv_, "sub-font-provider", "none");
   if (options_.audioOutput == "null-untimed") {
-    ok = ok && setOption(mpv_, "ao", "null") && setOption(mpv_, "ao-null-untimed", "yes");
+    ok = ok && setOption(api_, mpv_, "ao", "null") && setOption(api_, mpv_, "ao-null-untimed", "yes");
   } else if (!options_.audioOutput.empty()) {
-    ok = ok && setOption(mpv_, "ao", options_.audioOutput.c_str());
+    ok = ok && setOption(api_, mpv_, "ao", options_.audioOutput.c_str());
   }
-  if (!ok || mpv_initialize(mpv_) < 0) return false;
-  mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+  if (!ok || api_->initialize(mpv_) < 0) return false;
+  api_->set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
   return true;
 }
 
@@ -300,8 +307,8 @@ void MpvPlayer::wakeup(void* self) {
 
 void MpvPlayer::shutDown() {
   if (mpv_) {
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    mpv_terminate_destroy(mpv_);
+    api_->set_wakeup_callback(mpv_, nullptr, nullptr);
+    api_->terminate_destroy(mpv_);
     mpv_ = nullptr;
   }
   if (eventWindow_) {
@@ -353,10 +360,10 @@ HRESULT MpvPlayer::Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*,
 
 bool MpvPlayer::load(bool startPlaying) {
   const std::string path = toNativePath(url_);
-  mpv_set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
+  api_->set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
   const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
   mpv_node result;
-  if (mpv_command_ret(mpv_, args, &result) < 0) return false;
+  if (api_->command_ret(mpv_, args, &result) < 0) return false;
   expectedEntry_ = -1;
   if (result.format == MPV_FORMAT_NODE_MAP) {
     for (int i = 0; i < result.u.list->num; ++i) {
@@ -366,7 +373,7 @@ bool MpvPlayer::load(bool startPlaying) {
       }
     }
   }
-  mpv_free_node_contents(&result);
+  api_->free_node_contents(&result);
   opening_ = true;
   loaded_ = false;
   stopped_ = false;
@@ -386,7 +393,7 @@ HRESULT MpvPlayer::put_URL(BSTR url) {
     opening_ = loaded_ = false;
     expectedEntry_ = -1;
     const char* args[] = {"stop", nullptr};
-    mpv_command(mpv_, args);
+    api_->command(mpv_, args);
     if (wasOpen) report(wmppsStopped);
     return S_OK;
   }
@@ -439,9 +446,9 @@ HRESULT MpvPlayer::get_versionInfo(BSTR* out) {
   if (!out) return E_POINTER;
   std::string version = "mpv";
   if (mpv_) {
-    if (char* v = mpv_get_property_string(mpv_, "mpv-version")) {
+    if (char* v = api_->get_property_string(mpv_, "mpv-version")) {
       version = v;
-      mpv_free(v);
+      api_->free(v);
     }
   }
   *out = sysAllocString(utf8ToUtf16(version));
@@ -481,7 +488,7 @@ HRESULT MpvPlayer::play() {
   stopped_ = false;
   wantPlay_ = true;
   if (loaded_ || opening_) {
-    mpv_set_property_string(mpv_, "pause", "no");
+    api_->set_property_string(mpv_, "pause", "no");
     if (loaded_) report(wmppsPlaying);
     return S_OK;
   }
@@ -492,7 +499,7 @@ HRESULT MpvPlayer::play() {
 HRESULT MpvPlayer::pause() {
   if (!mpv_) return E_FAIL;
   wantPlay_ = false;
-  if (loaded_ || opening_) mpv_set_property_string(mpv_, "pause", "yes");
+  if (loaded_ || opening_) api_->set_property_string(mpv_, "pause", "yes");
   if (loaded_ && !stopped_) report(wmppsPaused);
   return S_OK;
 }
@@ -503,10 +510,10 @@ HRESULT MpvPlayer::stop() {
   if (!loaded_ && !opening_) return S_OK;
   stopped_ = true;
   pendingSeek_ = -1;
-  mpv_set_property_string(mpv_, "pause", "yes");
+  api_->set_property_string(mpv_, "pause", "yes");
   if (loaded_) {
     const char* args[] = {"seek", "0", "absolute+exact", nullptr};
-    mpv_command(mpv_, args);
+    api_->command(mpv_, args);
     report(wmppsStopped);
   }
   return S_OK;
@@ -520,7 +527,7 @@ HRESULT MpvPlayer::get_currentPosition(double* out) {
   *out = 0;
   if (!mpv_ || !loaded_) return S_OK;
   double pos = 0;
-  if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos > 0) *out = pos;
+  if (api_->get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos > 0) *out = pos;
   return S_OK;
 }
 
@@ -534,7 +541,7 @@ HRESULT MpvPlayer::put_currentPosition(double seconds) {
   if (!loaded_) return S_OK;
   const std::string target = std::to_string(seconds);
   const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-  return mpv_command(mpv_, args) >= 0 ? S_OK : E_FAIL;
+  return api_->command(mpv_, args) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_currentPositionString(BSTR* out) { return setText(out, u""); }
@@ -559,7 +566,7 @@ HRESULT MpvPlayer::get_volume(int32_t* out) {
   if (!out) return E_POINTER;
   *out = 0;
   double v = 0;
-  if (!mpv_ || mpv_get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) < 0) return E_FAIL;
+  if (!mpv_ || api_->get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) < 0) return E_FAIL;
   *out = static_cast<int32_t>(std::lround(std::clamp(v, 0.0, 100.0)));
   return S_OK;
 }
@@ -567,13 +574,13 @@ HRESULT MpvPlayer::get_volume(int32_t* out) {
 HRESULT MpvPlayer::put_volume(int32_t volume) {
   if (!mpv_) return E_FAIL;
   double v = std::clamp(volume, 0, 100);
-  return mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
+  return api_->set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_mute(VARIANT_BOOL* out) {
   if (!out) return E_POINTER;
   int flag = 0;
-  if (mpv_) mpv_get_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
+  if (mpv_) api_->get_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
   *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
@@ -581,7 +588,7 @@ HRESULT MpvPlayer::get_mute(VARIANT_BOOL* out) {
 HRESULT MpvPlayer::put_mute(VARIANT_BOOL on) {
   if (!mpv_) return E_FAIL;
   int flag = on ? 1 : 0;
-  return mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag) >= 0 ? S_OK : E_FAIL;
+  return api_->set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_enableErrorDialogs(VARIANT_BOOL* out) { return setValue(out, errorDialogs_); }
@@ -608,7 +615,7 @@ HRESULT MpvPlayer::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
 
 double MpvPlayer::duration() {
   double d = 0;
-  if (mpv_ && loaded_ && mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
+  if (mpv_ && loaded_ && api_->get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
     return d;
   }
   return 0;
@@ -617,7 +624,7 @@ double MpvPlayer::duration() {
 std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
   if (!mpv_ || !loaded_) return u"";
   mpv_node node;
-  if (mpv_get_property(mpv_, "metadata", MPV_FORMAT_NODE, &node) < 0) return u"";
+  if (api_->get_property(mpv_, "metadata", MPV_FORMAT_NODE, &node) < 0) return u"";
   std::u16string text;
   if (node.format == MPV_FORMAT_NODE_MAP) {
     for (int i = 0; i < node.u.list->num; ++i) {
@@ -629,7 +636,7 @@ std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
       }
     }
   }
-  mpv_free_node_contents(&node);
+  api_->free_node_contents(&node);
   return text;
 }
 
@@ -638,7 +645,7 @@ std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
 void MpvPlayer::drainEvents() {
   drainPosted_ = false;
   while (mpv_) {
-    mpv_event* ev = mpv_wait_event(mpv_, 0);
+    mpv_event* ev = api_->wait_event(mpv_, 0);
     if (ev->event_id == MPV_EVENT_NONE) break;
     switch (ev->event_id) {
       case MPV_EVENT_START_FILE:
@@ -665,7 +672,7 @@ void MpvPlayer::onFileLoaded() {
   if (pendingSeek_ >= 0) {
     const std::string target = std::to_string(pendingSeek_);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-    mpv_command(mpv_, args);
+    api_->command(mpv_, args);
     pendingSeek_ = -1;
   }
   report(wmppsBuffering);
@@ -685,7 +692,7 @@ void MpvPlayer::onEndFile(int reason, int64_t entry) {
     // A playlist file would make mpv go on with whatever it lists: stop it.
     if (reason == MPV_END_FILE_REASON_REDIRECT) {
       const char* args[] = {"stop", nullptr};
-      mpv_command(mpv_, args);
+      api_->command(mpv_, args);
     }
     playState_ = wmppsStopped;
     fireMediaError();

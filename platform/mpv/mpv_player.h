@@ -14,6 +14,8 @@ struct mpv_handle;
 
 namespace lumo::platform {
 
+struct MpvLibrary;
+
 class MpvPlayer;
 
 // One outgoing interface of the player (IWMPEvents or the dispatch events).
@@ -148,6 +150,7 @@ class MpvPlayer final : public IWMPPlayer,
 
   PlayerControlOptions options_;
   std::atomic<ULONG> refs_{0};
+  const MpvLibrary* api_ = nullptr;  // set with mpv_
   mpv_handle* mpv_ = nullptr;
   HWND eventWindow_ = nullptr;            // set before mpv may wake us
   std::atomic<bool> drainPosted_{false};  // written by mpv's thread and the UI thread
