@@ -132,16 +132,19 @@ bool installService(const Backend<std::unique_ptr<T> (*)()> (&table)[N], const c
 
 // --- player and bus ------------------------------------------------------
 
+// install() begins the player's own start in the background (mpv: opening
+// libmpv and starting it on a thread), so that start-up goes on meanwhile;
+// discard() ends a start that no control took, before the program exits.
 struct PlayerMake {
-  void (*prepare)();
   void (*install)(const LaunchOptions& options);
+  void (*discard)();
   std::vector<std::string> (*audioOutputs)();
 };
 
 const Backend<PlayerMake> kPlayers[] = {
     {"mpv", nullptr, true,
-     {&preloadMpvPlayer, [](const LaunchOptions& o) { installMpvPlayerControl(PlayerControlOptions{o.audioOutput, false}); },
-      &mpvAudioOutputs}},
+     {[](const LaunchOptions& o) { installMpvPlayerControl(PlayerControlOptions{o.audioOutput, false, {}}); },
+      &discardUnusedMpvStart, &mpvAudioOutputs}},
 };
 
 // --- telephony and power ------------------------------------------------
@@ -172,19 +175,22 @@ bool installBackends(const LaunchOptions& options, Teardown& teardown, std::stri
     *error = "no display back end is called " + std::string(wanted);
     return false;
   }
-  auto displays = std::make_shared<TableDisplayBackends>(options);
-  DisplayBackends* previous = Service<DisplayBackends>::install(displays.get());
-  teardown.add("display", [displays, previous] { Service<DisplayBackends>::install(previous); });
-
-  if (!installService(kFonts, "font engine", teardown, error)) return false;
-  if (!installService(kImages, "image decoder", teardown, error)) return false;
-
+  // The player first: its start runs in the background while the rest of
+  // start-up does.
   const auto* player = pick(kPlayers, "");
   if (!player) {
     *error = "no player can be made";
     return false;
   }
   player->create.install(options);
+  teardown.add(player->name, [discard = player->create.discard] { discard(); });
+
+  auto displays = std::make_shared<TableDisplayBackends>(options);
+  DisplayBackends* previous = Service<DisplayBackends>::install(displays.get());
+  teardown.add("display", [displays, previous] { Service<DisplayBackends>::install(previous); });
+
+  if (!installService(kFonts, "font engine", teardown, error)) return false;
+  if (!installService(kImages, "image decoder", teardown, error)) return false;
 
   return installService(kTelephony, "telephony line service", teardown, error) &&
          installService(kPower, "power manager", teardown, error);
@@ -194,10 +200,6 @@ std::vector<std::string_view> displayBackendNames() {
   std::vector<std::string_view> names;
   for (const auto& b : kDisplays) names.emplace_back(b.name);
   return names;
-}
-
-void preparePlayer() {
-  if (const auto* player = pick(kPlayers, "")) player->create.prepare();
 }
 
 std::vector<std::string> playerAudioOutputs() {

@@ -41,10 +41,6 @@ namespace lumo {
 // The names of the display entries, in table order ("window", …).
 std::vector<std::string_view> displayBackendNames();
 
-// Starts the player's slow preparation (loading its library) in the
-// background, so that start-up steps that do not need it run meanwhile.
-void preparePlayer();
-
 // The audio outputs the player knows; empty when the player cannot start.
 std::vector<std::string> playerAudioOutputs();
 

@@ -313,9 +313,6 @@ int lumoMain(int argc, char** argv) {
   }
   // Before the log is opened, which would start it anew.
   if (options.printLog) return printLogFile(toNativePath(folders().write) + "/lumo.log", stdout, stderr);
-  // The player's library loads while the settings, the log and the first
-  // start-up steps run.
-  preparePlayer();
   if (const int code = checkLaunchValues(options)) return code;
 
   // The log opens before anything else runs, and closes last. A second

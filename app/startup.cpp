@@ -163,7 +163,8 @@ bool runStartup() {
   // 3. Version and device.
   logLine(u"%hs", kVersionText);
   logLine(u"%s", systemInfo().oemInfo().c_str());
-  // 5. The player control in its hidden host window, and its controls.
+  // 5. The player control in its hidden host window, and its controls. The
+  // player's own start goes on in the background until step 17.
   if (initPlayerHost(playerState.mainWindow) != 0) {
     return startupFailure(systemErrorText(getLastError()));
   }
@@ -212,7 +213,11 @@ bool runStartup() {
   refreshMusicListRows();
   resetRowCache();
   if (startupStopRequested()) return false;
-  // 17. Player settings and the shared media file reader.
+  // 17. The player's start, waited for here and its version logged (a
+  // player that could not start fails as step 5 would), then the player
+  // settings and the shared media file reader.
+  std::u16string playerFault;
+  if (confirmPlayerStarted(&playerFault) != 0) return startupFailure(playerFault);
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;
   // 18. Display power support; 19. the power-manager requests (unless

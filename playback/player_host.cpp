@@ -105,12 +105,6 @@ int initPlayerHost(HWND mainWindow) {
   ComRef<IUnknown> sink(static_cast<IUnknown*>(static_cast<WMPOCXEvents*>(created)));
   sink->AddRef();
 
-  // The version is only logged; without one the line has none.
-  BSTR version = nullptr;
-  if (FAILED(playerHost.player->get_versionInfo(&version))) version = nullptr;
-  logLine(u"WMP %s", version ? version : u"");
-  sysFreeString(version);
-
   diagnostic(u"Init WMP 4");
   ComRef<IConnectionPointContainer> container;
   hr = playerHost.player->QueryInterface(IID_IConnectionPointContainer, container.putVoid());
@@ -136,6 +130,31 @@ int initPlayerHost(HWND mainWindow) {
   diagnostic(u"Init WMP 7");
   diagnostic(u"Init WMP Finish");
   return 0;  // the sink and the container go; the connection point keeps the sink
+}
+
+int confirmPlayerStarted(std::u16string* reason) {
+  if (!playerHost.player) {
+    *reason = systemErrorText(static_cast<DWORD>(E_POINTER));
+    return fail(static_cast<DWORD>(E_POINTER));
+  }
+  // The player answers its version once it runs, and fails it when it
+  // could not be started.
+  BSTR version = nullptr;
+  const HRESULT hr = playerHost.player->get_versionInfo(&version);
+  if (FAILED(hr)) {
+    sysFreeString(version);
+    BSTR status = nullptr;
+    if (SUCCEEDED(playerHost.player->get_status(&status)) && status && status[0]) {
+      *reason = status;
+    } else {
+      *reason = systemErrorText(static_cast<DWORD>(hr));
+    }
+    sysFreeString(status);
+    return fail(static_cast<DWORD>(hr));
+  }
+  logLine(u"WMP %s", version ? version : u"");
+  sysFreeString(version);
+  return 0;
 }
 
 void applyPlayerSettings() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/player_control.h"
 
@@ -25,9 +26,18 @@ extern PlayerHost playerHost;
 // Creates the control in a disabled 0×0 host window owned by `mainWindow`,
 // keeps its player and settings references and connects the event sink.
 // 0 on success; -1 on any failure, with the cause as this thread's last
-// error (platform/last_error.h). Log lines "Init WMP …" are diagnostic,
-// "WMP <version>" is always written.
+// error (platform/last_error.h). Its log lines "Init WMP …" are diagnostic.
+// It does not wait for the player's own start, which may still run in the
+// background (confirmPlayerStarted).
 [[nodiscard]] int initPlayerHost(platform::HWND mainWindow);
+
+// Waits for the player's start and writes the always-written line
+// "WMP <version>". 0 when the player runs; -1 when it could not be started,
+// with the cause as this thread's last error and, in *reason, the player's
+// own words for it (its status text), or the system's text for the cause
+// when it gives none. Called once, after initPlayerHost succeeded and before
+// applyPlayerSettings.
+[[nodiscard]] int confirmPlayerStarted(std::u16string* reason);
 
 // Volume from the "MusicVolume" setting (low 8 bits), autoStart and error
 // dialogs off.

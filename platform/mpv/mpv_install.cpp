@@ -1,10 +1,9 @@
 // Registration of the libmpv control as the class the host window creates
 // for "WMPlayer.OCX".
 
-#include <clocale>
-
 #include "platform/mpv/mpv_library.h"
 #include "platform/mpv/mpv_player.h"
+#include "platform/mpv/mpv_start.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
 
@@ -17,8 +16,6 @@ constexpr CLSID kPlayerClsid = makeGuid("6BF52A52-394A-11D3-B153-00C04F79FAA6");
 
 }  // namespace
 
-void preloadMpvPlayer() { startMpvLoad(); }
-
 CLSID mpvPlayerControlClsid() { return kPlayerClsid; }
 
 std::vector<std::string> mpvAudioOutputs() {
@@ -26,9 +23,9 @@ std::vector<std::string> mpvAudioOutputs() {
   // The list of compiled-in outputs is known only to a started mpv; one
   // that opens nothing (no audio or video output is opened until a file
   // plays) answers it.
-  const MpvLibrary* api = mpvLibrary();
+  const MpvLibrary* api = systemMpvLibrary();
   if (!api) return names;
-  std::setlocale(LC_NUMERIC, "C");
+  useCNumbers();
   mpv_handle* mpv = api->create();
   if (!mpv) return names;
   for (const auto& [name, value] : {std::pair{"config", "no"}, {"terminal", "no"}, {"video", "no"},
@@ -54,7 +51,7 @@ std::vector<std::string> mpvAudioOutputs() {
 }
 
 void installMpvPlayerControl(const PlayerControlOptions& options) {
-  startMpvLoad();
+  beginMpvStart(options);
   coRegisterClass(kPlayerClsid, [options](REFIID iid, void** out) -> HRESULT {
     MpvPlayer* player = MpvPlayer::create(options);
     if (!player) return E_FAIL;

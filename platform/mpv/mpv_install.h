@@ -15,20 +15,28 @@ struct PlayerControlOptions {
   // Offer only the dispatch event interface (no IWMPEvents connection
   // point), as some versions of the player do.
   bool dispatchEventsOnly = false;
+  // The file name libmpv is opened by; "" = the system's (kMpvLibraryName).
+  // Tests name one that cannot be used.
+  std::string library;
+
+  bool operator==(const PlayerControlOptions&) const = default;
 };
 
-// Registers the libmpv control (class and HKEY_CLASSES_ROOT entry) and sets
-// the platform version its reports match (5.2). Call on the UI thread
-// before the host window is created; calling again replaces the options.
+// Registers the libmpv control (class and HKEY_CLASSES_ROOT entry), sets
+// the platform version its reports match (5.2) and begins starting mpv on a
+// thread of its own (mpv_start.h), which the control, once created, takes
+// over. Call on the UI thread before the host window is created; calling
+// again replaces the options (and a start not taken yet).
 void installMpvPlayerControl(const PlayerControlOptions& options);
-// Starts loading libmpv in the background (see mpv_library.h), so that it
-// is ready by the time the control is created; later calls do nothing.
-void preloadMpvPlayer();
+// Joins and shuts down a start that installMpvPlayerControl() began and no
+// control took (the program ended before it created one). UI thread.
+void discardUnusedMpvStart();
 // The class identifier the control registers.
 CLSID mpvPlayerControlClsid();
 
 // The audio outputs this libmpv knows ("pulse", "alsa", "null" …), and the
-// program's own "null-untimed". Empty when mpv cannot start at all.
+// program's own "null-untimed". Empty when mpv cannot start at all. Opens
+// libmpv on the calling thread if nothing has yet.
 std::vector<std::string> mpvAudioOutputs();
 
 }  // namespace lumo::platform

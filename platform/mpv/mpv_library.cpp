@@ -2,118 +2,104 @@
 
 #include <dlfcn.h>
 
-#include <future>
-#include <mutex>
-#include <thread>
+#include <clocale>
+#include <cstring>
+#include <type_traits>
 
 namespace lumo::platform {
 
 namespace {
 
-struct LoadResult {
+// One function of the table: its name in the library, and how its address
+// is stored in its member.
+struct Symbol {
+  const char* name;
+  void (*store)(MpvLibrary& library, void* address);
+};
+
+template <auto Member>
+void store(MpvLibrary& library, void* address) {
+  using Pointer = std::remove_reference_t<decltype(library.*Member)>;
+  library.*Member = reinterpret_cast<Pointer>(address);
+}
+
+const Symbol kSymbols[] = {
+    {"mpv_client_api_version", &store<&MpvLibrary::client_api_version>},
+    {"mpv_create", &store<&MpvLibrary::create>},
+    {"mpv_initialize", &store<&MpvLibrary::initialize>},
+    {"mpv_terminate_destroy", &store<&MpvLibrary::terminate_destroy>},
+    {"mpv_set_option_string", &store<&MpvLibrary::set_option_string>},
+    {"mpv_set_property", &store<&MpvLibrary::set_property>},
+    {"mpv_set_property_string", &store<&MpvLibrary::set_property_string>},
+    {"mpv_get_property", &store<&MpvLibrary::get_property>},
+    {"mpv_get_property_string", &store<&MpvLibrary::get_property_string>},
+    {"mpv_command", &store<&MpvLibrary::command>},
+    {"mpv_command_ret", &store<&MpvLibrary::command_ret>},
+    {"mpv_free", &store<&MpvLibrary::free>},
+    {"mpv_free_node_contents", &store<&MpvLibrary::free_node_contents>},
+    {"mpv_set_wakeup_callback", &store<&MpvLibrary::set_wakeup_callback>},
+    {"mpv_wait_event", &store<&MpvLibrary::wait_event>},
+};
+static_assert(sizeof(kSymbols) / sizeof(kSymbols[0]) * sizeof(void*) == sizeof(MpvLibrary),
+              "every function of MpvLibrary is looked up");
+
+std::string loaderWords() {
+  const char* why = dlerror();
+  return why ? why : "no reason given";
+}
+
+struct SystemLibrary {
   MpvLibrary library{};
-  bool loaded = false;
+  bool usable = false;
   std::string error;
 };
 
-// Debian's name first, then the development link other systems may offer.
-constexpr const char* kLibraryNames[] = {"libmpv.so.2", "libmpv.so"};
-
-LoadResult load() {
-  LoadResult result;
-  void* handle = nullptr;
-  for (const char* name : kLibraryNames) {
-    handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (handle) break;
-    const char* why = dlerror();
-    if (!result.error.empty()) result.error += "; ";
-    result.error += std::string(name) + ": " + (why ? why : "not found");
-  }
-  if (!handle) {
-    result.error = "libmpv cannot be loaded (" + result.error + ")";
-    return result;
-  }
-  // The library stays loaded for the life of the process: mpv's own
-  // threads may still run in it while the program ends.
-  bool ok = true;
-  auto find = [&](auto& slot, const char* symbol) {
-    if (!ok) return;
-    dlerror();
-    void* address = dlsym(handle, symbol);
-    if (!address) {
-      const char* why = dlerror();
-      result.error = std::string("libmpv has no ") + symbol + " (" + (why ? why : "not found") + ")";
-      ok = false;
-      return;
-    }
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(address);
-  };
-  MpvLibrary& l = result.library;
-  find(l.create, "mpv_create");
-  find(l.initialize, "mpv_initialize");
-  find(l.terminate_destroy, "mpv_terminate_destroy");
-  find(l.set_option_string, "mpv_set_option_string");
-  find(l.set_property, "mpv_set_property");
-  find(l.set_property_string, "mpv_set_property_string");
-  find(l.get_property, "mpv_get_property");
-  find(l.get_property_string, "mpv_get_property_string");
-  find(l.command, "mpv_command");
-  find(l.command_ret, "mpv_command_ret");
-  find(l.free, "mpv_free");
-  find(l.free_node_contents, "mpv_free_node_contents");
-  find(l.set_wakeup_callback, "mpv_set_wakeup_callback");
-  find(l.wait_event, "mpv_wait_event");
-  if (ok) {
-    result.loaded = true;
-    result.error.clear();
-  }
-  return result;
-}
-
-// The loader thread and what it publishes. The thread touches only the
-// promise, which this object owns and outlives it: the destructor (at
-// program exit) joins the thread first.
-class Loader {
- public:
-  ~Loader() {
-    if (thread_.joinable()) thread_.join();
-  }
-
-  void start() {
-    std::call_once(started_, [this] {
-      std::packaged_task<LoadResult()> task(&load);
-      result_ = task.get_future().share();
-      thread_ = std::thread(std::move(task));
-    });
-  }
-
-  const LoadResult& wait() {
-    start();
-    return result_.get();
-  }
-
- private:
-  std::once_flag started_;
-  std::shared_future<LoadResult> result_;
-  std::thread thread_;
-};
-
-Loader& loader() {
-  static Loader instance;
-  return instance;
-}
-
 }  // namespace
 
-void startMpvLoad() { loader().start(); }
+bool openMpvLibrary(const char* name, MpvLibrary* out, std::string* error) {
+  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    *error = std::string(name) + " cannot be loaded: " + loaderWords();
+    return false;
+  }
+  MpvLibrary library{};
+  for (const Symbol& s : kSymbols) {
+    dlerror();
+    void* address = dlsym(handle, s.name);
+    if (!address) {
+      *error = std::string(name) + " has no function " + s.name + ": " + loaderWords();
+      return false;
+    }
+    s.store(library, address);
+  }
+  const unsigned long version = library.client_api_version();
+  if ((version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
+    *error = std::string(name) + " offers client API " + std::to_string(version >> 16) + "." +
+             std::to_string(version & 0xFFFF) + "; this program needs " +
+             std::to_string(MPV_CLIENT_API_VERSION >> 16) + ".x";
+    return false;
+  }
+  *out = library;
+  return true;
+}
 
-const MpvLibrary* mpvLibrary(std::string* error) {
-  const LoadResult& result = loader().wait();
-  if (!result.loaded) {
-    if (error) *error = result.error;
+void useCNumbers() {
+  const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+  if (!numeric || std::strcmp(numeric, "C") != 0) std::setlocale(LC_NUMERIC, "C");
+}
+
+const MpvLibrary* systemMpvLibrary(std::string* error) {
+  // Opened once; a second thread asking meanwhile waits for the first.
+  static const SystemLibrary loaded = [] {
+    SystemLibrary s;
+    s.usable = openMpvLibrary(kMpvLibraryName, &s.library, &s.error);
+    return s;
+  }();
+  if (!loaded.usable) {
+    if (error) *error = loaded.error;
     return nullptr;
   }
-  return &result.library;
+  return &loaded.library;
 }
 
 }  // namespace lumo::platform

@@ -1,8 +1,8 @@
-// libmpv, loaded at run time rather than by the dynamic loader at process
-// start: resolving its several hundred dependent libraries takes about a
+// libmpv, opened at run time rather than by the dynamic loader at process
+// start: binding its couple of hundred dependent libraries takes about a
 // tenth of a second, which start-up spends on the display, the skin and the
-// library scan instead. startMpvLoad() begins the load on a thread of its
-// own; every use of libmpv goes through mpvLibrary(), which waits for it.
+// library scan instead (the player starts on a thread of its own,
+// mpv_start.h). Only mpv's header is used at build time.
 #pragma once
 
 #include <mpv/client.h>
@@ -13,6 +13,7 @@ namespace lumo::platform {
 
 // The libmpv functions the player uses.
 struct MpvLibrary {
+  decltype(&::mpv_client_api_version) client_api_version;
   decltype(&::mpv_create) create;
   decltype(&::mpv_initialize) initialize;
   decltype(&::mpv_terminate_destroy) terminate_destroy;
@@ -29,14 +30,26 @@ struct MpvLibrary {
   decltype(&::mpv_wait_event) wait_event;
 };
 
-// Starts loading libmpv on a background thread; later calls do nothing.
-// The thread only opens the library and looks up its functions, and is
-// joined when the program exits.
-void startMpvLoad();
+// The name the system's libmpv is opened by.
+inline constexpr char kMpvLibraryName[] = "libmpv.so.2";
 
-// The loaded library, waiting for the load (starting it if nobody has);
-// null when libmpv or one of its functions cannot be found, with the reason
-// (the library's name and the loader's words) in `error` if given.
-const MpvLibrary* mpvLibrary(std::string* error = nullptr);
+// Opens the library `name` (RTLD_NOW | RTLD_LOCAL) and looks up every
+// function of MpvLibrary into *out. False, with the reason in *error (the
+// library's name, what is missing, and the loader's own words), when the
+// library cannot be opened, lacks a function, or speaks another major
+// version of the client API than the one this program is built for. The
+// library stays loaded for the life of the process: mpv's own threads may
+// still run in it while the program ends. Any thread.
+[[nodiscard]] bool openMpvLibrary(const char* name, MpvLibrary* out, std::string* error);
+
+// mpv refuses to start unless numbers are formatted the C way: sets the
+// process's LC_NUMERIC to "C" unless it is so already. Call before a thread
+// that creates mpv runs.
+void useCNumbers();
+
+// The system's libmpv (kMpvLibraryName), opened by the first call; later
+// calls, from any thread, wait for that one and give the same answer. Null,
+// with the reason in *error if given, when it cannot be used.
+const MpvLibrary* systemMpvLibrary(std::string* error = nullptr);
 
 }  // namespace lumo::platform

@@ -1,13 +1,10 @@
 #include "platform/mpv/mpv_player.h"
 
-#include "platform/mpv/mpv_library.h"
-
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstring>
 
-#include "platform/report.h"
+#include "platform/mpv/mpv_start.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
 
@@ -165,11 +162,6 @@ class MpvPlaylist final : public SmallObject<MpvPlaylist, IWMPPlaylist, IID_IWMP
   MpvPlayer* player_;
 };
 
-
-bool setOption(const MpvLibrary* api, mpv_handle* mpv, const char* name, const char* value) {
-  return api->set_option_string(mpv, name, value) >= 0;
-}
-
 }  // namespace
 
 // ---- connection points ----
@@ -263,41 +255,22 @@ bool MpvPlayer::start() {
   if (!eventWindow_) return false;
   ws.setUserData(eventWindow_, reinterpret_cast<intptr_t>(this));
 
-  std::string error;
-  api_ = mpvLibrary(&error);
-  if (!api_) {
-    platform::report(utf8ToUtf16(error));
-    return false;
-  }
-  // mpv refuses to start unless numbers are formatted the C way.
-  std::setlocale(LC_NUMERIC, "C");
-  mpv_ = api_->create();
-  if (!mpv_) return false;
-  // Audio only, nothing on a terminal or screen, nothing from the user's
-  // mpv configuration, no scripts, no network helpers; stay alive with
-  // nothing to play.
-  bool ok = setOption(api_, mpv_, "config", "no") && setOption(api_, mpv_, "terminal", "no") &&
-            setOption(api_, mpv_, "video", "no") && setOption(api_, mpv_, "vo", "null") &&
-            setOption(api_, mpv_, "audio-display", "no") && setOption(api_, mpv_, "osd-level", "0") &&
-            setOption(api_, mpv_, "input-default-bindings", "no") &&
-            setOption(api_, mpv_, "input-vo-keyboard", "no") && setOption(api_, mpv_, "load-scripts", "no") &&
-            setOption(api_, mpv_, "ytdl", "no") && setOption(api_, mpv_, "sub-auto", "no") &&
-            setOption(api_, mpv_, "audio-file-auto", "no") && setOption(api_, mpv_, "cover-art-auto", "no") &&
-            setOption(api_, mpv_, "access-references", "no") && setOption(api_, mpv_, "idle", "yes") &&
-            setOption(api_, mpv_, "keep-open", "no") && setOption(api_, mpv_, "pause", "yes") &&
-            setOption(api_, mpv_, "volume-max", "100") &&
-            // mpv's on-screen display never shows; without a font provider
-            // it leaves fontconfig, which the program's font engine uses on
-            // the UI thread, alone on its own threads.
-            setOption(api_, mpv_, "osd-font-provider", "none") && setOption(api_, mpv_, "sub-font-provider", "none");
-  if (options_.audioOutput == "null-untimed") {
-    ok = ok && setOption(api_, mpv_, "ao", "null") && setOption(api_, mpv_, "ao-null-untimed", "yes");
-  } else if (!options_.audioOutput.empty()) {
-    ok = ok && setOption(api_, mpv_, "ao", options_.audioOutput.c_str());
-  }
-  if (!ok || api_->initialize(mpv_) < 0) return false;
-  api_->set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+  // mpv itself starts on a thread of its own; the first call that needs it
+  // waits for it (running()).
+  start_ = takeMpvStart(options_);
   return true;
+}
+
+bool MpvPlayer::running() {
+  if (start_) {
+    MpvStart::Outcome outcome = start_->finish();
+    start_.reset();
+    api_ = outcome.api;
+    mpv_ = outcome.mpv;
+    startError_ = std::move(outcome.error);
+    if (mpv_) api_.set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+  }
+  return mpv_ != nullptr;
 }
 
 void MpvPlayer::wakeup(void* self) {
@@ -306,9 +279,11 @@ void MpvPlayer::wakeup(void* self) {
 }
 
 void MpvPlayer::shutDown() {
+  // A start still under way is waited for; an mpv it made goes with it.
+  start_.reset();
   if (mpv_) {
-    api_->set_wakeup_callback(mpv_, nullptr, nullptr);
-    api_->terminate_destroy(mpv_);
+    api_.set_wakeup_callback(mpv_, nullptr, nullptr);
+    api_.terminate_destroy(mpv_);
     mpv_ = nullptr;
   }
   if (eventWindow_) {
@@ -360,10 +335,10 @@ HRESULT MpvPlayer::Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*,
 
 bool MpvPlayer::load(bool startPlaying) {
   const std::string path = toNativePath(url_);
-  api_->set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
+  api_.set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
   const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
   mpv_node result;
-  if (api_->command_ret(mpv_, args, &result) < 0) return false;
+  if (api_.command_ret(mpv_, args, &result) < 0) return false;
   expectedEntry_ = -1;
   if (result.format == MPV_FORMAT_NODE_MAP) {
     for (int i = 0; i < result.u.list->num; ++i) {
@@ -373,7 +348,7 @@ bool MpvPlayer::load(bool startPlaying) {
       }
     }
   }
-  api_->free_node_contents(&result);
+  api_.free_node_contents(&result);
   opening_ = true;
   loaded_ = false;
   stopped_ = false;
@@ -383,7 +358,7 @@ bool MpvPlayer::load(bool startPlaying) {
 }
 
 HRESULT MpvPlayer::put_URL(BSTR url) {
-  if (!mpv_) return E_FAIL;
+  if (!running()) return E_FAIL;
   const std::u16string_view path = bstrView(url);
   pendingSeek_ = -1;
   if (path.empty()) {
@@ -393,7 +368,7 @@ HRESULT MpvPlayer::put_URL(BSTR url) {
     opening_ = loaded_ = false;
     expectedEntry_ = -1;
     const char* args[] = {"stop", nullptr};
-    api_->command(mpv_, args);
+    api_.command(mpv_, args);
     if (wasOpen) report(wmppsStopped);
     return S_OK;
   }
@@ -444,12 +419,14 @@ HRESULT MpvPlayer::get_mediaCollection(IWMPMediaCollection** out) { setNull(out)
 HRESULT MpvPlayer::get_playlistCollection(IWMPPlaylistCollection** out) { setNull(out); return E_NOTIMPL; }
 HRESULT MpvPlayer::get_versionInfo(BSTR* out) {
   if (!out) return E_POINTER;
+  *out = nullptr;
+  // Waits for mpv's start; the version of an mpv that did not start is a
+  // failure (get_status says why).
+  if (!running()) return E_FAIL;
   std::string version = "mpv";
-  if (mpv_) {
-    if (char* v = api_->get_property_string(mpv_, "mpv-version")) {
-      version = v;
-      api_->free(v);
-    }
+  if (char* v = api_.get_property_string(mpv_, "mpv-version")) {
+    version = v;
+    api_.free(v);
   }
   *out = sysAllocString(utf8ToUtf16(version));
   return S_OK;
@@ -467,7 +444,11 @@ HRESULT MpvPlayer::get_cdromCollection(IWMPCdromCollection** out) { setNull(out)
 HRESULT MpvPlayer::get_closedCaption(IWMPClosedCaption** out) { setNull(out); return E_NOTIMPL; }
 HRESULT MpvPlayer::get_isOnline(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_FALSE); }
 HRESULT MpvPlayer::get_Error(IWMPError** out) { setNull(out); return E_NOTIMPL; }
-HRESULT MpvPlayer::get_status(BSTR* out) { return setText(out, u""); }
+HRESULT MpvPlayer::get_status(BSTR* out) {
+  if (!out) return E_POINTER;
+  running();
+  return setText(out, utf8ToUtf16(startError_));
+}
 HRESULT MpvPlayer::get_enabled(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_TRUE); }
 HRESULT MpvPlayer::put_enabled(VARIANT_BOOL) { return S_OK; }
 HRESULT MpvPlayer::get_fullScreen(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_FALSE); }
@@ -484,11 +465,12 @@ HRESULT MpvPlayer::get_isAvailable(BSTR, VARIANT_BOOL* out) {
 }
 
 HRESULT MpvPlayer::play() {
-  if (!mpv_ || url_.empty()) return mpv_ ? S_OK : E_FAIL;
+  const bool up = running();
+  if (!up || url_.empty()) return up ? S_OK : E_FAIL;
   stopped_ = false;
   wantPlay_ = true;
   if (loaded_ || opening_) {
-    api_->set_property_string(mpv_, "pause", "no");
+    api_.set_property_string(mpv_, "pause", "no");
     if (loaded_) report(wmppsPlaying);
     return S_OK;
   }
@@ -497,23 +479,23 @@ HRESULT MpvPlayer::play() {
 }
 
 HRESULT MpvPlayer::pause() {
-  if (!mpv_) return E_FAIL;
+  if (!running()) return E_FAIL;
   wantPlay_ = false;
-  if (loaded_ || opening_) api_->set_property_string(mpv_, "pause", "yes");
+  if (loaded_ || opening_) api_.set_property_string(mpv_, "pause", "yes");
   if (loaded_ && !stopped_) report(wmppsPaused);
   return S_OK;
 }
 
 HRESULT MpvPlayer::stop() {
-  if (!mpv_) return E_FAIL;
+  if (!running()) return E_FAIL;
   wantPlay_ = false;
   if (!loaded_ && !opening_) return S_OK;
   stopped_ = true;
   pendingSeek_ = -1;
-  api_->set_property_string(mpv_, "pause", "yes");
+  api_.set_property_string(mpv_, "pause", "yes");
   if (loaded_) {
     const char* args[] = {"seek", "0", "absolute+exact", nullptr};
-    api_->command(mpv_, args);
+    api_.command(mpv_, args);
     report(wmppsStopped);
   }
   return S_OK;
@@ -525,14 +507,14 @@ HRESULT MpvPlayer::fastReverse() { return E_NOTIMPL; }
 HRESULT MpvPlayer::get_currentPosition(double* out) {
   if (!out) return E_POINTER;
   *out = 0;
-  if (!mpv_ || !loaded_) return S_OK;
+  if (!running() || !loaded_) return S_OK;
   double pos = 0;
-  if (api_->get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos > 0) *out = pos;
+  if (api_.get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos > 0) *out = pos;
   return S_OK;
 }
 
 HRESULT MpvPlayer::put_currentPosition(double seconds) {
-  if (!mpv_) return E_FAIL;
+  if (!running()) return E_FAIL;
   if (!(seconds >= 0)) seconds = 0;  // also NaN
   if (opening_) {
     pendingSeek_ = seconds;
@@ -541,7 +523,7 @@ HRESULT MpvPlayer::put_currentPosition(double seconds) {
   if (!loaded_) return S_OK;
   const std::string target = std::to_string(seconds);
   const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-  return api_->command(mpv_, args) >= 0 ? S_OK : E_FAIL;
+  return api_.command(mpv_, args) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_currentPositionString(BSTR* out) { return setText(out, u""); }
@@ -566,29 +548,29 @@ HRESULT MpvPlayer::get_volume(int32_t* out) {
   if (!out) return E_POINTER;
   *out = 0;
   double v = 0;
-  if (!mpv_ || api_->get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) < 0) return E_FAIL;
+  if (!running() || api_.get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) < 0) return E_FAIL;
   *out = static_cast<int32_t>(std::lround(std::clamp(v, 0.0, 100.0)));
   return S_OK;
 }
 
 HRESULT MpvPlayer::put_volume(int32_t volume) {
-  if (!mpv_) return E_FAIL;
+  if (!running()) return E_FAIL;
   double v = std::clamp(volume, 0, 100);
-  return api_->set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
+  return api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_mute(VARIANT_BOOL* out) {
   if (!out) return E_POINTER;
   int flag = 0;
-  if (mpv_) api_->get_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
+  if (running()) api_.get_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
   *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 
 HRESULT MpvPlayer::put_mute(VARIANT_BOOL on) {
-  if (!mpv_) return E_FAIL;
+  if (!running()) return E_FAIL;
   int flag = on ? 1 : 0;
-  return api_->set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag) >= 0 ? S_OK : E_FAIL;
+  return api_.set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_enableErrorDialogs(VARIANT_BOOL* out) { return setValue(out, errorDialogs_); }
@@ -615,16 +597,16 @@ HRESULT MpvPlayer::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
 
 double MpvPlayer::duration() {
   double d = 0;
-  if (mpv_ && loaded_ && api_->get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
+  if (running() && loaded_ && api_.get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
     return d;
   }
   return 0;
 }
 
 std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
-  if (!mpv_ || !loaded_) return u"";
+  if (!running() || !loaded_) return u"";
   mpv_node node;
-  if (api_->get_property(mpv_, "metadata", MPV_FORMAT_NODE, &node) < 0) return u"";
+  if (api_.get_property(mpv_, "metadata", MPV_FORMAT_NODE, &node) < 0) return u"";
   std::u16string text;
   if (node.format == MPV_FORMAT_NODE_MAP) {
     for (int i = 0; i < node.u.list->num; ++i) {
@@ -636,7 +618,7 @@ std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
       }
     }
   }
-  api_->free_node_contents(&node);
+  api_.free_node_contents(&node);
   return text;
 }
 
@@ -644,8 +626,9 @@ std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
 
 void MpvPlayer::drainEvents() {
   drainPosted_ = false;
+  if (!running()) return;
   while (mpv_) {
-    mpv_event* ev = api_->wait_event(mpv_, 0);
+    mpv_event* ev = api_.wait_event(mpv_, 0);
     if (ev->event_id == MPV_EVENT_NONE) break;
     switch (ev->event_id) {
       case MPV_EVENT_START_FILE:
@@ -672,7 +655,7 @@ void MpvPlayer::onFileLoaded() {
   if (pendingSeek_ >= 0) {
     const std::string target = std::to_string(pendingSeek_);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-    api_->command(mpv_, args);
+    api_.command(mpv_, args);
     pendingSeek_ = -1;
   }
   report(wmppsBuffering);
@@ -692,7 +675,7 @@ void MpvPlayer::onEndFile(int reason, int64_t entry) {
     // A playlist file would make mpv go on with whatever it lists: stop it.
     if (reason == MPV_END_FILE_REASON_REDIRECT) {
       const char* args[] = {"stop", nullptr};
-      api_->command(mpv_, args);
+      api_.command(mpv_, args);
     }
     playState_ = wmppsStopped;
     fireMediaError();

@@ -4,17 +4,17 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/mpv/mpv_install.h"
+#include "platform/mpv/mpv_library.h"
 #include "platform/player_control.h"
-
-struct mpv_handle;
 
 namespace lumo::platform {
 
-struct MpvLibrary;
+class MpvStart;
 
 class MpvPlayer;
 
@@ -51,7 +51,10 @@ class MpvPlayer final : public IWMPPlayer,
                         public IWMPSettings,
                         public IConnectionPointContainer {
  public:
-  // Creates mpv with the options; null when mpv cannot start.
+  // The control with the options, at once; mpv itself starts on a thread
+  // of its own (mpv_start.h), and every call that needs it waits for that.
+  // A start that failed makes get_versionInfo fail and get_status give the
+  // reason. Null only when the control's own event window cannot be made.
   static MpvPlayer* create(const PlayerControlOptions& options);
 
   // IUnknown
@@ -140,6 +143,8 @@ class MpvPlayer final : public IWMPPlayer,
   explicit MpvPlayer(const PlayerControlOptions& options);
   ~MpvPlayer();
   bool start();
+  // Waits for mpv's start (once) and takes it over; true when mpv runs.
+  bool running();
   bool load(bool startPlaying);
   void onFileLoaded();
   void onEndFile(int reason, int64_t entry);
@@ -150,8 +155,10 @@ class MpvPlayer final : public IWMPPlayer,
 
   PlayerControlOptions options_;
   std::atomic<ULONG> refs_{0};
-  const MpvLibrary* api_ = nullptr;  // set with mpv_
+  std::unique_ptr<MpvStart> start_;  // until running() took it over
+  MpvLibrary api_{};                 // set with mpv_
   mpv_handle* mpv_ = nullptr;
+  std::string startError_;           // why mpv did not start
   HWND eventWindow_ = nullptr;            // set before mpv may wake us
   std::atomic<bool> drainPosted_{false};  // written by mpv's thread and the UI thread
 

@@ -28,7 +28,7 @@ class MpvTest : public PlaybackTest {
   // Creates the control with the output and connects a sink that posts to
   // the main window.
   void create(const std::string& audioOutput, bool dispatchOnly = false) {
-    installMpvPlayerControl(PlayerControlOptions{audioOutput, dispatchOnly});
+    installMpvPlayerControl(PlayerControlOptions{audioOutput, dispatchOnly, {}});
     ASSERT_EQ(coCreateInstance(mpvPlayerControlClsid(), nullptr, IID_IWMPPlayer, player.putVoid()),
               S_OK);
     ASSERT_EQ(player->get_controls(controls.put()), S_OK);

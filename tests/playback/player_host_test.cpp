@@ -65,7 +65,7 @@ class HostTest : public PlaybackTest {
 
 TEST_F(HostTest, CreatesTheControlAndConnectsTheSink) {
   debugLog = true;
-  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false});
+  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   EXPECT_EQ(initLines(), (std::vector<std::string>{"Init WMP", "Init WMP 0", "Init WMP 1",
                                                    "Init WMP 2", "Init WMP 3", "WMP mpv",
@@ -107,7 +107,7 @@ TEST_F(HostTest, CreatesTheControlAndConnectsTheSink) {
 
 TEST_F(HostTest, WithoutVerboseLoggingOnlyTheVersionLine) {
   debugLog = false;
-  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false});
+  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   closePlayerHost();
   EXPECT_EQ(initLines(), (std::vector<std::string>{"WMP mpv"}));
@@ -115,7 +115,7 @@ TEST_F(HostTest, WithoutVerboseLoggingOnlyTheVersionLine) {
 
 TEST_F(HostTest, FallsBackToTheDispatchEvents) {
   debugLog = true;
-  installMpvPlayerControl(PlayerControlOptions{"null-untimed", true});
+  installMpvPlayerControl(PlayerControlOptions{"null-untimed", true, {}});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   const auto lines = initLines();
   EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
@@ -151,7 +151,7 @@ TEST_F(HostTest, RetriesTheHostOnceAfterCopyingThePortraitSkin) {
       {"no portrait skin, OCXSkin untouched", nullptr, 1, 0, 2},
       {"both creations fail", u"\\Windows\\portrait.skn", 2, -1, 2},
   };
-  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false});
+  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Registry fresh;
@@ -188,7 +188,7 @@ TEST_F(HostTest, RetriesTheHostOnceAfterCopyingThePortraitSkin) {
 }
 
 TEST_F(HostTest, AppliesTheLowByteOfTheVolumeSetting) {
-  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false});
+  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   playerState.volume = 0x132;  // low byte 50
   applyPlayerSettings();

@@ -1,0 +1,105 @@
+#include "platform/mpv/mpv_start.h"
+
+#include <utility>
+
+#include "platform/mpv/mpv_library.h"
+
+namespace lumo::platform {
+
+namespace {
+
+bool setOption(const MpvLibrary* api, mpv_handle* mpv, const char* name, const char* value) {
+  return api->set_option_string(mpv, name, value) >= 0;
+}
+
+// The start begun at installation that no player has taken yet.
+std::unique_ptr<MpvStart>& pendingStart() {
+  static std::unique_ptr<MpvStart> start;
+  return start;
+}
+
+}  // namespace
+
+MpvStart::MpvStart(const PlayerControlOptions& options) : options_(options) {
+  // The locale is the process's: it is set here, before the thread runs.
+  useCNumbers();
+  thread_ = std::thread([this] { run(); });
+}
+
+MpvStart::~MpvStart() {
+  const Outcome left = finish();
+  if (left.mpv) left.api.terminate_destroy(left.mpv);
+}
+
+MpvStart::Outcome MpvStart::finish() {
+  if (thread_.joinable()) thread_.join();
+  return std::exchange(outcome_, Outcome{});
+}
+
+void MpvStart::run() {
+  MpvLibrary library{};
+  std::string error;
+  bool opened = false;
+  if (options_.library.empty()) {
+    const MpvLibrary* system = systemMpvLibrary(&error);
+    if (system) library = *system;
+    opened = system != nullptr;
+  } else {
+    opened = openMpvLibrary(options_.library.c_str(), &library, &error);
+  }
+  if (!opened) {
+    outcome_.error = error;
+    return;
+  }
+  const MpvLibrary* api = &library;
+  mpv_handle* mpv = api->create();
+  if (!mpv) {
+    outcome_.error = "mpv cannot be created";
+    return;
+  }
+  // Audio only, nothing on a terminal or screen, nothing from the user's
+  // mpv configuration, no scripts, no network helpers; stay alive with
+  // nothing to play.
+  bool ok = setOption(api, mpv, "config", "no") && setOption(api, mpv, "terminal", "no") &&
+            setOption(api, mpv, "video", "no") && setOption(api, mpv, "vo", "null") &&
+            setOption(api, mpv, "audio-display", "no") && setOption(api, mpv, "osd-level", "0") &&
+            setOption(api, mpv, "input-default-bindings", "no") &&
+            setOption(api, mpv, "input-vo-keyboard", "no") && setOption(api, mpv, "load-scripts", "no") &&
+            setOption(api, mpv, "ytdl", "no") && setOption(api, mpv, "sub-auto", "no") &&
+            setOption(api, mpv, "audio-file-auto", "no") && setOption(api, mpv, "cover-art-auto", "no") &&
+            setOption(api, mpv, "access-references", "no") && setOption(api, mpv, "idle", "yes") &&
+            setOption(api, mpv, "keep-open", "no") && setOption(api, mpv, "pause", "yes") &&
+            setOption(api, mpv, "volume-max", "100") &&
+            // mpv's on-screen display never shows; without a font provider
+            // it leaves fontconfig, which the program's font engine uses on
+            // the UI thread, alone on its own threads.
+            setOption(api, mpv, "osd-font-provider", "none") && setOption(api, mpv, "sub-font-provider", "none");
+  if (options_.audioOutput == "null-untimed") {
+    ok = ok && setOption(api, mpv, "ao", "null") && setOption(api, mpv, "ao-null-untimed", "yes");
+  } else if (!options_.audioOutput.empty()) {
+    ok = ok && setOption(api, mpv, "ao", options_.audioOutput.c_str());
+  }
+  if (!ok || api->initialize(mpv) < 0) {
+    api->terminate_destroy(mpv);
+    outcome_.error = ok ? "mpv cannot be initialised" : "mpv does not take the player's options";
+    if (!options_.audioOutput.empty()) outcome_.error += " (audio output " + options_.audioOutput + ")";
+    return;
+  }
+  outcome_.api = library;
+  outcome_.mpv = mpv;
+}
+
+void beginMpvStart(const PlayerControlOptions& options) {
+  pendingStart().reset();
+  pendingStart() = std::make_unique<MpvStart>(options);
+}
+
+std::unique_ptr<MpvStart> takeMpvStart(const PlayerControlOptions& options) {
+  std::unique_ptr<MpvStart>& pending = pendingStart();
+  if (pending && pending->options() == options) return std::move(pending);
+  return std::make_unique<MpvStart>(options);
+}
+
+void discardUnusedMpvStart() { pendingStart().reset(); }
+
+}  // namespace lumo::platform

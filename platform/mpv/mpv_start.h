@@ -1,0 +1,59 @@
+// The start of one mpv, on a thread of its own: libmpv is opened
+// (mpv_library.h), mpv is created, given the player's fixed options and
+// initialised. None of that needs the UI thread, and it takes long enough
+// (mostly the dynamic loader) that start-up goes on meanwhile; the player
+// waits for it at the first call that needs mpv.
+//
+// Threads: the start thread alone touches the mpv it creates until
+// finish() has joined it; from then on only the caller (the UI thread)
+// does. Every member function is for the UI thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/mpv/mpv_install.h"
+#include "platform/mpv/mpv_library.h"
+
+namespace lumo::platform {
+
+class MpvStart {
+ public:
+  // What the start gave: a running mpv and the library it lives in, or
+  // neither and the reason.
+  struct Outcome {
+    MpvLibrary api{};
+    mpv_handle* mpv = nullptr;
+    std::string error;
+  };
+
+  // Starts the thread at once.
+  explicit MpvStart(const PlayerControlOptions& options);
+  // Joins the thread; an mpv that nobody took is shut down.
+  ~MpvStart();
+  MpvStart(const MpvStart&) = delete;
+  MpvStart& operator=(const MpvStart&) = delete;
+
+  const PlayerControlOptions& options() const { return options_; }
+
+  // Waits for the start and hands over what it gave (the mpv belongs to the
+  // caller from then on). Once only.
+  Outcome finish();
+
+ private:
+  void run();
+
+  PlayerControlOptions options_;
+  Outcome outcome_;  // written by the thread, read after the join
+  std::thread thread_;
+};
+
+// Begins the start that the next player created with `options` takes; a
+// start begun before and not taken is discarded.
+void beginMpvStart(const PlayerControlOptions& options);
+// The start that beginMpvStart() began for `options`, if it is
+// still waiting to be taken; otherwise a new one.
+std::unique_ptr<MpvStart> takeMpvStart(const PlayerControlOptions& options);
+
+}  // namespace lumo::platform
