@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/mpv/mpv_install.h"
+#include "platform/mpv/mpv_library.h"
 #include "platform/player_control.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"
@@ -22,6 +23,7 @@ class MpvTest : public PlaybackTest {
     controls.reset();
     player.reset();
     if (sink) sink->Release();
+    discardUnusedMpvStart();
     PlaybackTest::TearDown();
   }
 
@@ -249,6 +251,59 @@ TEST_F(MpvTest, VersionNamesMpv) {
   ASSERT_EQ(player->get_versionInfo(&v), S_OK);
   EXPECT_EQ(std::u16string(bstrView(v)).rfind(u"mpv", 0), 0u);
   sysFreeString(v);
+  BSTR status = nullptr;
+  ASSERT_EQ(player->get_status(&status), S_OK);
+  EXPECT_EQ(bstrView(status), u"");
+  sysFreeString(status);
+}
+
+// The loader names the library and what the dynamic loader said: one that
+// does not exist, one that is no libmpv, and the system's own.
+TEST(MpvLibraryTest, SaysWhyALibraryCannotBeUsed) {
+  struct Case {
+    const char* name;
+    bool usable;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"libmpv-missing.so.2", false,
+       {"libmpv-missing.so.2 cannot be loaded: ", "cannot open shared object file"}},
+      {"libm.so.6", false, {"libm.so.6 has no function mpv_client_api_version: ", "undefined symbol"}},
+      {kMpvLibraryName, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MpvLibrary library{};
+    std::string error;
+    EXPECT_EQ(openMpvLibrary(c.name, &library, &error), c.usable);
+    for (const std::string& part : c.says) EXPECT_NE(error.find(part), std::string::npos) << error;
+    if (c.usable) {
+      EXPECT_EQ(error, "");
+      EXPECT_NE(library.wait_event, nullptr);
+      EXPECT_NE(library.create, nullptr);
+    }
+  }
+}
+
+// A control whose mpv cannot start is made all the same (start-up learns
+// of the fault when it asks for the version): every call that needs mpv
+// fails, the status says why, and closing it is safe.
+TEST_F(MpvTest, ControlWhoseLibraryIsMissingFailsItsCalls) {
+  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, "libmpv-missing.so.2"});
+  ASSERT_EQ(coCreateInstance(mpvPlayerControlClsid(), nullptr, IID_IWMPPlayer, player.putVoid()), S_OK);
+  ASSERT_EQ(player->get_controls(controls.put()), S_OK);
+  ASSERT_EQ(player->QueryInterface(IID_IWMPSettings, settings.putVoid()), S_OK);
+  BSTR v = nullptr;
+  EXPECT_EQ(player->get_versionInfo(&v), E_FAIL);
+  EXPECT_EQ(v, nullptr);
+  BSTR status = nullptr;
+  ASSERT_EQ(player->get_status(&status), S_OK);
+  const std::string why = utf16ToUtf8(bstrView(status));
+  sysFreeString(status);
+  EXPECT_NE(why.find("libmpv-missing.so.2 cannot be loaded: "), std::string::npos) << why;
+  EXPECT_EQ(open(writeWave("a.wav", 0.1)), E_FAIL);
+  EXPECT_EQ(controls->play(), E_FAIL);
+  EXPECT_EQ(settings->put_volume(50), E_FAIL);
+  EXPECT_EQ(player->close(), S_OK);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class HostTest : public PlaybackTest {
     if (playerHost.playerSettings) playerHost.playerSettings->Release();
     if (playerHost.playerControls) playerHost.playerControls->Release();
     playerHost = PlayerHost{};
+    discardUnusedMpvStart();
     diagnosticLog.closeLog();
     resetFolders();
     PlaybackTest::TearDown();
@@ -68,9 +69,12 @@ TEST_F(HostTest, CreatesTheControlAndConnectsTheSink) {
   installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   EXPECT_EQ(initLines(), (std::vector<std::string>{"Init WMP", "Init WMP 0", "Init WMP 1",
-                                                   "Init WMP 2", "Init WMP 3", "WMP mpv",
-                                                   "Init WMP 4", "Init WMP 5", "Init WMP 7",
-                                                   "Init WMP Finish"}));
+                                                   "Init WMP 2", "Init WMP 3", "Init WMP 4",
+                                                   "Init WMP 5", "Init WMP 7", "Init WMP Finish"}));
+  // The version line comes once the player's start is confirmed.
+  std::u16string reason;
+  ASSERT_EQ(confirmPlayerStarted(&reason), 0);
+  EXPECT_EQ(initLines().back(), "WMP mpv");
   // The host: disabled, no size, owned by the main window, titled with the
   // class identifier.
   HWND host = playerHost.hostWindow;
@@ -109,8 +113,27 @@ TEST_F(HostTest, WithoutVerboseLoggingOnlyTheVersionLine) {
   debugLog = false;
   installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
+  std::u16string reason;
+  ASSERT_EQ(confirmPlayerStarted(&reason), 0);
   closePlayerHost();
   EXPECT_EQ(initLines(), (std::vector<std::string>{"WMP mpv"}));
+}
+
+// A player whose library cannot be loaded: the host is made without
+// waiting for it, and confirming its start fails with the library's name
+// and the loader's words, and no version line; closing it is safe.
+TEST_F(HostTest, PlayerThatCannotStartFailsItsConfirmation) {
+  debugLog = false;
+  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, "libmpv-missing.so.2"});
+  ASSERT_EQ(initPlayerHost(mainWindow), 0);
+  std::u16string reason;
+  EXPECT_EQ(confirmPlayerStarted(&reason), -1);
+  EXPECT_EQ(getLastError(), static_cast<DWORD>(E_FAIL));
+  const std::string why = utf16ToUtf8(reason);
+  EXPECT_EQ(why.rfind("libmpv-missing.so.2 cannot be loaded: ", 0), 0u) << why;
+  EXPECT_NE(why.find("cannot open shared object file"), std::string::npos) << why;
+  closePlayerHost();
+  EXPECT_EQ(initLines(), std::vector<std::string>{});
 }
 
 TEST_F(HostTest, FallsBackToTheDispatchEvents) {
