@@ -136,7 +136,10 @@ void buildPalette(uint32_t text, uint32_t background, uint16_t* palette) {
 
 // The working buffers of one text, kept from call to call: they only grow,
 // so that drawing the same texts again (the time, the list rows) allocates
-// nothing. Each thread that renders text has its own.
+// nothing. Text is rendered on the UI thread only, so one set serves; it is
+// a plain static, not thread_local, because registering a thread_local's
+// destructor takes the dynamic loader's lock, which the player's start
+// holds for a long while as it opens libmpv on its own thread.
 struct TextScratch {
   std::vector<char32_t> cps;
   std::vector<int32_t> adv;
@@ -152,7 +155,7 @@ int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weigh
   platform::Font* font = platform::fontEngine().openFont(fontHeight, weight);
   if (!font) return 0;
   format |= kTextNoPrefix;
-  thread_local TextScratch scratch;
+  static TextScratch scratch;
   std::vector<char32_t>& cps = scratch.cps;
   decodeUtf16(text ? text : u"", cps);
   std::vector<int32_t>& adv = scratch.adv;
