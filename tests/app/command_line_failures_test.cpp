@@ -121,27 +121,40 @@ TEST(CommandLine, DisplayThatCannotBeOpenedIsAFailure) {
 }
 
 // A libmpv that cannot be loaded (here a file that is no library, found
-// first through LD_LIBRARY_PATH) ends start-up where the player's start is
+// first through LD_LIBRARY_PATH). The silent outputs pass the command line
+// without asking the player, and start-up ends where the player's start is
 // confirmed, after the display and the scan: exit 1, the library and the
 // loader's words on stderr (the message box) and in the log, no version
-// line, and the orderly end.
+// line, and the orderly end. Any other output must be asked of the player,
+// which cannot answer: exit 2 before anything runs.
 TEST(CommandLine, PlayerLibraryThatCannotBeLoadedIsAFailure) {
-  XdgSandbox xdg;
   TempDir libraries;
   writeFile(libraries.file("libmpv.so.2"), "not a library");
   ScopedEnv path("LD_LIBRARY_PATH", libraries.path().c_str());
-  const LumoRun run = runLumoCaptured({"--display=headless", "--audio-output=null"});
-  EXPECT_EQ(run.code, 1);
-  const auto lines = linesOf(run.err);
-  ASSERT_EQ(lines.size(), 1u) << run.err;
-  for (const std::string& part : {std::string("Lumo: libmpv.so.2 cannot be loaded: "), libraries.file("libmpv.so.2")}) {
-    EXPECT_TRUE(contains(lines[0], part)) << part << "\n" << lines[0];
+  struct Case {
+    const char* output;
+    int code;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"--audio-output=null", 1, {"Lumo: libmpv.so.2 cannot be loaded: ", libraries.file("libmpv.so.2")}},
+      {"--audio-output=null-untimed", 1, {"Lumo: libmpv.so.2 cannot be loaded: "}},
+      {"--audio-output=pulse", 2, {"--audio-output=pulse: the player cannot start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    XdgSandbox xdg;
+    const LumoRun run = runLumoCaptured({"--display=headless", c.output});
+    EXPECT_EQ(run.code, c.code);
+    const auto lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    for (const std::string& part : c.says) EXPECT_TRUE(contains(lines[0], part)) << part << "\n" << lines[0];
+    if (c.code != 1) continue;
+    const std::string log = readUtf16File(xdg.logFile());
+    EXPECT_TRUE(contains(log, "libmpv.so.2 cannot be loaded: ")) << log;
+    EXPECT_TRUE(contains(log, " D=2")) << log;  // the display opened before
+    EXPECT_FALSE(contains(log, "WMP ")) << log;
+    EXPECT_TRUE(contains(log, "quit")) << log;
   }
-  const std::string log = readUtf16File(xdg.logFile());
-  EXPECT_TRUE(contains(log, "libmpv.so.2 cannot be loaded: ")) << log;
-  EXPECT_TRUE(contains(log, " D=2")) << log;  // the display opened before
-  EXPECT_FALSE(contains(log, "WMP ")) << log;
-  EXPECT_TRUE(contains(log, "quit")) << log;
 }
 
 // A real X server (Xvfb) behind DISPLAY: the window opens and the program

@@ -23,6 +23,12 @@ TEST(ExitAfterFirstFrame, ShowsTheFrameThenShutsDownInOrder) {
   // The shutdown ran: the library is saved and the log ends as it always does.
   EXPECT_NE(std::string::npos, readFile(xdg.userReg()).find("\"LastFolder\""));
   const std::string log = readUtf16File(xdg.logFile());
+  // The player's version is written once its start (which runs beside the
+  // display, the skin and the scan) is confirmed.
+  const size_t display = log.find(" D=2");
+  const size_t version = log.find("WMP mpv ");
+  ASSERT_NE(std::string::npos, version) << log;
+  EXPECT_LT(display, version) << log;
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ("quit\r\n", log.substr(log.size() - 6)) << log;
 }
