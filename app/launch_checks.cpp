@@ -97,8 +97,8 @@ bool checkSnapshotPath(const std::string& path, std::string* error) {
 
 bool checkAudioOutput(const std::string& name, const std::function<std::vector<std::string>()>& outputs,
                       std::string* error) {
-  // The player always has the silent outputs; asking it would wait for it
-  // to load.
+  // The player always has the silent outputs; asking it would load libmpv
+  // here, before start-up could run beside its load.
   if (name == "null" || name == "null-untimed") return true;
   const std::vector<std::string> known = outputs();
   if (known.empty()) {

@@ -19,6 +19,10 @@
 // posts a private message to a hidden window of the control ("LumoMpvEvents"),
 // and the UI thread drains mpv's events there and calls the event sinks.
 //
+// Start. The control is made at once; libmpv is opened and mpv started on a
+// thread of its own meanwhile, and the first call that needs mpv waits for
+// that (the interfaces, the connection points and Advise do not).
+//
 // Configuration. mpv runs without video, terminal, on-screen display,
 // scripts, key bindings or the user's mpv configuration files. The audio
 // output is --audio-output=NAME (mpv's own choice when not given); the name
@@ -38,7 +42,10 @@
 //   get_currentPlaylist → one item (the file set by put_URL) or none;
 //                   get_duration in seconds, getItemInfo("Title" | "Album" |
 //                   "Artist") from the file's tags (empty when absent).
-//   get_/put_volume 0..100.  get_versionInfo: "mpv x.y.z".
+//   get_/put_volume 0..100.  get_versionInfo: "mpv x.y.z"; it fails
+//                   (E_FAIL) when mpv could not be started, and get_status
+//                   then gives the reason (the library and the loader's
+//                   words); "" otherwise.
 //   close           ends playback and shuts mpv down; later calls fail or
 //                   answer neutral values.
 //
