@@ -502,9 +502,9 @@ void releaseNowPlaying(int32_t x, int32_t y) {
       np.albumRowsRendered = true;
     }
     const Surface& art = shownArt();
-    const int32_t listY = T() + sc * (albumListScroller.offset + 32);
-    if (!np.albumListOpen) flipNowPlaying(art, layout.albumArtY, np.currentAlbumRows, listY, 1, true, false, false);
-    else flipNowPlaying(np.currentAlbumRows, listY, art, layout.albumArtY, 2, false, true, false);
+    const int32_t rowsY = albumRowsY(T() + sc * (albumListScroller.offset + 32));
+    if (!np.albumListOpen) flipNowPlaying(art, layout.albumArtY, np.currentAlbumRows, rowsY, 1, true, false, false);
+    else flipNowPlaying(np.currentAlbumRows, rowsY, art, layout.albumArtY, 2, false, true, false);
     syncScrollBounds();
   } else {
     // No corner fired: a second tap soon after the first opens the flow

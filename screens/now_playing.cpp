@@ -134,13 +134,14 @@ int drawContent(int32_t a, Variant v) {
   const int32_t O = albumListScroller.offset;
   if (np.albumListOpen) {
     const int32_t listY = T + s * (O + 32);
-    draw(np.currentAlbumRows, a, listY, DrawCopy, 32);
+    const int32_t rowsY = albumRowsY(listY);
+    draw(np.currentAlbumRows, a, rowsY, DrawCopy, 32);
     if (np.albumRowPressed) {
       const int32_t R = screenMetrics().folderRowHeight;
       selectBrush(&skin.blueBrush);
       fillRectOriented(a, np.albumRowPressedY, a + W, np.albumRowPressedY + R, 32, orientation());
       draw(np.currentAlbumRows, a, np.albumRowPressedY, DrawKeyed, 32, 0, 0, R,
-           np.albumRowPressedY - listY);
+           np.albumRowPressedY - rowsY);
     }
     const int32_t k = albumCatalogue.albumTrackIndex;
     if (k >= 0) {
@@ -222,32 +223,66 @@ int drawNowPlayingBars(int32_t a) {
   return screenMetrics().hiResSkin ? drawNowPlayingBarsScale2(a) : drawNowPlayingBarsScale1(a);
 }
 
-void renderCurrentAlbumRows() {
+namespace {
+
+// A long album's rows are held as a window around the ones in view, so
+// that no album is too long for one surface. An album that fits this many
+// pixels is rendered whole, once.
+constexpr int64_t kHeldRowPixels = 2 * 1024 * 1024;
+
+int32_t albumRowsWidth() {
+  const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
+  return turned ? playerState.screenHeight : playerState.screenWidth;
+}
+
+// The rows from the screen's top that must be held: what a flip copies, a
+// screen and an eighth, with a row cut at each end.
+int32_t neededAlbumRows(int32_t R) {
+  const int32_t H = std::max(playerState.screenWidth, playerState.screenHeight);
+  return (H + H / 8) / R + 2;
+}
+
+// The rows the window holds: the needed rows at least twice over, so that
+// scrolling renders seldom.
+int32_t heldAlbumRows(int32_t n, int32_t W, int32_t R) {
+  const auto budget = static_cast<int32_t>(kHeldRowPixels / (static_cast<int64_t>(std::max(W, 1)) * R));
+  return std::min(n, std::max(2 * neededAlbumRows(R), budget));
+}
+
+// The list row at the top of the screen for a list whose first row is at
+// listY (0 while the list starts on screen).
+int32_t topAlbumRow(int32_t listY, int32_t R) { return listY >= 0 ? 0 : -listY / R; }
+
+void renderAlbumRowWindow(int32_t first) {
   NowPlaying& np = nowPlaying;
   const int32_t s = screenMetrics().scale;
   const int32_t R = screenMetrics().folderRowHeight;
+  const int32_t W = albumRowsWidth();
   const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
-  const int32_t W = turned ? playerState.screenHeight : playerState.screenWidth;
   const int32_t sideDifference = turned ? playerState.screenHeight - playerState.screenWidth : 0;
   PathList& tracks = albumCatalogue.currentAlbumTracks;
   const int32_t n = tracks.count();
+  const int32_t held = heldAlbumRows(n, W, R);
+  first = std::clamp(first, 0, std::max(0, n - held));
+  np.albumRowsFirst = first;
   Surface& rows = np.currentAlbumRows;
   if (skin.albumRowBack.pixels && n > 0) {
-    scaleSurface(rows, skin.albumRowBack, W, R * n, false);
-  } else if (reserveSurface(rows, W, R * n, false)) {
-    std::fill(rows.pixels, rows.pixels + static_cast<size_t>(W) * R * n, 0);
+    scaleSurfaceRows(rows, skin.albumRowBack, W, R * n, R * first, R * held);
+  } else if (reserveSurface(rows, W, R * held, false)) {
+    std::fill(rows.pixels, rows.pixels + static_cast<size_t>(W) * R * held, 0);
   }
   if (!rows.pixels || n == 0) return;
   Surface text;
   const int32_t half = R / 2;
-  int32_t k = 0;
-  for (const std::u16string& path : tracks) {
-    const int32_t y = 6 + k * R;
+  PathList::Node path = tracks.at(first);
+  for (int32_t k = first; k < first + held && path != tracks.end(); ++k, ++path) {
+    const int32_t y = 6 + (k - first) * R;
     const std::string digits = std::to_string(k + 1);
     const std::u16string number(digits.begin(), digits.end());
     renderText(text, display, 14 * s, 500, kWhite, number.c_str(), kTextLeftTop, false, 0, 0);
     composeSurface(rows, text, 3 * s, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
-    const auto [title, ms] = listTrack(path);
+    const std::u16string& trackPath = *path;
+    const auto [title, ms] = listTrack(trackPath);
     const std::u16string shown = screenText(title);
     renderText(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, true,
                -68 * s - sideDifference, 0);
@@ -257,8 +292,38 @@ void renderCurrentAlbumRows() {
       renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
       composeSurface(rows, text, W - 33 * s + 2, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     }
-    ++k;
   }
+}
+
+// Holds the rows around `top` (the row at the screen's top): as many above
+// it as below the needed ones, so a scroll either way finds rows held.
+void renderAlbumRowsAround(int32_t top, int32_t held, int32_t R) {
+  renderAlbumRowWindow(top - (held - neededAlbumRows(R)) / 2);
+}
+
+int32_t albumListY() {
+  return skin.topBand.height + screenMetrics().scale * (albumListScroller.offset + 32);
+}
+
+}  // namespace
+
+void renderCurrentAlbumRows() {
+  const int32_t R = screenMetrics().folderRowHeight;
+  const int32_t n = albumCatalogue.currentAlbumTracks.count();
+  renderAlbumRowsAround(topAlbumRow(albumListY(), R), heldAlbumRows(n, albumRowsWidth(), R), R);
+}
+
+int32_t albumRowsY(int32_t listY) {
+  NowPlaying& np = nowPlaying;
+  const int32_t R = screenMetrics().folderRowHeight;
+  const int32_t n = albumCatalogue.currentAlbumTracks.count();
+  const int32_t held = heldAlbumRows(n, albumRowsWidth(), R);
+  if (held < n) {
+    const int32_t top = topAlbumRow(listY, R);
+    const int32_t bottom = std::min(n, top + neededAlbumRows(R));
+    if (top < np.albumRowsFirst || bottom > np.albumRowsFirst + held) renderAlbumRowsAround(top, held, R);
+  }
+  return listY + np.albumRowsFirst * R;
 }
 
 void resetNowPlaying() {
@@ -270,6 +335,7 @@ void resetNowPlaying() {
   np.albumListOpen = false;
     np.albumRowPressed = false;
   np.albumRowsRendered = false;
+  np.albumRowsFirst = 0;
   np.playPressed = np.forwardPressed = np.backwardPressed = false;
   np.volumeKnobX = 0;
 }
