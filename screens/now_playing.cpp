@@ -14,6 +14,7 @@
 #include "library/album_catalogue.h"
 #include "library/lists.h"
 #include "library/paths.h"
+#include "library/row_window.h"
 #include "library/shared_media_file_reader.h"
 #include "library/tag_reader.h"
 #include "screens/layout.h"
@@ -225,34 +226,13 @@ int drawNowPlayingBars(int32_t a) {
 
 namespace {
 
-// A long album's rows are held as a window around the ones in view, so
-// that no album is too long for one surface. An album that fits this many
-// pixels is rendered whole, once.
-constexpr int64_t kHeldRowPixels = 2 * 1024 * 1024;
-
 int32_t albumRowsWidth() {
   const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
   return turned ? playerState.screenHeight : playerState.screenWidth;
 }
 
-// The rows from the screen's top that must be held: what a flip copies, a
-// screen and an eighth, with a row cut at each end.
-int32_t neededAlbumRows(int32_t R) {
-  const int32_t H = std::max(playerState.screenWidth, playerState.screenHeight);
-  return (H + H / 8) / R + 2;
-}
-
-// The rows the window holds: the needed rows at least twice over, so that
-// scrolling renders seldom.
-int32_t heldAlbumRows(int32_t n, int32_t W, int32_t R) {
-  const auto budget = static_cast<int32_t>(kHeldRowPixels / (static_cast<int64_t>(std::max(W, 1)) * R));
-  return std::min(n, std::max(2 * neededAlbumRows(R), budget));
-}
-
-// The list row at the top of the screen for a list whose first row is at
-// listY (0 while the list starts on screen).
-int32_t topAlbumRow(int32_t listY, int32_t R) { return listY >= 0 ? 0 : -listY / R; }
-
+// Renders the rows of the current album list from `first` on, as many as
+// its window holds (all of them for an ordinary album).
 void renderAlbumRowWindow(int32_t first) {
   NowPlaying& np = nowPlaying;
   const int32_t s = screenMetrics().scale;
@@ -262,8 +242,7 @@ void renderAlbumRowWindow(int32_t first) {
   const int32_t sideDifference = turned ? playerState.screenHeight - playerState.screenWidth : 0;
   PathList& tracks = albumCatalogue.currentAlbumTracks;
   const int32_t n = tracks.count();
-  const int32_t held = heldAlbumRows(n, W, R);
-  first = std::clamp(first, 0, std::max(0, n - held));
+  const int32_t held = heldListRows(n, W, R);
   np.albumRowsFirst = first;
   Surface& rows = np.currentAlbumRows;
   if (skin.albumRowBack.pixels && n > 0) {
@@ -295,33 +274,20 @@ void renderAlbumRowWindow(int32_t first) {
   }
 }
 
-// Holds the rows around `top` (the row at the screen's top): as many above
-// it as below the needed ones, so a scroll either way finds rows held.
-void renderAlbumRowsAround(int32_t top, int32_t held, int32_t R) {
-  renderAlbumRowWindow(top - (held - neededAlbumRows(R)) / 2);
-}
-
-int32_t albumListY() {
-  return skin.topBand.height + screenMetrics().scale * (albumListScroller.offset + 32);
-}
-
 }  // namespace
 
 void renderCurrentAlbumRows() {
-  const int32_t R = screenMetrics().folderRowHeight;
-  const int32_t n = albumCatalogue.currentAlbumTracks.count();
-  renderAlbumRowsAround(topAlbumRow(albumListY(), R), heldAlbumRows(n, albumRowsWidth(), R), R);
+  const int32_t listY = skin.topBand.height + screenMetrics().scale * (albumListScroller.offset + 32);
+  renderAlbumRowWindow(centredFirstRow(albumCatalogue.currentAlbumTracks.count(), albumRowsWidth(),
+                                       screenMetrics().folderRowHeight, listY));
 }
 
 int32_t albumRowsY(int32_t listY) {
   NowPlaying& np = nowPlaying;
   const int32_t R = screenMetrics().folderRowHeight;
   const int32_t n = albumCatalogue.currentAlbumTracks.count();
-  const int32_t held = heldAlbumRows(n, albumRowsWidth(), R);
-  if (held < n) {
-    const int32_t top = topAlbumRow(listY, R);
-    const int32_t bottom = std::min(n, top + neededAlbumRows(R));
-    if (top < np.albumRowsFirst || bottom > np.albumRowsFirst + held) renderAlbumRowsAround(top, held, R);
+  if (windowMisses(np.albumRowsFirst, n, albumRowsWidth(), R, listY)) {
+    renderAlbumRowWindow(centredFirstRow(n, albumRowsWidth(), R, listY));
   }
   return listY + np.albumRowsFirst * R;
 }
