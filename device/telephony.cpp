@@ -1,5 +1,6 @@
 #include "device/telephony.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -32,14 +33,26 @@ void logVerbose(const char16_t* format, LONG code) {
   if (debugLog) logLine(format, static_cast<unsigned>(code));
 }
 
-// Pauses a running playback for a call and remembers that it did.
-void pauseForCall() {
+// Pauses a running playback for a call and remembers that it did. Music
+// found paused while another call is on stays as that call left it: the
+// pause may be the one to undo when the last call ends.
+void pauseForCall(HCALL call) {
+  std::vector<HCALL>& calls = telephony.callsInProgress;
+  const bool anotherCall = std::any_of(calls.begin(), calls.end(), [&](HCALL c) { return c != call; });
+  if (std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(call);
   if (!playerState.paused) {
     telephony.playingBeforeCall = true;
     togglePause();
-  } else {
+  } else if (!anotherCall) {
     telephony.playingBeforeCall = false;
   }
+}
+
+// The call is over; true when no other call is still on.
+bool endCall(HCALL call) {
+  std::vector<HCALL>& calls = telephony.callsInProgress;
+  calls.erase(std::remove(calls.begin(), calls.end(), call), calls.end());
+  return calls.empty();
 }
 
 }  // namespace
@@ -152,19 +165,22 @@ void onCallState(HCALL call, DWORD state) {
       telephony.incomingCallSeen = true;
       windows().showWindow(main, SW_MINIMIZE);
       PostMessage(main, WM_KILLFOCUS, 0, 0);
-      pauseForCall();
+      pauseForCall(call);
       if (debugLog) logLine(u"prev play %d", telephony.playingBeforeCall ? 1 : 0);
       break;
     case LINECALLSTATE_DIALING:
       if (!isVoiceCall(call)) break;
-      pauseForCall();
+      pauseForCall(call);
       telephony.outgoingCallActive = true;
       break;
     case LINECALLSTATE_DISCONNECTED:
       if (!isVoiceCall(call)) {
+        endCall(call);
         SetTimer(main, kTimerLineReopen, kLineReopenMs);
         break;
       }
+      // While a waiting call goes on, the music waits for its end too.
+      if (!endCall(call)) break;
       if (telephony.outgoingCallActive) {
         telephony.outgoingCallActive = false;
         scheduleCallResume();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/window_ids.h"
 #include "platform/telephony.h"
@@ -33,6 +34,10 @@ struct Telephony {
   bool playingBeforeCall = false;
   bool outgoingCallActive = false;
   bool incomingCallSeen = false;
+  // The calls that began (rang in, or voice calls dialled) and have not
+  // ended: a waiting call neither forgets that the music was playing nor
+  // lets the first call's end resume it while the other goes on.
+  std::vector<platform::HCALL> callsInProgress;
 };
 
 extern Telephony telephony;
