@@ -104,6 +104,35 @@ TEST_F(TelephonyTest, WaitingCallsResumeTheMusicOnlyAfterTheLastOneEnds) {
   }
 }
 
+// A modem that comes up after start-up (or again after a reset) is opened
+// when the service announces it, with or without lines before it, and its
+// calls pause the music like any other.
+TEST_F(TelephonyTest, ADeviceThatComesUpLaterIsOpened) {
+  for (DWORD atStart : {0u, 1u}) {
+    SCOPED_TRACE(atStart);
+    resetTelephony();
+    lines.deviceCount = atStart;
+    lines.openedDevices.clear();
+    lines.closedLines.clear();
+    toggles = 0;
+    playerState.paused = false;
+    const LONG r = initTelephony(u"Lumo");
+    EXPECT_EQ(r, atStart == 0 ? LINEERR_NODEVICE : 0);
+    ASSERT_TRUE(lines.addDevice());
+    ws.runUntilIdle();
+    ASSERT_EQ(lines.openedDevices.size(), atStart + 1);
+    EXPECT_EQ(lines.openedDevices.back(), atStart);
+    const HCALL call = lines.addCall(LINEMEDIAMODE_INTERACTIVEVOICE);
+    lines.notify(call, LINECALLSTATE_OFFERING);
+    ws.runUntilIdle();
+    EXPECT_EQ(toggles, 1);
+    lines.notify(call, LINECALLSTATE_DISCONNECTED);
+    ws.runUntilIdle();
+    closeTelephony();
+    EXPECT_EQ(lines.closedLines.size(), atStart + 1);  // every line it opened
+  }
+}
+
 TEST_F(TelephonyTest, TheLinesReopenOnceAHundredMillisecondsAfterTheDataCallEnds) {
   ASSERT_EQ(initTelephony(u"Lumo"), 0);
   const HCALL call = lines.addCall(LINEMEDIAMODE_DATAMODEM);
