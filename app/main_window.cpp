@@ -293,6 +293,16 @@ void spaceKey(int) {
   playPauseRequest();
 }
 
+// A media key does on its release what the same button of a Bluetooth
+// headset does: the remote command, wake guard included. Stop toggles, as a
+// headset's stop button does.
+void mediaKey(int key) {
+  const WPARAM command = key == kKeyMediaNext       ? kCmdRemoteNext
+                         : key == kKeyMediaPrevious ? kCmdRemotePrevious
+                                                    : kCmdRemotePlayPause;
+  onCommand(mainWindow(), command, 0);
+}
+
 struct KeyRow {
   int key;
   void (*down)(int key);
@@ -315,6 +325,10 @@ constexpr KeyRow kKeyTable[] = {
     {kKeySpace, nullptr, spaceKey},
     {kKeyF1, nullptr, keyUpRules},
     {kKeyF2, nullptr, keyUpRules},
+    {kKeyMediaNext, nullptr, mediaKey},
+    {kKeyMediaPrevious, nullptr, mediaKey},
+    {kKeyMediaStop, nullptr, mediaKey},
+    {kKeyMediaPlayPause, nullptr, mediaKey},
 };
 
 const KeyRow* keyRow(WPARAM wParam) {

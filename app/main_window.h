@@ -28,6 +28,11 @@ inline constexpr int kKeyF6 = 0x75;
 inline constexpr int kKeyF7 = 0x76;
 inline constexpr int kKeyDisplayA = 0xC3;
 inline constexpr int kKeyDisplayB = 0xC6;
+// Media keys: a keyboard's, a wired headset's button, a remote's.
+inline constexpr int kKeyMediaNext = 0xB0;
+inline constexpr int kKeyMediaPrevious = 0xB1;
+inline constexpr int kKeyMediaStop = 0xB2;
+inline constexpr int kKeyMediaPlayPause = 0xB3;
 
 // The dispatcher's own state (UI thread; the stop event and the power
 // thread are the power module's).

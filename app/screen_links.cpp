@@ -12,6 +12,7 @@
 #include "library/album_catalogue.h"
 #include "library/lists.h"
 #include "platform/display_backend.h"
+#include "platform/instance.h"
 #include "platform/launch_options.h"
 #include "playback/playback.h"
 #include "screens/album_flow.h"
@@ -44,6 +45,9 @@ class ScreenCatalogueHooks final : public CatalogueHooks {
   }
   void lookUpAlbumPicture(std::u16string_view folder) override { showFolderPicture(folder); }
   void rebuildCurrentAlbumTracks() override { buildCurrentAlbumList(false); }
+  // A termination signal waits to be taken: by start-up right after the
+  // scan, or by the message loop.
+  bool scanShouldStop() override { return platform::pendingTerminationSignal() != 0; }
 };
 ScreenCatalogueHooks gCatalogueHooks;
 

@@ -179,7 +179,15 @@ std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
   }
   enter(std::u16string(root));
   size_t nextLink = 0;
+  // A long scan (a large library on a slow card) must not hold off a
+  // request to stop: every so many folders it asks.
+  constexpr uint32_t kFoldersBetweenStopChecks = 32;
+  uint32_t folders = 0;
   for (;;) {
+    if (++folders % kFoldersBetweenStopChecks == 0 && hooks().scanShouldStop()) {
+      logLine(u"scan of %s stopped", std::u16string(root).c_str());
+      break;
+    }
     if (stack.empty()) {
       if (nextLink >= behindLinks.size() || !entered.knowsIdentities()) break;
       std::u16string path = std::move(behindLinks[nextLink++]);

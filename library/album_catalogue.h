@@ -79,6 +79,9 @@ class CatalogueHooks {
   // A path the scan skipped because it would pass 260 units (it is logged
   // as well).
   virtual void skippedTooLong(std::u16string_view /*path*/) {}
+  // Asked every few folders of a scan: true ends it early (the program is
+  // being stopped), keeping what it found so far.
+  virtual bool scanShouldStop() { return false; }
 };
 
 // Installs the hooks (null: the empty defaults); returns the previous ones.

@@ -20,6 +20,9 @@ constexpr KeyEntry kKeys[] = {
     {KEY_F5, 0x74},       {KEY_F6, 0x75},        {KEY_F7, 0x76},       {KEY_F8, 0x77},
     {KEY_VOLUMEUP, 0x75}, {KEY_VOLUMEDOWN, 0x76}, {KEY_HOME, 0x24},    {KEY_END, 0x23},
     {KEY_PAGEUP, 0x21},   {KEY_PAGEDOWN, 0x22},
+    // Media keys, and the one button of a wired headset (KEY_MEDIA).
+    {KEY_NEXTSONG, 0xB0}, {KEY_PREVIOUSSONG, 0xB1}, {KEY_STOPCD, 0xB2},  {KEY_PLAYPAUSE, 0xB3},
+    {KEY_PLAYCD, 0xB3},   {KEY_PAUSECD, 0xB3},   {KEY_MEDIA, 0xB3},
 };
 
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // released, was down

@@ -21,6 +21,7 @@ constexpr KeyEntry kKeys[] = {
     {SDLK_F5, 0x74},         {SDLK_F6, 0x75},       {SDLK_F7, 0x76},       {SDLK_F8, 0x77},
     {SDLK_F9, 0x78},         {SDLK_F10, 0x79},      {SDLK_F11, 0x7A},      {SDLK_F12, 0x7B},
     {SDLK_VOLUMEUP, 0x75},   {SDLK_VOLUMEDOWN, 0x76},
+    {SDLK_AUDIONEXT, 0xB0},  {SDLK_AUDIOPREV, 0xB1},  {SDLK_AUDIOSTOP, 0xB2},  {SDLK_AUDIOPLAY, 0xB3},
 };
 
 }  // namespace

@@ -98,6 +98,35 @@ TEST_F(InputTest, ATapOnATrackPlaysItAndAShortPressDoesNot) {
   EXPECT_EQ(stop(), 0);
 }
 
+// The media keys of a keyboard or a wired headset do what a Bluetooth
+// headset's buttons do: play/pause (stop too), next, previous.
+TEST_F(InputTest, MediaKeysPlayPauseAndChangeTrack) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  const auto starts = [&] {
+    const std::string log = readUtf16File(xdg.logFile());
+    int n = 0;
+    for (size_t at = log.find("Play:"); at != std::string::npos; at = log.find("Play:", at + 1)) ++n;
+    return n;
+  };
+  ASSERT_EQ(input(tap(60, 80) + "wait 300"), 0);
+  ASSERT_TRUE(eventually([&] { return regValue(xdg, "Status") == "dword:00000000"; }));
+  struct Case {
+    int key;
+    const char* status;
+    int starts;
+  };
+  const Case kCases[] = {{0xB3, "dword:00000001", 1}, {0xB2, "dword:00000000", 1}, {0xB0, "dword:00000000", 2},
+                         {0xB1, "dword:00000000", 3}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_EQ(input("key " + std::to_string(c.key) + "; wait 200"), 0);
+    EXPECT_TRUE(eventually([&] { return starts() == c.starts; })) << starts();
+    EXPECT_TRUE(eventually([&] { return regValue(xdg, "Status") == c.status; })) << regValue(xdg, "Status");
+  }
+  EXPECT_EQ(stop(), 0);
+}
+
 TEST_F(InputTest, TheFlowOpensStepsAndShowsInSnapshots) {
   writeSettings("");
   ASSERT_TRUE(start());

@@ -165,6 +165,23 @@ TEST_F(CatalogueTest, ADeepTreeEndsAtThePathLimit) {
   EXPECT_EQ(buildLibrary(), 1);
 }
 
+// A stop request (a signal while a large library is scanned) ends the scan
+// within a few folders, keeping what it found.
+TEST_F(CatalogueTest, AStopRequestEndsTheScanEarly) {
+  for (int i = 0; i < 400; ++i) file("Music/" + std::to_string(1000 + i) + "/t.mp3");
+  struct StopAfter final : CatalogueHooks {
+    int asked = 0;
+    bool scanShouldStop() override { return ++asked >= 3; }
+  } hooks;
+  setCatalogueHooks(&hooks);
+  const int32_t found = buildLibrary();
+  setCatalogueHooks(nullptr);
+  EXPECT_EQ(hooks.asked, 3);
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, 200);
+  EXPECT_EQ(buildLibrary(), 400);  // without the request, the whole tree
+}
+
 TEST(PathHelpersTest, OrderAndNames) {
   EXPECT_TRUE(pathLess(u"\\a\\B", u"\\a\\c"));
   EXPECT_FALSE(pathLess(u"\\a\\c", u"\\A\\B"));
