@@ -35,6 +35,7 @@ struct SpanKernels {
   void (*alphaSpanDouble)(uint16_t*, uint16_t*, const uint16_t*, const uint8_t*, int32_t, uint32_t);
   void (*gatherColumns)(uint16_t*, ptrdiff_t, const uint16_t*, ptrdiff_t, int32_t, int32_t, bool);
   void (*resampleColumn)(uint16_t*, const uint16_t*, ptrdiff_t, int32_t, int64_t, int64_t, int32_t);
+  void (*reverseSpan)(uint16_t*, const uint16_t*, int32_t);
 };
 
 // The lanes work component by component, which gives the packed formula's
@@ -154,11 +155,14 @@ void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int
                     int64_t step, int32_t n) {
   resampleColumnOneByOne(dst, column, stride, position, step, n);
 }
+void reverseSpan(uint16_t* dst, const uint16_t* src, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
+}
 
 constexpr SpanKernels kKernels{
     fillSpan,        blendColorSpan,  blendSpan,       keyedSpan,           keyedBlendSpan,
     alphaSpan,       mixOverSpan,     copySpanDouble,  blendSpanDouble,     keyedSpanDouble,
-    keyedBlendSpanDouble, alphaSpanDouble, gatherColumns, resampleColumn,
+    keyedBlendSpanDouble, alphaSpanDouble, gatherColumns, resampleColumn, reverseSpan,
 };
 
 }  // namespace scalar
@@ -187,6 +191,11 @@ inline V loadAlpha(const uint8_t* p) {
 }
 inline bool anyAbove(V a, uint32_t limit) { return _mm_movemask_epi8(_mm_cmpgt_epi16(a, splat(limit))) != 0; }
 inline bool allZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128())) == 0xFFFF; }
+// The eight pixels in the opposite order: each half reversed, then the
+// halves swapped.
+inline V reverse(V a) {
+  return _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0x1B), 0x1B), 0x4E);
+}
 inline V evens(const uint16_t* p) {
   const V a = _mm_srai_epi32(_mm_slli_epi32(load(p), 16), 16);
   const V b = _mm_srai_epi32(_mm_slli_epi32(load(p + 8), 16), 16);
@@ -272,6 +281,13 @@ inline V loadAlpha(const uint8_t* p) {
 }
 inline bool anyAbove(V a, uint32_t limit) { return _mm256_movemask_epi8(_mm256_cmpgt_epi16(a, splat(limit))) != 0; }
 inline bool allZero(V a) { return _mm256_testz_si256(a, a) != 0; }
+// The sixteen pixels in the opposite order: each 128-bit half reversed by a
+// byte shuffle, then the halves swapped.
+inline V reverse(V a) {
+  const V mask = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9,
+                                  6, 7, 4, 5, 2, 3, 0, 1);
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(a, mask), 0x4E);
+}
 inline V evens(const uint16_t* p) {
   const V mask = _mm256_set1_epi32(0xFFFF);
   const V packed = _mm256_packus_epi32(_mm256_and_si256(load(p), mask), _mm256_and_si256(load(p + 16), mask));
@@ -426,6 +442,10 @@ inline V select(V mask, V a, V b) { return vbslq_u16(mask, a, b); }
 inline V loadAlpha(const uint8_t* p) { return vmovl_u8(vld1_u8(p)); }
 inline bool anyAbove(V a, uint32_t limit) { return vmaxvq_u16(a) > limit; }
 inline bool allZero(V a) { return vmaxvq_u16(a) == 0; }
+inline V reverse(V a) {
+  const V r = vrev64q_u16(a);
+  return vextq_u16(r, r, 4);
+}
 inline V evens(const uint16_t* p) { return vuzp1q_u16(vld1q_u16(p), vld1q_u16(p + 8)); }
 inline void storeDoubled(uint16_t* row, V r) {
   store(row, vzip1q_u16(r, r));
@@ -565,5 +585,7 @@ void gatherColumns(uint8_t* out, ptrdiff_t outStride, const uint8_t* src, ptrdif
                    int32_t rows, int32_t cols, bool reversed) {
   gatherColumnsOneByOne(out, outStride, src, srcStride, rows, cols, reversed);
 }
+
+void reverseSpan(uint16_t* dst, const uint16_t* src, int32_t n) { kernels().reverseSpan(dst, src, n); }
 
 }  // namespace lumo::pixels
