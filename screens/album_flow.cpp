@@ -51,7 +51,10 @@ void startTick() {
 }
 
 void draw(const FlowSlot& s) {
-  if (s.tile.pixels) drawSurface(s.tile, &display, s.x, s.y, 0, 0, 0, 0, DrawCopy, 32, playerState.drawOrientation);
+  if (!s.tile.pixels) return;
+  const uint32_t o = playerState.drawOrientation;
+  if (s.tileOnSide) drawSurfaceOnSide(s.tile, &display, s.x, s.y, o);
+  else drawSurface(s.tile, &display, s.x, s.y, 0, 0, 0, 0, DrawCopy, 32, o);
 }
 
 // The tile flat, with its reflection, at the cover's own size, centred
@@ -59,6 +62,7 @@ void draw(const FlowSlot& s) {
 void makeMiddleTile(FlowSlot& s) {
   const int32_t cw = s.cover.width, ch = s.cover.height;
   warpSurface(s.tile, s.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  s.tileOnSide = false;
   s.x = (W() - cw) >> 1;
   s.y = std::max(H() - T() - ch, 16 * scale());
 }
@@ -98,6 +102,7 @@ void loadSlot(FlowSlot& slot, int32_t distance, const char16_t* logText) {
   const std::u16string& folder = *albumAt(distance);
   if (debugLog) logLine(logText, folder.c_str());
   fillAlbumFlowEntry(folder, slot);
+  turnFlowCover(slot);
   ++albumFlow.coversLoaded;
   placeTile(slot, 4, distance < 0 ? 0 : 1);
   if (distance == -2) slot.x -= E() >> 1;
@@ -175,23 +180,35 @@ void resetAlbumFlow() {
   albumFlow.cursor = albumCatalogue.albumFlowFolders.end();
 }
 
+void turnFlowCover(FlowSlot& slot) {
+  if (surfaceOnSide(slot.coverOnSide, slot.cover) != 1) resetSurface(slot.coverOnSide, false);
+}
+
 void placeTile(FlowSlot& slot, int steps, int side) {
   const Surface& c = slot.cover;
   const int32_t w = c.width, h = c.height;
   const int32_t a = w >> 3, b = h >> 5;
   const int32_t k = steps;
+  int32_t x1, y1, x2, y2, x3, y3, x4, y4;
   if (k == 0) {
     const int32_t r = w - (w >> 5);
-    warpSurface(slot.tile, c, 0, 0, r, 0, 0, h - b, r, h - b, 0, true);
+    x1 = 0, y1 = 0, x2 = r, y2 = 0, x3 = 0, y3 = h - b, x4 = r, y4 = h - b;
   } else if (side == 1) {
     const int32_t r = w - (k + 1) * a;
-    warpSurface(slot.tile, c, 0, k * b, r, 0, 0, h - 2 * b - k * b, r, h - 2 * b, 0, true);
+    x1 = 0, y1 = k * b, x2 = r, y2 = 0, x3 = 0, y3 = h - 2 * b - k * b, x4 = r, y4 = h - 2 * b;
   } else {
     const int32_t l = w - (k + 1) * a;
-    warpSurface(slot.tile, c, l, 0, 0, k * b, l, h - 2 * b, 0, h - 2 * b - k * b, 0, true);
+    x1 = l, y1 = 0, x2 = 0, y2 = k * b, x3 = l, y3 = h - 2 * b, x4 = 0, y4 = h - 2 * b - k * b;
   }
-  if (k == 0) slot.x = (W() - slot.tile.width) / 2;
-  else slot.x = (E() - slot.tile.width) / 2 + (side == 1 ? W() - E() : 0);
+  const Surface& turned = slot.coverOnSide;
+  if (c.pixels && (turned.width != h || turned.height != w || !turned.pixels)) turnFlowCover(slot);
+  // On its side when the cover's side copy is there; upright otherwise
+  // (no cover, or no memory for the copy).
+  slot.tileOnSide = warpSurfaceOnSide(slot.tile, c, turned, x1, y1, x2, y2, x3, y3, x4, y4, 0, true) == 1;
+  if (!slot.tileOnSide) warpSurface(slot.tile, c, x1, y1, x2, y2, x3, y3, x4, y4, 0, true);
+  const int32_t tw = slot.tileWidth();
+  if (k == 0) slot.x = (W() - tw) / 2;
+  else slot.x = (E() - tw) / 2 + (side == 1 ? W() - E() : 0);
   slot.y = std::max((screenMetrics().artInset - h) / 2, albumFlow.flowMinY);
 }
 
@@ -235,6 +252,7 @@ void enterAlbumFlow(uint8_t orientation) {
   FlowSlot& middle = middleSlot();
   if (f.cursor != cat.albumFlowFolders.end()) {
     fillAlbumFlowEntry(*f.cursor, middle);
+    turnFlowCover(middle);
     ++f.coversLoaded;
   }
   lists.albumListBuiltFor = -1;
@@ -242,6 +260,7 @@ void enterAlbumFlow(uint8_t orientation) {
   // 4.
   const int32_t cw = middle.cover.width, ch = middle.cover.height;
   warpSurface(middle.tile, middle.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  middle.tileOnSide = false;
   // 5.
   if (orientation == 4 || orientation == 1) {
     const Surface& picture = albumPictures.shown ? albumPictures.albumArt : skin.defaultAlbumArt;
@@ -275,6 +294,7 @@ void closeAlbumFlow() {
   closeAlbumFlowTurn(middleSlot().tile, lists.albumFlowIndex != f.playingAlbumIndex);
   for (FlowSlot& s : f.slots) {
     resetSurface(s.cover, false);
+    resetSurface(s.coverOnSide, false);
     resetSurface(s.tile, false);
   }
 }
@@ -303,7 +323,7 @@ void flowStepNext(int fast) {
   // 2.
   FlowSlot& middle = middleSlot();
   placeTile(middle, 0, 1);
-  const int32_t g0 = (W() - middle.tile.width) >> 1;
+  const int32_t g0 = (W() - middle.tileWidth()) >> 1;
   middle.x = g0;
   // 3.
   FlowSlot& next = f.slots[f.slotNext];
@@ -332,9 +352,9 @@ void flowStepPrevious(int fast) {
   f.flowListOpen = false;
   FlowSlot& middle = middleSlot();
   placeTile(middle, 0, 1);
-  const int32_t g0 = (W() - middle.tile.width) >> 1;
+  const int32_t g0 = (W() - middle.tileWidth()) >> 1;
   middle.x = g0;
-  const int32_t cw = middle.tile.width;
+  const int32_t cw = middle.tileWidth();
   FlowSlot& prev = f.slots[f.slotPrev];
   const int32_t dm = (W() + (E() - cw / 2) / 2 - E() - g0) >> 2;
   const int32_t dp = (g0 - prev.x) >> 2;
