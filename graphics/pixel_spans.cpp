@@ -36,6 +36,7 @@ struct SpanKernels {
   void (*gatherColumns)(uint16_t*, ptrdiff_t, const uint16_t*, ptrdiff_t, int32_t, int32_t, bool);
   void (*resampleColumn)(uint16_t*, const uint16_t*, ptrdiff_t, int32_t, int64_t, int64_t, int32_t);
   void (*reverseSpan)(uint16_t*, const uint16_t*, int32_t);
+  void (*mixOverReversedSpan)(uint16_t*, const uint16_t*, int32_t, uint16_t, uint32_t);
 };
 
 // The lanes work component by component, which gives the packed formula's
@@ -158,11 +159,15 @@ void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int
 void reverseSpan(uint16_t* dst, const uint16_t* src, int32_t n) {
   for (int32_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
 }
+void mixOverReversedSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint16_t under, uint32_t k) {
+  for (int32_t i = 0; i < n; ++i) dst[i] = blend565(under, src[n - 1 - i], k);
+}
 
 constexpr SpanKernels kKernels{
     fillSpan,        blendColorSpan,  blendSpan,       keyedSpan,           keyedBlendSpan,
     alphaSpan,       mixOverSpan,     copySpanDouble,  blendSpanDouble,     keyedSpanDouble,
     keyedBlendSpanDouble, alphaSpanDouble, gatherColumns, resampleColumn, reverseSpan,
+    mixOverReversedSpan,
 };
 
 }  // namespace scalar
@@ -587,5 +592,9 @@ void gatherColumns(uint8_t* out, ptrdiff_t outStride, const uint8_t* src, ptrdif
 }
 
 void reverseSpan(uint16_t* dst, const uint16_t* src, int32_t n) { kernels().reverseSpan(dst, src, n); }
+
+void mixOverReversedSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint16_t under, uint32_t k) {
+  kernels().mixOverReversedSpan(dst, src, n, under, k);
+}
 
 }  // namespace lumo::pixels

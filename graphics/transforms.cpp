@@ -173,17 +173,16 @@ void warpColumnRun(const WarpColumn& c, int32_t coverHeight, int64_t rows, uint1
   pixels::resampleColumn(d + a, c.in, 1, coverHeight, (a - c.top) * c.sy, c.sy, span(a, b));
   pixels::fillSpan(d + b, span(b, m0), fill);
   // Mirror row r shows picture row 2·bottom + 1 − r.
-  const bool written = 2 * c.bottom + 1 - (m1 - 1) >= a && 2 * c.bottom + 1 - m0 < b;
-  uint16_t mirrored[kBandRows];
-  for (int64_t r = m0; r < m1; r += kBandRows) {
-    const int64_t len = std::min<int64_t>(kBandRows, m1 - r);
-    const int64_t last = 2 * c.bottom + 1 - r;  // the picture row that row r shows
-    if (written) {
-      pixels::reverseSpan(mirrored, d + last - len + 1, static_cast<int32_t>(len));
-    } else {
-      pixels::resampleColumn(mirrored, c.in, 1, coverHeight, (last - c.top) * c.sy, -c.sy, static_cast<int32_t>(len));
+  if (m0 < m1 && 2 * c.bottom + 2 - m1 >= a && 2 * c.bottom + 1 - m0 < b) {
+    pixels::mixOverReversedSpan(d + m0, d + 2 * c.bottom + 2 - m1, span(m0, m1), background, kReflectionWeight);
+  } else {
+    uint16_t mirrored[kBandRows];
+    for (int64_t r = m0; r < m1; r += kBandRows) {
+      const int64_t len = std::min<int64_t>(kBandRows, m1 - r);
+      const int64_t shown = 2 * c.bottom + 1 - r;  // the picture row that row r shows
+      pixels::resampleColumn(mirrored, c.in, 1, coverHeight, (shown - c.top) * c.sy, -c.sy, static_cast<int32_t>(len));
+      pixels::mixOverSpan(d + r, mirrored, static_cast<int32_t>(len), background, kReflectionWeight);
     }
-    pixels::mixOverSpan(d + r, mirrored, static_cast<int32_t>(len), background, kReflectionWeight);
   }
   pixels::fillSpan(d + m1, span(m1, m2), blend565(background, fill, kReflectionWeight));
   pixels::fillSpan(d + m2, span(m2, rows), fill);
@@ -213,7 +212,6 @@ void warpRectangleOnSide(uint16_t* out, int64_t rows, const Surface& turned, int
   const int64_t c1 = count > 0 ? std::clamp<int64_t>(left + count, c0, W) : 0;
   const int64_t pictureRows = std::min(n, rows);
   const int64_t mirrorRows = std::clamp<int64_t>(rows - n, 0, std::max<int64_t>(t - 1, 0));
-  uint16_t mirrored[kBandRows];
   for (int64_t c = 0; c < W; ++c) {
     uint16_t* d = out + c * rows;
     if (c < c0 || c >= c1) {
@@ -223,11 +221,8 @@ void warpRectangleOnSide(uint16_t* out, int64_t rows, const Surface& turned, int
     const uint16_t* in = turned.pixels + (((c - left) * sx) >> 8) * turned.width;
     pixels::resampleColumn(d, in, 1, turned.width, 0, sy, static_cast<int32_t>(pictureRows));
     // Row n + k repeats row n − 1 − k.
-    for (int64_t k = 0; k < mirrorRows; k += kBandRows) {
-      const int64_t len = std::min<int64_t>(kBandRows, mirrorRows - k);
-      pixels::reverseSpan(mirrored, d + n - k - len, static_cast<int32_t>(len));
-      pixels::mixOverSpan(d + n + k, mirrored, static_cast<int32_t>(len), background, kReflectionWeight);
-    }
+    pixels::mixOverReversedSpan(d + n, d + n - mirrorRows, static_cast<int32_t>(mirrorRows), background,
+                                kReflectionWeight);
     if (rows > n + mirrorRows) pixels::fillSpan(d + n + mirrorRows, static_cast<int32_t>(rows - n - mirrorRows), fill);
   }
 }

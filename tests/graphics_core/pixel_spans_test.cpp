@@ -265,6 +265,14 @@ TEST_P(PixelSpans, ReversedRunsReadBackwards) {
     pixels::reverseSpan(out.data(), src.data(), n);
     for (int32_t i = 0; i < n; ++i) ASSERT_EQ(out[i], src[n - 1 - i]) << "n " << n << " i " << i;
     ASSERT_EQ(out[n], 0xBEEF) << "wrote past the run";
+    for (uint32_t k : weights()) {
+      std::vector<uint16_t> mixed(static_cast<size_t>(n) + 1, 0xBEEF);
+      pixels::mixOverReversedSpan(mixed.data(), src.data(), n, 0x0841, k);
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(mixed[i], blend565(0x0841, src[n - 1 - i], k)) << "n " << n << " k " << k << " i " << i;
+      }
+      ASSERT_EQ(mixed[n], 0xBEEF) << "mix wrote past the run";
+    }
   }
 }
 
