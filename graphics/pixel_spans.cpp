@@ -313,6 +313,29 @@ inline void storeDoubledKeeping(uint16_t* row, V r, V keep) {
   store(row + 16, select(_mm256_unpackhi_epi16(m, m), load(row + 16), _mm256_unpackhi_epi16(q, q)));
 }
 
+// Eight results of a contiguous run read at most two pixels apart, from a
+// window of 16 pixels picked out of one register. The window starts at the
+// lowest pixel the eight read, or ends on the column's last pixel when that
+// would reach past it; eight positions span at most 15 pixels, so they
+// always fit. laneSteps holds 0, step, … 7 × step.
+inline __m256i pickEight(const uint16_t* column, int32_t rows, int64_t first, int64_t step, __m256i laneSteps) {
+  const int64_t from = std::min<int64_t>(std::min(first, first + 7 * step) >> 8, rows - 16);
+  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + from));
+  // p >> 8 is the pixel in the window: p >> 9 its 32-bit word, bit 8
+  // whether it is the word's high half.
+  const __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first - (from << 8))), laneSteps);
+  const __m256i words = _mm256_permutevar8x32_epi32(window, _mm256_srli_epi32(p, 9));
+  const __m256i shift = _mm256_and_si256(_mm256_srli_epi32(p, 4), _mm256_set1_epi32(16));
+  return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFFFF));
+}
+
+inline void pickSixteen(uint16_t* dst, const uint16_t* column, int32_t rows, int64_t first, int64_t step,
+                        __m256i laneSteps) {
+  const __m256i a = pickEight(column, rows, first, step, laneSteps);
+  const __m256i b = pickEight(column, rows, first + 8 * step, step, laneSteps);
+  store(dst, _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+}
+
 // Two 8 × 8 blocks at once, one above the other: rows 0-7 of the pair in the
 // low halves, rows 8-15 in the high halves, so that the in-half unpacks of
 // the SSE2 transpose give each column's 16 pixels in one register.
@@ -331,30 +354,18 @@ inline void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stri
     resampleColumnOneByOne(dst, column, stride, position, step, n);
     return;
   }
-  if (stride == 1 && step > -512 && step < 512) {
-    // A contiguous run read at most two pixels apart: eight results come
-    // from a window of 16 pixels, picked out of one register.
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const auto pick = [&](int64_t first, __m256i& out) {
-      const int64_t last = first + 7 * step;
-      const int64_t from = std::min(first, last) >> 8;
-      if (from + 16 > rows) return false;
-      const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + from));
-      const __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first - (from << 8))),
-                                         _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step))));
-      const __m256i index = _mm256_srai_epi32(p, 8);
-      const __m256i words = _mm256_permutevar8x32_epi32(window, _mm256_srli_epi32(index, 1));
-      const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(1)), 4);
-      out = _mm256_and_si256(_mm256_srlv_epi32(words, shift), low16);
-      return true;
-    };
+  if (stride == 1 && step > -512 && step < 512 && rows >= 16) {
+    // A contiguous run read at most two pixels apart: sixteen at a time
+    // (pickEight).
+    const __m256i laneSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                 _mm256_set1_epi32(static_cast<int32_t>(step)));
     int32_t m = 0;
-    for (; m + 16 <= n; m += 16) {
-      __m256i a, b;
-      const int64_t first = position + static_cast<int64_t>(m) * step;
-      if (!pick(first, a) || !pick(first + 8 * step, b)) break;
-      store(dst + m, _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+    for (; m + 16 <= n; m += 16) pickSixteen(dst + m, column, rows, position + static_cast<int64_t>(m) * step, step, laneSteps);
+    // The last pixels: one more group of sixteen ending on the run's last
+    // (each result depends only on its own position).
+    if (m < n && n >= 16) {
+      pickSixteen(dst + n - 16, column, rows, position + static_cast<int64_t>(n - 16) * step, step, laneSteps);
+      return;
     }
     resampleColumnOneByOne(dst + m, column, stride, position + static_cast<int64_t>(m) * step, step, n - m);
     return;
