@@ -339,12 +339,13 @@ void drawOnSide(const Target& t, const Surface& side, const Clip& c) {
 
 }  // namespace
 
-int drawSurfaceOnSide(const Surface& side, Display* d, int32_t x, int32_t y, uint32_t orientation) {
+int drawSurfaceOnSide(const Surface& side, Display* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX,
+                      int32_t srcY, uint32_t orientation) {
   Target t;
   Turn turn = Turn::None;
   if (!displayTarget(d, orientation, t, turn) || !hasPixels(side) || side.hasAlpha) return 0;
   Clip c;
-  if (clipRect(side.height, side.width, t.width, t.height, x, y, 0, 0, 0, 0, c)) drawOnSide(t, side, c);
+  if (clipRect(side.height, side.width, t.width, t.height, x, y, w, h, srcX, srcY, c)) drawOnSide(t, side, c);
   return 1;
 }
 

@@ -50,11 +50,64 @@ void startTick() {
   if (HWND w = playerState.mainWindow) SetTimer(w, kTimerAnimation, kAnimationMs);
 }
 
-void draw(const FlowSlot& s) {
+// Columns from .. to − 1 of the drawing frame that slot s's tile covers
+// (all of them: from = its x, to = its x + width), every row of it.
+void drawColumns(const FlowSlot& s, int32_t from, int32_t to) {
   if (!s.tile.pixels) return;
   const uint32_t o = playerState.drawOrientation;
-  if (s.tileOnSide) drawSurfaceOnSide(s.tile, &display, s.x, s.y, o);
-  else drawSurface(s.tile, &display, s.x, s.y, 0, 0, 0, 0, DrawCopy, 32, o);
+  const int32_t w = to - from, srcX = from - s.x;
+  if (s.tileOnSide) drawSurfaceOnSide(s.tile, &display, from, s.y, w, 0, srcX, 0, o);
+  else drawSurface(s.tile, &display, from, s.y, w, 0, srcX, 0, DrawCopy, 32, o);
+}
+
+void draw(const FlowSlot& s) { drawColumns(s, s.x, s.x + s.tileWidth()); }
+
+// Where a tile lands in the drawing frame, clipped to it; empty when
+// x0 >= x1 or y0 >= y1.
+struct Placed {
+  int32_t x0, y0, x1, y1;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Placed placed(const FlowSlot& s, const OrientedFrame& frame) {
+  if (!s.tile.pixels || s.tile.width <= 0 || s.tile.height <= 0) return {0, 0, 0, 0};
+  const int32_t h = s.tileOnSide ? s.tile.width : s.tile.height;
+  return {std::clamp(s.x, 0, frame.width), std::clamp(s.y, 0, frame.height),
+          std::clamp(s.x + s.tileWidth(), 0, frame.width), std::clamp(s.y + h, 0, frame.height)};
+}
+
+// Draws the tiles of the five slots in the order given, back to front.
+// Every tile is an opaque copy, so the columns of one that a later tile
+// covers over all its rows in view are left out: the later tile overwrites
+// them whatever was there, and the frame comes out the same.
+void drawTilesInOrder(const uint8_t (&order)[5]) {
+  const AlbumFlow& f = albumFlow;
+  const OrientedFrame frame = orientedFrame(display, static_cast<uint8_t>(playerState.drawOrientation));
+  Placed at[5];
+  for (int k = 0; k < 5; ++k) at[k] = placed(f.slots[order[k]], frame);
+  for (int k = 0; k < 5; ++k) {
+    if (at[k].empty()) continue;
+    // The column ranges still to draw: cutting one range out of a list of
+    // n ranges leaves at most n + 1.
+    struct Range {
+      int32_t from, to;
+    };
+    Range left[5] = {{at[k].x0, at[k].x1}};
+    int n = 1;
+    for (int j = k + 1; j < 5; ++j) {
+      const Placed& over = at[j];
+      if (over.empty() || over.y0 > at[k].y0 || over.y1 < at[k].y1) continue;
+      Range kept[5];
+      int m = 0;
+      for (int r = 0; r < n; ++r) {
+        if (left[r].from < over.x0) kept[m++] = {left[r].from, std::min(left[r].to, over.x0)};
+        if (left[r].to > over.x1) kept[m++] = {std::max(left[r].from, over.x1), left[r].to};
+      }
+      std::copy(kept, kept + m, left);
+      n = m;
+    }
+    for (int r = 0; r < n; ++r) drawColumns(f.slots[order[k]], left[r].from, left[r].to);
+  }
 }
 
 // The tile flat, with its reflection, at the cover's own size, centred
@@ -377,7 +430,7 @@ void flowStepBy(int32_t n) {
 void drawFlowStepFrame() {
   const AlbumFlow& f = albumFlow;
   clearBackBuffer(0);
-  for (uint8_t i : {f.slotPrevPrev, f.slotNextNext, f.slotPrev, f.slotMiddle, f.slotNext}) draw(f.slots[i]);
+  drawTilesInOrder({f.slotPrevPrev, f.slotNextNext, f.slotPrev, f.slotMiddle, f.slotNext});
   drawStatusStrip(1);
 }
 
