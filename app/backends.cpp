@@ -56,7 +56,7 @@ PanelMode panelOf(const LaunchOptions& o) {
 }
 
 const Backend<DisplayMake> kDisplays[] = {
-    {"window", &windowServerAvailable, true,
+    {"window", [] { return windowServerAvailable(); }, true,
      {2, [](const LaunchOptions& o) { return makeSdlBackend(panelOf(o)); }}},
     {"framebuffer", nullptr, true,
      {1,
@@ -98,6 +98,13 @@ class TableDisplayBackends : public DisplayBackends {
       if (chosen) return b.create.make(options_);
     }
     return nullptr;
+  }
+  // Only the window can be passed over in the automatic choice (the
+  // framebuffer is always offered, and says at its open why it fails).
+  std::string whyNone(uint8_t path) override {
+    std::string why;
+    if (path == 2 && options_.display == DisplayChoice::Auto && !windowServerAvailable(&why)) return why;
+    return {};
   }
 
  private:

@@ -113,7 +113,7 @@ Rect flowListRows() {
   const int32_t m = (lw() - flowListWidth() / s()) / 2;
   const int32_t o = flowListScroller.offset;
   const int32_t R = screenMetrics().listRowHeight;
-  return {m, o + 2 * R / s() + 16, lw() - m, lists.albumList.height / s() + o + 16};
+  return {m, o + 2 * R / s() + 16, lw() - m, albumListHeight() / s() + o + 16};
 }
 int32_t flowRowAt(int32_t y) {
   const int32_t o = flowListScroller.offset;
@@ -502,9 +502,9 @@ void releaseNowPlaying(int32_t x, int32_t y) {
       np.albumRowsRendered = true;
     }
     const Surface& art = shownArt();
-    const int32_t listY = T() + sc * (albumListScroller.offset + 32);
-    if (!np.albumListOpen) flipNowPlaying(art, layout.albumArtY, np.currentAlbumRows, listY, 1, true, false, false);
-    else flipNowPlaying(np.currentAlbumRows, listY, art, layout.albumArtY, 2, false, true, false);
+    const int32_t rowsY = albumRowsY(T() + sc * (albumListScroller.offset + 32));
+    if (!np.albumListOpen) flipNowPlaying(art, layout.albumArtY, np.currentAlbumRows, rowsY, 1, true, false, false);
+    else flipNowPlaying(np.currentAlbumRows, rowsY, art, layout.albumArtY, 2, false, true, false);
     syncScrollBounds();
   } else {
     // No corner fired: a second tap soon after the first opens the flow
@@ -555,7 +555,8 @@ void releaseFlow(int32_t x, int32_t y) {
       const Rect rows = flowListRows();
       if (heldLongEnough() && !rows.contains(x, y) && !rows.contains(p.pressX, p.pressY)) {
         const FlowSlot& m = middleSlot();
-        flipNowPlaying(lists.albumList, s() * (flowListScroller.offset + 16), m.tile, m.y, 2, false, false, true);
+        flipNowPlaying(lists.albumList, albumListRowsY(s() * (flowListScroller.offset + 16)), m.tile, m.y, 2, false,
+                       false, true);
         f.flowListOpen = false;
       }
     } else if (heldLongEnough()) {
@@ -568,7 +569,7 @@ void releaseFlow(int32_t x, int32_t y) {
         buildAlbumTrackList(m, lists.albumFlowIndex);
         flowListScroller.offset = 0;
         syncScrollBounds();
-        flipNowPlaying(m.tile, m.y, lists.albumList, s() * 16, 1, false, false, true);
+        flipNowPlaying(m.tile, m.y, lists.albumList, albumListRowsY(s() * 16), 1, false, false, true);
         resetAccumulators();
         f.flowListOpen = true;
       } else if (left.contains(x, y) && left.contains(p.pressX, p.pressY)) {

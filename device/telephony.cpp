@@ -1,5 +1,6 @@
 #include "device/telephony.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -32,14 +33,26 @@ void logVerbose(const char16_t* format, LONG code) {
   if (debugLog) logLine(format, static_cast<unsigned>(code));
 }
 
-// Pauses a running playback for a call and remembers that it did.
-void pauseForCall() {
+// Pauses a running playback for a call and remembers that it did. Music
+// found paused while another call is on stays as that call left it: the
+// pause may be the one to undo when the last call ends.
+void pauseForCall(HCALL call) {
+  std::vector<HCALL>& calls = telephony.callsInProgress;
+  const bool anotherCall = std::any_of(calls.begin(), calls.end(), [&](HCALL c) { return c != call; });
+  if (std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(call);
   if (!playerState.paused) {
     telephony.playingBeforeCall = true;
     togglePause();
-  } else {
+  } else if (!anotherCall) {
     telephony.playingBeforeCall = false;
   }
+}
+
+// The call is over; true when no other call is still on.
+bool endCall(HCALL call) {
+  std::vector<HCALL>& calls = telephony.callsInProgress;
+  calls.erase(std::remove(calls.begin(), calls.end(), call), calls.end());
+  return calls.empty();
 }
 
 }  // namespace
@@ -74,6 +87,9 @@ LONG initTelephony(std::u16string_view appName) {
     logVerbose(u"TAPI: Initialize Fails 0x%0X", r);
     return r;
   }
+  // Kept for the devices that come up later (LINE_CREATE), which a service
+  // with no devices yet can still announce.
+  telephony.apiVersion = version;
   if (telephony.lineDeviceCount == 0) {
     logLine(u"TAPI: There are no devices available");
     return LINEERR_NODEVICE;
@@ -85,20 +101,39 @@ LONG initTelephony(std::u16string_view appName) {
   }
   telephony.lineSlotsUsed = 0;
   logLine(u"TAPI: Initialized version 0x%0X", static_cast<unsigned>(version));
-  for (DWORD i = 0; i < telephony.lineDeviceCount; ++i) {
-    DWORD negotiated = 0;
-    LINEEXTENSIONID extension;
-    if (lines.lineNegotiateAPIVersion(telephony.lineApp, i, kLowestApiVersion, version, &negotiated,
-                                      &extension) != 0) {
-      continue;
-    }
-    HLINE* slot = &telephony.lineHandles[telephony.lineSlotsUsed++];
-    const LONG opened = lines.lineOpen(telephony.lineApp, i, slot, negotiated, 0, 0,
-                                       LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER,
-                                       LINEMEDIAMODE_INTERACTIVEVOICE, nullptr);
-    if (opened != 0) logLine(u"TAPI: Error 0x%0X", static_cast<unsigned>(opened));
-  }
+  for (DWORD i = 0; i < telephony.lineDeviceCount; ++i) openLine(i);
   return 0;
+}
+
+void openLine(DWORD device) {
+  LineService& lines = lineService();
+  DWORD negotiated = 0;
+  LINEEXTENSIONID extension;
+  if (lines.lineNegotiateAPIVersion(telephony.lineApp, device, kLowestApiVersion, telephony.apiVersion,
+                                    &negotiated, &extension) != 0) {
+    return;
+  }
+  HLINE* slot = &telephony.lineHandles[telephony.lineSlotsUsed++];
+  const LONG opened = lines.lineOpen(telephony.lineApp, device, slot, negotiated, 0, 0,
+                                     LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER,
+                                     LINEMEDIAMODE_INTERACTIVEVOICE, nullptr);
+  if (opened != 0) logLine(u"TAPI: Error 0x%0X", static_cast<unsigned>(opened));
+}
+
+void onLineCreated(DWORD device) {
+  if (telephony.lineApp == 0) return;
+  // One slot more: the handles so far move into a longer array.
+  const uint32_t slots = telephony.lineSlotsUsed + 1;
+  std::unique_ptr<HLINE[]> grown(new (std::nothrow) HLINE[slots]());
+  if (!grown) {
+    logLine(u"TAPI: Out of Memory");
+    return;
+  }
+  for (uint32_t i = 0; i < telephony.lineSlotsUsed; ++i) grown[i] = telephony.lineHandles[i];
+  telephony.lineHandles = std::move(grown);
+  telephony.lineDeviceCount = std::max<uint32_t>(telephony.lineDeviceCount, device + 1);
+  if (debugLog) logLine(u"TAPI: new device %u", static_cast<unsigned>(device));
+  openLine(device);
 }
 
 void closeTelephony() {
@@ -140,6 +175,7 @@ bool isVoiceCall(HCALL call) {
 }
 
 void lineCallback(DWORD device, DWORD message, uintptr_t, uintptr_t param1, uintptr_t, uintptr_t) {
+  if (message == LINE_CREATE) return onLineCreated(static_cast<DWORD>(param1));
   if (message != LINE_CALLSTATE) return;
   onCallState(static_cast<HCALL>(device), static_cast<DWORD>(param1));
 }
@@ -152,19 +188,22 @@ void onCallState(HCALL call, DWORD state) {
       telephony.incomingCallSeen = true;
       windows().showWindow(main, SW_MINIMIZE);
       PostMessage(main, WM_KILLFOCUS, 0, 0);
-      pauseForCall();
+      pauseForCall(call);
       if (debugLog) logLine(u"prev play %d", telephony.playingBeforeCall ? 1 : 0);
       break;
     case LINECALLSTATE_DIALING:
       if (!isVoiceCall(call)) break;
-      pauseForCall();
+      pauseForCall(call);
       telephony.outgoingCallActive = true;
       break;
     case LINECALLSTATE_DISCONNECTED:
       if (!isVoiceCall(call)) {
+        endCall(call);
         SetTimer(main, kTimerLineReopen, kLineReopenMs);
         break;
       }
+      // While a waiting call goes on, the music waits for its end too.
+      if (!endCall(call)) break;
       if (telephony.outgoingCallActive) {
         telephony.outgoingCallActive = false;
         scheduleCallResume();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/window_ids.h"
 #include "platform/telephony.h"
@@ -30,9 +31,14 @@ struct Telephony {
   // order; a slot stays 0 when lineOpen failed.
   std::unique_ptr<platform::HLINE[]> lineHandles;
   uint32_t lineSlotsUsed = 0;
+  platform::DWORD apiVersion = 0;  // the service's, from initialisation
   bool playingBeforeCall = false;
   bool outgoingCallActive = false;
   bool incomingCallSeen = false;
+  // The calls that began (rang in, or voice calls dialled) and have not
+  // ended: a waiting call neither forgets that the music was playing nor
+  // lets the first call's end resume it while the other goes on.
+  std::vector<platform::HCALL> callsInProgress;
 };
 
 extern Telephony telephony;
@@ -48,7 +54,12 @@ void setPauseToggle(PauseToggle toggle);
 platform::LONG initTelephony(std::u16string_view appName);
 void closeTelephony();
 bool isVoiceCall(platform::HCALL call);
-// The service's callback: LINE_CALLSTATE only.
+// Negotiates and opens one line device into the next slot (failures are
+// logged; a device that refuses its version uses no slot).
+void openLine(platform::DWORD device);
+// A device that appeared after initialisation gets a slot of its own.
+void onLineCreated(platform::DWORD device);
+// The service's callback: LINE_CALLSTATE and LINE_CREATE.
 void lineCallback(platform::DWORD device, platform::DWORD message, uintptr_t instance,
                   uintptr_t param1, uintptr_t param2, uintptr_t param3);
 void onCallState(platform::HCALL call, platform::DWORD state);

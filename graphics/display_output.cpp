@@ -53,7 +53,7 @@ struct OpenedPanel {
 bool tryPath(uint8_t path, HWND window, OpenedPanel* opened, DisplayError* error) {
   std::unique_ptr<DisplayBackend> b = makeBackend(path);
   if (!b) {
-    if (error->text.empty()) error->text = "no display back end is offered";
+    *error = DisplayError{0, displayBackends().whyNone(path)};
     return false;
   }
   DisplayError e;
@@ -76,6 +76,17 @@ bool tryPath(uint8_t path, HWND window, OpenedPanel* opened, DisplayError* error
   opened->info = info;
   opened->layout = layout;
   return true;
+}
+
+// Neither path opened: the message names both faults, the preferred
+// path's first, so that a missing window system is not hidden behind the
+// frame buffer's fault.
+DisplayError bothFailed(const DisplayError& first, const DisplayError& second) {
+  DisplayError e = second;
+  if (first.code != 0) e.code = first.code;
+  if (second.text.empty() || second.text == first.text) e.text = first.text;
+  else if (!first.text.empty()) e.text = first.text + "; " + second.text;
+  return e;
 }
 
 }  // namespace
@@ -139,9 +150,12 @@ int openDisplay(Display& d, HWND window, uint8_t& preferredPath) {
   bool ok = false;
   if (preferredPath == 1 || preferredPath == 2) {
     ok = tryPath(preferredPath, window, &opened, &error);
-    if (!ok && tryPath(otherPath(preferredPath), window, &opened, &error)) {
+    DisplayError other;
+    if (!ok && tryPath(otherPath(preferredPath), window, &opened, &other)) {
       preferredPath = otherPath(preferredPath);
       ok = true;
+    } else if (!ok) {
+      error = bothFailed(error, other);
     }
   }
   d.accessPath = preferredPath;
@@ -154,7 +168,7 @@ int openDisplay(Display& d, HWND window, uint8_t& preferredPath) {
   }
   if (!ok) {
     d.lastError = kErrorPanelOpen;
-    out.errorText = error.text.empty() ? "the display cannot be opened" : error.text;
+    out.errorText = error.text.empty() ? "no display back end is offered" : error.text;
     // A failure must never read as the success value 1 (EPERM is 1).
     return error.code == 0 || error.code == 1 ? E_FAIL : error.code;
   }

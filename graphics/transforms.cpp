@@ -292,6 +292,32 @@ int copySurface(Surface& dst, const Surface& src, int32_t w, int32_t h, int32_t 
   return 1;
 }
 
+namespace {
+
+// Rows first … first + count − 1 of src resampled to w × h, into dst.
+int scaleRows(Surface& dst, const Surface& src, int64_t dw, int64_t dh, int64_t first, int64_t count) {
+  if (!reserveSurface(dst, static_cast<int32_t>(dw), static_cast<int32_t>(count), src.hasAlpha)) return 0;
+  const int64_t sx = (static_cast<int64_t>(src.width) << 8) / dw;
+  const int64_t sy = (static_cast<int64_t>(src.height) << 8) / dh;
+  int64_t py = first * sy;
+  for (int64_t j = 0; j < count; ++j, py += sy) {
+    const ptrdiff_t srcRow = static_cast<ptrdiff_t>(py >> 8) * src.width;
+    uint16_t* out = dst.pixels + j * dw;
+    const uint16_t* in = src.pixels + srcRow;
+    int64_t px = 0;
+    for (int64_t i = 0; i < dw; ++i, px += sx) out[i] = in[px >> 8];
+    if (src.hasAlpha) {
+      uint8_t* aout = dst.alpha + j * dw;
+      const uint8_t* ain = src.alpha + srcRow;
+      px = 0;
+      for (int64_t i = 0; i < dw; ++i, px += sx) aout[i] = ain[px >> 8];
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
 int scaleSurface(Surface& dst, const Surface& src, int32_t w, int32_t h, bool keepAspect) {
   if (&dst == &src) return 0;
   clearSize(dst);
@@ -309,25 +335,14 @@ int scaleSurface(Surface& dst, const Surface& src, int32_t w, int32_t h, bool ke
     }
   }
   if (dw <= 0 || dh <= 0 || dw > INT32_MAX || dh > INT32_MAX) return 0;
-  if (!reserveSurface(dst, static_cast<int32_t>(dw), static_cast<int32_t>(dh), src.hasAlpha)) return 0;
+  return scaleRows(dst, src, dw, dh, 0, dh);
+}
 
-  const int64_t sx = (static_cast<int64_t>(src.width) << 8) / dw;
-  const int64_t sy = (static_cast<int64_t>(src.height) << 8) / dh;
-  int64_t py = 0;
-  for (int64_t j = 0; j < dh; ++j, py += sy) {
-    const ptrdiff_t srcRow = static_cast<ptrdiff_t>(py >> 8) * src.width;
-    uint16_t* out = dst.pixels + j * dw;
-    const uint16_t* in = src.pixels + srcRow;
-    int64_t px = 0;
-    for (int64_t i = 0; i < dw; ++i, px += sx) out[i] = in[px >> 8];
-    if (src.hasAlpha) {
-      uint8_t* aout = dst.alpha + j * dw;
-      const uint8_t* ain = src.alpha + srcRow;
-      px = 0;
-      for (int64_t i = 0; i < dw; ++i, px += sx) aout[i] = ain[px >> 8];
-    }
-  }
-  return 1;
+int scaleSurfaceRows(Surface& dst, const Surface& src, int32_t w, int32_t h, int32_t first, int32_t count) {
+  if (&dst == &src) return 0;
+  clearSize(dst);
+  if (!hasPixels(src) || w <= 0 || h <= 0 || first < 0 || count <= 0 || count > h - first) return 0;
+  return scaleRows(dst, src, w, h, first, count);
 }
 
 int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

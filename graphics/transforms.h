@@ -26,6 +26,12 @@ int copySurface(Surface& dst, const Surface& src, int32_t w, int32_t h, int32_t 
 // dst is empty.
 int scaleSurface(Surface& dst, const Surface& src, int32_t w, int32_t h, bool keepAspect);
 
+// Rows first … first + count − 1 of what scaleSurface(dst, src, w, h, false)
+// would give, pixel for pixel, without making the rest: a long list's
+// background is held only around the rows in view. The rows must lie inside
+// 0 … h − 1; on failure dst is empty.
+int scaleSurfaceRows(Surface& dst, const Surface& src, int32_t w, int32_t h, int32_t first, int32_t count);
+
 // Maps src onto the quadrilateral with corners top-left (x1, y1), top-right
 // (x2, y2), bottom-left (x3, y3) and bottom-right (x4, y4), stretched
 // linearly, on a background of the low byte of `background`. The top and

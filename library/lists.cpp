@@ -13,6 +13,7 @@
 #include "library/album_art.h"
 #include "library/album_catalogue.h"
 #include "library/paths.h"
+#include "library/row_window.h"
 #include "library/shared_media_file_reader.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -407,41 +408,47 @@ void useBrowseFolderAsLibrary() {
   if (lists.libraryShown) lists.libraryShown();
 }
 
-void buildAlbumTrackList(const AlbumFlowEntry& entry, int32_t albumIndex) {
-  if (albumIndex == lists.albumListBuiltFor) return;
-  lists.albumListBuiltFor = albumIndex;
-  PathList& tracks = albumCatalogue.pickedAlbumTracks;
-  tracks.clear();
-  listMusicFiles(entry.folderPath, tracks);
-  tracks.sort();
-  const int32_t n = tracks.count();
-  lists.albumListBounds = listBounds(n, 5);
-  lists.albumListSelected = -1;
+namespace {
 
+int32_t albumListWidth() { return screenMetrics().albumArtSize - 20 * scale(); }
+
+// Renders the rows of the flow's track list from `first` on, as many as its
+// window holds: the two head rows (artist, album and the small cover), then
+// one row per track.
+void renderAlbumListWindow(int32_t first) {
   const int32_t s = scale();
   const int32_t R = rowHeight();
-  const int32_t W = screenMetrics().albumArtSize - 20 * s;
+  const int32_t W = albumListWidth();
+  PathList& tracks = albumCatalogue.pickedAlbumTracks;
+  const int32_t rows = tracks.count() + 2;
+  const int32_t held = heldListRows(rows, W, R);
+  lists.albumListFirstRow = first;
   Surface& list = lists.albumList;
   const Surface* back = lists.pictures.albumRowBack;
-  if (back && back->pixels) scaleSurface(list, *back, W, (n + 2) * R, false);
-  else if (reserveSurface(list, W, (n + 2) * R, false)) std::fill(list.pixels, list.pixels + W * (n + 2) * R, 0);
-  Surface text;
-  renderRowText(text, entry.artistName, kWhite, kBlack);
-  const int32_t artistHeight = text.height;
-  composeSurface(list, text, 3 * s, 6, 0, 0, 0, 0, DrawKeyed, 32);
-  const std::u16string album = screenText(entry.albumName);
-  renderText(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack);
-  composeSurface(list, text, 3 * s, artistHeight + 2 * s + 6, 0, 0, 0, 0, DrawKeyed, 32);
-  if (entry.cover.pixels) {
-    Surface small;
-    const int32_t size = R * 3 / 2;
-    if (scaleSurface(small, entry.cover, size, size, false) == 1) {
-      composeSurface(list, small, W - size - 1, 1, 0, 0, 0, 0, DrawCopy, 32);
-    }
+  if (back && back->pixels) {
+    scaleSurfaceRows(list, *back, W, rows * R, first * R, held * R);
+  } else if (reserveSurface(list, W, held * R, false)) {
+    std::fill(list.pixels, list.pixels + static_cast<size_t>(W) * held * R, 0);
   }
-  int32_t top = 2 * R;
-  int32_t number = 1;
-  for (const std::u16string& path : tracks) {
+  if (!list.pixels) return;
+  const int32_t shift = first * R;  // list y of the window's top
+  Surface text;
+  if (first < 2) {
+    renderRowText(text, lists.albumListArtist, kWhite, kBlack);
+    const int32_t artistHeight = text.height;
+    composeSurface(list, text, 3 * s, 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
+    const std::u16string album = screenText(lists.albumListAlbum);
+    renderText(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack);
+    composeSurface(list, text, 3 * s, artistHeight + 2 * s + 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
+    const Surface& small = lists.albumListCover;
+    if (small.pixels) composeSurface(list, small, W - small.width - 1, 1 - shift, 0, 0, 0, 0, DrawCopy, 32);
+  }
+  const int32_t firstTrack = std::max(0, first - 2);
+  int32_t top = (firstTrack + 2) * R - shift;
+  int32_t number = firstTrack + 1;
+  PathList::Node node = tracks.at(firstTrack);
+  for (; node != tracks.end() && number + 1 < first + held; ++node, top += R, ++number) {
+    const std::u16string& path = *node;
     const std::u16string numberText = platform::u16(std::to_string(number));
     renderRowText(text, numberText, kWhite, kBlack);
     composeSurface(list, text, 3 * s, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
@@ -461,9 +468,44 @@ void buildAlbumTrackList(const AlbumFlowEntry& entry, int32_t albumIndex) {
       renderRowText(text, length, kWhite, kBlack);
       composeSurface(list, text, W - 33 * s + 2, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     }
-    top += R;
-    ++number;
   }
+}
+
+}  // namespace
+
+void buildAlbumTrackList(const AlbumFlowEntry& entry, int32_t albumIndex) {
+  if (albumIndex == lists.albumListBuiltFor) return;
+  lists.albumListBuiltFor = albumIndex;
+  PathList& tracks = albumCatalogue.pickedAlbumTracks;
+  tracks.clear();
+  listMusicFiles(entry.folderPath, tracks);
+  tracks.sort();
+  const int32_t n = tracks.count();
+  lists.albumListBounds = listBounds(n, 5);
+  lists.albumListSelected = -1;
+  // What the head rows show is kept, so that they can be rendered again
+  // when a long list scrolls back to its top.
+  lists.albumListArtist = entry.artistName;
+  lists.albumListAlbum = entry.albumName;
+  lists.albumListCover.width = lists.albumListCover.height = 0;
+  if (entry.cover.pixels) {
+    const int32_t size = rowHeight() * 3 / 2;
+    if (scaleSurface(lists.albumListCover, entry.cover, size, size, false) != 1) {
+      lists.albumListCover.width = lists.albumListCover.height = 0;
+    }
+  }
+  renderAlbumListWindow(0);
+}
+
+int32_t albumListHeight() { return (albumCatalogue.pickedAlbumTracks.count() + 2) * rowHeight(); }
+
+int32_t albumListRowsY(int32_t listY) {
+  const int32_t R = rowHeight();
+  const int32_t rows = albumCatalogue.pickedAlbumTracks.count() + 2;
+  if (windowMisses(lists.albumListFirstRow, rows, albumListWidth(), R, listY)) {
+    renderAlbumListWindow(centredFirstRow(rows, albumListWidth(), R, listY));
+  }
+  return listY + lists.albumListFirstRow * R;
 }
 
 void buildCurrentAlbumList(bool first) {

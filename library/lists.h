@@ -85,7 +85,14 @@ struct Lists {
   ScrollBounds browserBounds;
   std::u16string returnFolder;  // the folder to come back to
 
-  Surface albumList;        // the rendered album track list
+  // The album track list of the flow: its rows albumListFirstRow onwards
+  // (all of them unless the album is long; see albumListRowsY), and what
+  // its two head rows show.
+  Surface albumList;
+  int32_t albumListFirstRow = 0;
+  std::u16string albumListArtist;
+  std::u16string albumListAlbum;
+  Surface albumListCover;  // the album's cover, 1.5 rows square
   int32_t albumListBuiltFor = -1;
   int32_t albumListSelected = -1;
   ScrollBounds albumListBounds;
@@ -152,6 +159,15 @@ void useBrowseFolderAsLibrary();
 // The track list of an album picked in the album-art flow; rebuilt only
 // when `albumIndex` differs from the one built last.
 void buildAlbumTrackList(const AlbumFlowEntry& entry, int32_t albumIndex);
+
+// The height of the whole flow track list, in px (its head rows included).
+int32_t albumListHeight();
+
+// Where the flow track list's surface goes when its top is at listY. For a
+// long album it first renders the rows around the view again when the
+// held ones no longer cover the screen and the eighth below it that a flip
+// copies.
+int32_t albumListRowsY(int32_t listY);
 
 // The list of the album being played and its label; `first` when
 // currentTrack is known to be the album's first track.

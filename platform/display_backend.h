@@ -139,6 +139,9 @@ class DisplayBackends {
   // A new, unopened back end for access path 1 or 2; null when this system
   // offers none on that path.
   virtual std::unique_ptr<DisplayBackend> make(uint8_t path) = 0;
+  // Why make(path) offers nothing, as one line that names the back end and
+  // its fault; empty when nothing on that path was wanted or it is unknown.
+  virtual std::string whyNone(uint8_t) { return {}; }
 };
 
 // DisplayBackends from a function (tests, and the composition root).

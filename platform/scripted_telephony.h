@@ -42,6 +42,8 @@ class ScriptedLineService final : public LineService {
     return c;
   }
   bool notify(HCALL call, DWORD state) { return postNotification(call, state); }
+  // A device that comes up after initialisation: the next device id.
+  bool addDevice() { return postLineCreated(deviceCount++); }
 
   LONG lineInitializeEx(HLINEAPP* app, LINECALLBACK callback, std::u16string_view, DWORD* count,
                         DWORD* version, LINEINITIALIZEEXPARAMS* params) override {

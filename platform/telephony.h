@@ -37,6 +37,10 @@ using HCALL = uint32_t;      // 0 = none
 
 // Messages of the callback.
 inline constexpr DWORD LINE_CALLSTATE = 2;
+// A line device appeared after initialisation (a modem that came up late,
+// or came back after a reset): param1 is its device id, which
+// lineNegotiateAPIVersion and lineOpen take from then on.
+inline constexpr DWORD LINE_CREATE = 19;
 
 // Call states.
 inline constexpr DWORD LINECALLSTATE_IDLE = 0x1;
@@ -65,12 +69,15 @@ inline constexpr LONG LINEERR_STRUCTURETOOSMALL = static_cast<LONG>(0x8000004D);
 inline constexpr LONG LINEERR_REINIT = static_cast<LONG>(0x80000052);
 
 // The window message that carries a notification to the UI thread: wParam
-// is the call handle, the low 32 bits of lParam the new call state
-// (LINE_CALLSTATE only), its high bits which initialisation it belongs to.
+// is the call handle and the low 32 bits of lParam the new call state
+// (LINE_CALLSTATE), or wParam is 0 (no call has that handle) and the low
+// bits the new device id (LINE_CREATE); the high bits say which
+// initialisation it belongs to.
 inline constexpr UINT kMsgLineNotification = WM_USER + 0x1A0;
 
 // The callback: for LINE_CALLSTATE, device is the call handle and param1
-// the new call state.
+// the new call state; for LINE_CREATE, device is 0 and param1 the new
+// device id.
 using LINECALLBACK = void (*)(DWORD device, DWORD message, uintptr_t instance, uintptr_t param1,
                               uintptr_t param2, uintptr_t param3);
 
@@ -138,6 +145,7 @@ class LineService {
   void attach(LINECALLBACK callback, HWND window);
   void detach();
   bool postNotification(HCALL call, DWORD state);
+  bool postLineCreated(DWORD device);
 
  private:
   LINECALLBACK callback_ = nullptr;

@@ -184,6 +184,7 @@ void showFolderPicture(std::u16string_view folder) {
 void resetPlayback() {
   playback = PlaybackState{};
   gHooks = PlaybackHooks{};
+  reportTrackStamp = 0;
 }
 
 int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused) {

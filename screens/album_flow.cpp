@@ -444,7 +444,7 @@ void drawAlbumFlow() {
     const int32_t off = flowListScroller.offset;
     const int32_t R = screenMetrics().folderRowHeight;
     const int32_t lx = (W() - list.width) / 2;
-    const int32_t top = s * (off + 16);
+    const int32_t top = albumListRowsY(s * (off + 16));
     drawSurface(list, &display, lx, top, 0, 0, 0, 0, DrawCopy, 32, o);
     if (f.flowRowPressed) {
       selectBrush(&skin.blueBrush);

@@ -14,6 +14,7 @@
 #include "library/album_catalogue.h"
 #include "library/lists.h"
 #include "library/paths.h"
+#include "library/row_window.h"
 #include "library/shared_media_file_reader.h"
 #include "library/tag_reader.h"
 #include "screens/layout.h"
@@ -134,13 +135,14 @@ int drawContent(int32_t a, Variant v) {
   const int32_t O = albumListScroller.offset;
   if (np.albumListOpen) {
     const int32_t listY = T + s * (O + 32);
-    draw(np.currentAlbumRows, a, listY, DrawCopy, 32);
+    const int32_t rowsY = albumRowsY(listY);
+    draw(np.currentAlbumRows, a, rowsY, DrawCopy, 32);
     if (np.albumRowPressed) {
       const int32_t R = screenMetrics().folderRowHeight;
       selectBrush(&skin.blueBrush);
       fillRectOriented(a, np.albumRowPressedY, a + W, np.albumRowPressedY + R, 32, orientation());
       draw(np.currentAlbumRows, a, np.albumRowPressedY, DrawKeyed, 32, 0, 0, R,
-           np.albumRowPressedY - listY);
+           np.albumRowPressedY - rowsY);
     }
     const int32_t k = albumCatalogue.albumTrackIndex;
     if (k >= 0) {
@@ -222,32 +224,44 @@ int drawNowPlayingBars(int32_t a) {
   return screenMetrics().hiResSkin ? drawNowPlayingBarsScale2(a) : drawNowPlayingBarsScale1(a);
 }
 
-void renderCurrentAlbumRows() {
+namespace {
+
+int32_t albumRowsWidth() {
+  const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
+  return turned ? playerState.screenHeight : playerState.screenWidth;
+}
+
+// Renders the rows of the current album list from `first` on, as many as
+// its window holds (all of them for an ordinary album).
+void renderAlbumRowWindow(int32_t first) {
   NowPlaying& np = nowPlaying;
   const int32_t s = screenMetrics().scale;
   const int32_t R = screenMetrics().folderRowHeight;
+  const int32_t W = albumRowsWidth();
   const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
-  const int32_t W = turned ? playerState.screenHeight : playerState.screenWidth;
   const int32_t sideDifference = turned ? playerState.screenHeight - playerState.screenWidth : 0;
   PathList& tracks = albumCatalogue.currentAlbumTracks;
   const int32_t n = tracks.count();
+  const int32_t held = heldListRows(n, W, R);
+  np.albumRowsFirst = first;
   Surface& rows = np.currentAlbumRows;
   if (skin.albumRowBack.pixels && n > 0) {
-    scaleSurface(rows, skin.albumRowBack, W, R * n, false);
-  } else if (reserveSurface(rows, W, R * n, false)) {
-    std::fill(rows.pixels, rows.pixels + static_cast<size_t>(W) * R * n, 0);
+    scaleSurfaceRows(rows, skin.albumRowBack, W, R * n, R * first, R * held);
+  } else if (reserveSurface(rows, W, R * held, false)) {
+    std::fill(rows.pixels, rows.pixels + static_cast<size_t>(W) * R * held, 0);
   }
   if (!rows.pixels || n == 0) return;
   Surface text;
   const int32_t half = R / 2;
-  int32_t k = 0;
-  for (const std::u16string& path : tracks) {
-    const int32_t y = 6 + k * R;
+  PathList::Node path = tracks.at(first);
+  for (int32_t k = first; k < first + held && path != tracks.end(); ++k, ++path) {
+    const int32_t y = 6 + (k - first) * R;
     const std::string digits = std::to_string(k + 1);
     const std::u16string number(digits.begin(), digits.end());
     renderText(text, display, 14 * s, 500, kWhite, number.c_str(), kTextLeftTop, false, 0, 0);
     composeSurface(rows, text, 3 * s, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
-    const auto [title, ms] = listTrack(path);
+    const std::u16string& trackPath = *path;
+    const auto [title, ms] = listTrack(trackPath);
     const std::u16string shown = screenText(title);
     renderText(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, true,
                -68 * s - sideDifference, 0);
@@ -257,8 +271,25 @@ void renderCurrentAlbumRows() {
       renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
       composeSurface(rows, text, W - 33 * s + 2, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     }
-    ++k;
   }
+}
+
+}  // namespace
+
+void renderCurrentAlbumRows() {
+  const int32_t listY = skin.topBand.height + screenMetrics().scale * (albumListScroller.offset + 32);
+  renderAlbumRowWindow(centredFirstRow(albumCatalogue.currentAlbumTracks.count(), albumRowsWidth(),
+                                       screenMetrics().folderRowHeight, listY));
+}
+
+int32_t albumRowsY(int32_t listY) {
+  NowPlaying& np = nowPlaying;
+  const int32_t R = screenMetrics().folderRowHeight;
+  const int32_t n = albumCatalogue.currentAlbumTracks.count();
+  if (windowMisses(np.albumRowsFirst, n, albumRowsWidth(), R, listY)) {
+    renderAlbumRowWindow(centredFirstRow(n, albumRowsWidth(), R, listY));
+  }
+  return listY + np.albumRowsFirst * R;
 }
 
 void resetNowPlaying() {
@@ -270,6 +301,7 @@ void resetNowPlaying() {
   np.albumListOpen = false;
     np.albumRowPressed = false;
   np.albumRowsRendered = false;
+  np.albumRowsFirst = 0;
   np.playPressed = np.forwardPressed = np.backwardPressed = false;
   np.volumeKnobX = 0;
 }

@@ -32,7 +32,10 @@ struct NowPlaying {
   int32_t albumX = 0;
   int32_t titleLineX = 0;
 
-  Surface currentAlbumRows;  // the rendered current album list
+  // The rendered current album list: rows albumRowsFirst onwards, all of
+  // them unless the album is long (see albumRowsY).
+  Surface currentAlbumRows;
+  int32_t albumRowsFirst = 0;
 
   bool overlayShown = true;    // the bars are wanted
   uint32_t overlayFade = 0;    // 0..32
@@ -65,8 +68,15 @@ int drawNowPlayingContentScale2(int32_t a);
 int drawNowPlayingBarsScale1(int32_t a);
 int drawNowPlayingBarsScale2(int32_t a);
 
-// Renders currentAlbumTracks into currentAlbumRows.
+// Renders currentAlbumTracks into currentAlbumRows: the whole album, or for
+// a long one the rows around those in view.
 void renderCurrentAlbumRows();
+
+// Where currentAlbumRows goes when the list's first row is at listY. For a
+// long album it first renders the rows around the view again when the held
+// ones no longer cover the screen and the eighth below it that a flip
+// copies.
+int32_t albumRowsY(int32_t listY);
 
 // Back to the state of start-up (tests).
 void resetNowPlaying();

@@ -22,10 +22,13 @@ bool LineService::postNotification(HCALL call, DWORD state) {
   return PostMessage(window_, kMsgLineNotification, call, l);
 }
 
+bool LineService::postLineCreated(DWORD device) { return postNotification(0, device); }
+
 void LineService::deliverLineNotification(WPARAM call, LPARAM state) {
   const uint64_t bits = static_cast<uint64_t>(state);
   if (!callback_ || static_cast<uint32_t>(bits >> 32) != generation_) return;
-  callback_(static_cast<DWORD>(call), LINE_CALLSTATE, 0, static_cast<uint32_t>(bits), 0, 0);
+  const DWORD message = call == 0 ? LINE_CREATE : LINE_CALLSTATE;
+  callback_(static_cast<DWORD>(call), message, 0, static_cast<uint32_t>(bits), 0, 0);
 }
 
 namespace {

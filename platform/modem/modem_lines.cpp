@@ -1,11 +1,13 @@
 // The telephony line service over ModemManager: one line device for each
-// modem with voice calls, in path order at initialisation. Its calls are
+// modem with voice calls, in path order at initialisation, then one more
+// for each voice modem that comes up later (announced with LINE_CREATE). Its calls are
 // voice calls (interactive voice media mode): an incoming call that rings
 // is offered, an outgoing one that dials or rings out is dialling, and a
 // call that is terminated, deleted or loses its modem is disconnected.
 // Each notification is given once per call.
 #include "platform/modem/modem_lines.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ class ModemLineService final : public LineService {
       acquired_ = true;
       devices_ = mm.voiceModems();
       mm.setCallListener([this](const MmCallEvent& e) { callEvent(e); });
+      mm.setModemsListener(this, [this] { modemsChanged(); });
     }
     attach(callback, params ? params->hwndNotify : nullptr);
     *app = ++appCounter_;
@@ -46,6 +49,7 @@ class ModemLineService final : public LineService {
     calls_.clear();
     callIds_.clear();
     if (acquired_) {
+      ModemManagerClient::instance().setModemsListener(this, nullptr);
       ModemManagerClient::instance().setCallListener(nullptr);
       ModemManagerClient::instance().release();
     }
@@ -131,6 +135,18 @@ class ModemLineService final : public LineService {
     c.lastState = state;
     postNotification(id, state);
     if (state == LINECALLSTATE_DISCONNECTED) forgetOldCalls();
+  }
+
+  // A voice modem that was not there at initialisation (ModemManager
+  // exports modems some seconds after boot, and again after a modem
+  // resets, under a new path) becomes the next device.
+  void modemsChanged() {
+    if (app_ == 0) return;
+    for (const std::string& modem : ModemManagerClient::instance().voiceModems()) {
+      if (std::find(devices_.begin(), devices_.end(), modem) != devices_.end()) continue;
+      devices_.push_back(modem);
+      postLineCreated(static_cast<DWORD>(devices_.size() - 1));
+    }
   }
 
   // Ended calls stay known for a while, so that the program can still ask

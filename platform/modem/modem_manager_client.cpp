@@ -187,7 +187,9 @@ void ModemManagerClient::readModemProperties(MmModem& modem, const std::string& 
 }
 
 void ModemManagerClient::modemsChanged() {
-  if (modemsListener_) modemsListener_();
+  // A listener may add or remove listeners: the calls go to a copy.
+  const auto listeners = modemsListeners_;
+  for (const auto& [key, listener] : listeners) listener();
 }
 
 void ModemManagerClient::callAdded(const std::string& modem, const std::string& call) {

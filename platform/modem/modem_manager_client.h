@@ -69,7 +69,12 @@ class ModemManagerClient final : public PollSource {
   // The modems with voice calls, in path order.
   std::vector<std::string> voiceModems() const;
 
-  void setModemsListener(std::function<void()> listener) { modemsListener_ = std::move(listener); }
+  // Called whenever the modems or their facts change. Each user keeps its
+  // own listener under a key of its choice; an empty listener removes it.
+  void setModemsListener(const void* key, std::function<void()> listener) {
+    if (listener) modemsListeners_[key] = std::move(listener);
+    else modemsListeners_.erase(key);
+  }
   void setCallListener(std::function<void(const MmCallEvent&)> listener) {
     callListener_ = std::move(listener);
   }
@@ -109,7 +114,7 @@ class ModemManagerClient final : public PollSource {
   std::map<std::string, MmModem> modems_;
   // Calls seen, by path: their modem and last state.
   std::map<std::string, MmCallEvent> calls_;
-  std::function<void()> modemsListener_;
+  std::map<const void*, std::function<void()>> modemsListeners_;
   std::function<void(const MmCallEvent&)> callListener_;
 };
 

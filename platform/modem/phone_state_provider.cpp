@@ -46,13 +46,13 @@ void startPhoneStateProvider(HWND window) {
   gProvider->acquired = mm.acquire();
   gProvider->facts = currentFacts();
   publishPhone(registry(), window, gProvider->facts, nullptr);
-  if (gProvider->acquired) mm.setModemsListener(update);
+  if (gProvider->acquired) mm.setModemsListener(gProvider, update);
 }
 
 void stopPhoneStateProvider() {
   if (!gProvider) return;
   if (gProvider->acquired) {
-    ModemManagerClient::instance().setModemsListener(nullptr);
+    ModemManagerClient::instance().setModemsListener(gProvider, nullptr);
     ModemManagerClient::instance().release();
   }
   delete gProvider;

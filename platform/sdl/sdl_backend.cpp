@@ -296,11 +296,18 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
 
 std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view) { return std::make_unique<SdlBackend>(view); }
 
-bool windowServerAvailable() {
+bool windowServerAvailable(std::string* why) {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x || !*x) && (!wayland || !*wayland)) return false;
-  if (!initVideo(nullptr)) return false;
+  if ((!x || !*x) && (!wayland || !*wayland)) {
+    if (why) *why = "window system: no display server is named (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return false;
+  }
+  DisplayError error;
+  if (!initVideo(&error)) {
+    if (why) *why = error.text;
+    return false;
+  }
   quitVideo();
   return true;
 }

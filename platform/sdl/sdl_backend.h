@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/display_backend.h"
 
@@ -24,7 +25,8 @@ namespace lumo::platform {
 std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view);
 
 // True when a display server answers: DISPLAY or WAYLAND_DISPLAY is set and
-// SDL's video layer starts on X11 or Wayland.
-bool windowServerAvailable();
+// SDL's video layer starts on X11 or Wayland. Otherwise `why`, when given,
+// says so in one line.
+bool windowServerAvailable(std::string* why = nullptr);
 
 }  // namespace lumo::platform

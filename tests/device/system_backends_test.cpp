@@ -115,6 +115,30 @@ TEST_F(SystemBackendTest, ACallEndsWhenModemManagerLeavesTheBus) {
   closeTelephony();
 }
 
+// Modems that come up while the program runs get their lines: ModemManager
+// itself starting after the program (as at boot), and a second modem
+// exported later (as after a modem resets, under a new path).
+TEST_F(SystemBackendTest, ModemsThatComeUpLaterGetTheirLines) {
+  ASSERT_TRUE(bus.ok());
+  SystemServices services({});
+  ASSERT_TRUE(services.ready());
+  useModemManager();
+  EXPECT_EQ(initTelephony(u"Lumo"), LINEERR_NODEVICE);
+  ASSERT_EQ(services.send("start modemmanager"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return telephony.lineSlotsUsed == 1; }));
+  ASSERT_EQ(services.send("incoming 1"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return toggles == 1; }));
+  ASSERT_EQ(services.send("state 1 " + std::to_string(kTerminated)), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return !telephony.incomingCallSeen; }));
+
+  ASSERT_EQ(services.send("modem 7"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return telephony.lineSlotsUsed == 2; }));
+  playerState.paused = false;
+  ASSERT_EQ(services.send("incoming-on 7 2"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return toggles == 2; }));
+  closeTelephony();
+}
+
 TEST_F(SystemBackendTest, WithoutModemManagerThereAreNoLineDevices) {
   ASSERT_TRUE(bus.ok());
   useModemManager();

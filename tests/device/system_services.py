@@ -95,15 +95,27 @@ def start_modemmanager():
             MM + '.Modem.Voice': dbus.Dictionary({}, signature='sv')}, signature='sa{sv}')])
 
 
+def add_modem(n):
+    """A second voice modem, exported while the program runs."""
+    path = MM_PATH + '/Modem/' + n
+    root = mock(MM, MM_PATH)
+    root.AddObject(path, MM + '.Modem', {'State': dbus.Int32(8)}, [])
+    mock(MM, path).AddProperties(MM + '.Modem.Voice', {'Calls': dbus.Array([], signature='o')})
+    root.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesAdded', 'oa{sa{sv}}', [
+        dbus.ObjectPath(path), dbus.Dictionary({
+            MM + '.Modem': dbus.Dictionary({'State': dbus.Int32(8)}, signature='sv'),
+            MM + '.Modem.Voice': dbus.Dictionary({}, signature='sv')}, signature='sa{sv}')])
+
+
 def call_path(n):
     return MM_PATH + '/Call/' + n
 
 
-def add_call(n, state, direction):
+def add_call(n, state, direction, modem=MODEM):
     root = mock(MM, MM_PATH)
     root.AddObject(call_path(n), MM + '.Call', {
         'State': dbus.Int32(state), 'Direction': dbus.Int32(direction), 'Number': '+100'}, [])
-    mock(MM, MODEM).EmitSignal(MM + '.Modem.Voice', 'CallAdded', 'o', [dbus.ObjectPath(call_path(n))])
+    mock(MM, modem).EmitSignal(MM + '.Modem.Voice', 'CallAdded', 'o', [dbus.ObjectPath(call_path(n))])
 
 
 def call_state(n, new):
@@ -119,6 +131,12 @@ def command(words):
         battery(float(words[1]), int(words[2]), int(words[3]))
     elif words[0] == 'incoming':
         add_call(words[1], 3, 1)
+    elif words[0] == 'incoming-on':
+        add_call(words[2], 3, 1, MM_PATH + '/Modem/' + words[1])
+    elif words[0] == 'modem':
+        add_modem(words[1])
+    elif words[0] == 'start':
+        STARTERS[words[1]]()
     elif words[0] == 'outgoing':
         add_call(words[1], 1, 2)
     elif words[0] == 'ended':
@@ -145,11 +163,13 @@ def command(words):
     return 'ok'
 
 
+STARTERS = {'upower': start_upower, 'logind': start_logind, 'modemmanager': start_modemmanager}
+
+
 def main():
-    starters = {'upower': start_upower, 'logind': start_logind, 'modemmanager': start_modemmanager}
     try:
         for name in sys.argv[1:]:
-            starters[name]()
+            STARTERS[name]()
         print('ready', flush=True)
         for line in sys.stdin:
             words = line.split()

@@ -66,6 +66,73 @@ TEST_P(CallFlow, PausesAndResumesAsTheCallAsks) {
 INSTANTIATE_TEST_SUITE_P(Calls, CallFlow, ::testing::ValuesIn(kCalls),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A second call while the first has paused the music: the music waits for
+// the last call to end, then resumes once.
+TEST_F(TelephonyTest, WaitingCallsResumeTheMusicOnlyAfterTheLastOneEnds) {
+  struct Case {
+    const char* name;
+    DWORD firstBegins, secondBegins;
+    bool firstEndsFirst;
+  };
+  const Case kCases[] = {
+      {"two incoming, the first ends first", LINECALLSTATE_OFFERING, LINECALLSTATE_OFFERING, true},
+      {"two incoming, the waiting one ends first", LINECALLSTATE_OFFERING, LINECALLSTATE_OFFERING, false},
+      {"dialled, then one rings in", LINECALLSTATE_DIALING, LINECALLSTATE_OFFERING, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    resetTelephony();
+    toggles = 0;
+    playerState.paused = false;
+    settings.resumeAfterCall = true;
+    ASSERT_EQ(initTelephony(u"Lumo"), 0);
+    const HCALL first = lines.addCall(LINEMEDIAMODE_INTERACTIVEVOICE);
+    const HCALL second = lines.addCall(LINEMEDIAMODE_INTERACTIVEVOICE);
+    lines.notify(first, c.firstBegins);
+    lines.notify(second, c.secondBegins);
+    ws.runUntilIdle();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(playerState.paused);
+    lines.notify(c.firstEndsFirst ? first : second, LINECALLSTATE_DISCONNECTED);
+    advance(5000);
+    EXPECT_EQ(toggles, 1) << "resumed while a call was still on";
+    lines.notify(c.firstEndsFirst ? second : first, LINECALLSTATE_DISCONNECTED);
+    advance(3010);
+    EXPECT_EQ(toggles, 2);
+    EXPECT_FALSE(playerState.paused);
+    closeTelephony();
+  }
+}
+
+// A modem that comes up after start-up (or again after a reset) is opened
+// when the service announces it, with or without lines before it, and its
+// calls pause the music like any other.
+TEST_F(TelephonyTest, ADeviceThatComesUpLaterIsOpened) {
+  for (DWORD atStart : {0u, 1u}) {
+    SCOPED_TRACE(atStart);
+    resetTelephony();
+    lines.deviceCount = atStart;
+    lines.openedDevices.clear();
+    lines.closedLines.clear();
+    toggles = 0;
+    playerState.paused = false;
+    const LONG r = initTelephony(u"Lumo");
+    EXPECT_EQ(r, atStart == 0 ? LINEERR_NODEVICE : 0);
+    ASSERT_TRUE(lines.addDevice());
+    ws.runUntilIdle();
+    ASSERT_EQ(lines.openedDevices.size(), atStart + 1);
+    EXPECT_EQ(lines.openedDevices.back(), atStart);
+    const HCALL call = lines.addCall(LINEMEDIAMODE_INTERACTIVEVOICE);
+    lines.notify(call, LINECALLSTATE_OFFERING);
+    ws.runUntilIdle();
+    EXPECT_EQ(toggles, 1);
+    lines.notify(call, LINECALLSTATE_DISCONNECTED);
+    ws.runUntilIdle();
+    closeTelephony();
+    EXPECT_EQ(lines.closedLines.size(), atStart + 1);  // every line it opened
+  }
+}
+
 TEST_F(TelephonyTest, TheLinesReopenOnceAHundredMillisecondsAfterTheDataCallEnds) {
   ASSERT_EQ(initTelephony(u"Lumo"), 0);
   const HCALL call = lines.addCall(LINEMEDIAMODE_DATAMODEM);

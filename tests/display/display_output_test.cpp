@@ -39,6 +39,7 @@ TEST_F(DisplayTest, PathChoiceFollowsTheDeviceModelAndFallsBack) {
     if (c.wantPath == 0) {
       EXPECT_NE(1, r) << c.model;
       EXPECT_EQ(kErrorPanelOpen, d_.lastError) << c.model;
+      EXPECT_EQ("no window; no raw", displayErrorText());  // both faults, the preferred path's first
     } else {
       EXPECT_EQ(1, r) << c.model;
       EXPECT_EQ(c.wantPath, path) << c.model << " raw " << c.rawWorks;

@@ -113,6 +113,33 @@ TEST(ScaleSurface, ResamplesAlphaAndClearsOnFailure) {
   EXPECT_EQ(dst.height, 0);
 }
 
+TEST(ScaleSurfaceRows, EverySliceMatchesTheWholeResample) {
+  Surface src;
+  test::makeNoise(src, 9, 7, 3, true);
+  struct Case {
+    int32_t w, h, first, count;
+  };
+  // Stretched far (a list background), shrunk, and slices at both ends.
+  static const Case kCases[] = {
+      {30, 900, 0, 40}, {30, 900, 437, 56}, {30, 900, 860, 40}, {5, 4, 1, 3}, {12, 21, 20, 1},
+  };
+  for (const Case& c : kCases) {
+    Surface whole, slice;
+    ASSERT_EQ(scaleSurface(whole, src, c.w, c.h, false), 1);
+    ASSERT_EQ(scaleSurfaceRows(slice, src, c.w, c.h, c.first, c.count), 1) << c.first;
+    ASSERT_EQ(slice.width, c.w);
+    ASSERT_EQ(slice.height, c.count);
+    const size_t offset = static_cast<size_t>(c.first) * c.w;
+    const size_t n = static_cast<size_t>(c.count) * c.w;
+    EXPECT_EQ(std::memcmp(slice.pixels, whole.pixels + offset, n * 2), 0) << c.h << " from " << c.first;
+    EXPECT_EQ(std::memcmp(slice.alpha, whole.alpha + offset, n), 0) << c.h << " from " << c.first;
+  }
+  Surface dst;
+  EXPECT_EQ(scaleSurfaceRows(dst, src, 30, 900, 880, 40), 0);  // past the last row
+  EXPECT_EQ(scaleSurfaceRows(dst, src, 30, 900, -1, 4), 0);
+  EXPECT_EQ(dst.height, 0);
+}
+
 TEST(WarpSurface, SquareWithReflection) {
   Surface src, dst;
   test::makePositions(src, 100, 100);

@@ -34,6 +34,7 @@ class PlaybackTest : public ::testing::Test {
     mainWindow = ws.createWindow(u"Lumo", u"Lumo", platform::WS_DISABLED, 0, 0, 480, 640, nullptr);
     playerState.mainWindow = mainWindow;
     playingReportCounter = 1;
+    reportTrackStamp = 0;  // no track opened yet: reports carry stamp 0
   }
 
   void TearDown() override {

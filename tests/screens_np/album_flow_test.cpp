@@ -2,6 +2,11 @@
 // the steps, on a library of n album folders (covers from their names).
 #include "screens/album_flow.h"
 
+#include <algorithm>
+
+#include "core/gestures.h"
+#include "library/lists.h"
+
 #include "tests/screens_np/screen_fixture.h"
 
 namespace lumo::test {
@@ -89,6 +94,44 @@ TEST_F(AlbumFlowTest, ASwipeBeforeTheSecondPreloadTickDoesNotMove) {
   flowPreloadTick();
   flowStepNext(1);
   EXPECT_EQ(lists.albumFlowIndex, 1);
+}
+
+// One folder of thousands of tracks: the flow's track list is more rows
+// than one surface may hold. Wherever it is scrolled, what it holds covers
+// the screen (and the eighth below that a flip copies) down to its end.
+TEST_F(AlbumFlowTest, LongAlbumTrackListIsHeldAroundTheView) {
+  constexpr int32_t kTracks = 2500;
+  for (int32_t k = 0; k < kTracks; ++k) file("Big/" + std::to_string(10000 + k) + ".mp3");
+  albumCatalogue.albumFlowFolders.append(path("Big"));
+  open();
+  buildAlbumTrackList(middleSlot(), lists.albumFlowIndex);
+  ASSERT_EQ(kTracks, albumCatalogue.pickedAlbumTracks.count());
+  albumFlow.flowListOpen = true;
+  const Surface& list = lists.albumList;
+  ASSERT_NE(nullptr, list.pixels);
+  const int32_t s = screenMetrics().scale;
+  const int32_t R = screenMetrics().folderRowHeight;
+  const int32_t H = std::max(playerState.screenWidth, playerState.screenHeight);
+  ASSERT_LT(list.height, albumListHeight());
+  const auto bandBlack = [&](int32_t y) {
+    for (int32_t x = 0; x < list.width * R; ++x)
+      if (list.pixels[static_cast<size_t>(y) * list.width + x] != 0) return false;
+    return true;
+  };
+  for (int32_t o = 0; o > -(kTracks * R) / s; o -= 11 * R / s) {
+    flowListScroller.offset = o;
+    clearBackBuffer(0);
+    drawAlbumFlow();
+    const int32_t listY = s * (o + 16);
+    const int32_t rowsY = albumListRowsY(listY);
+    const int32_t end = std::min(H + H / 8, listY + albumListHeight());
+    for (int32_t y = std::max(0, listY); y + R <= end; y += R) {
+      ASSERT_GE(y - rowsY, 0) << "offset " << o;
+      ASSERT_LE(y - rowsY + R, list.height) << "offset " << o << ", y " << y;
+      ASSERT_FALSE(bandBlack(y - rowsY)) << "offset " << o << ", y " << y;
+    }
+  }
+  albumFlow.flowListOpen = false;
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/gestures.h"
 #include "core/settings.h"
+#include "library/album_art.h"
+#include "library/album_catalogue.h"
+#include "platform/text_codec.h"
 #include "screens/now_playing.h"
 #include "screens/screen_redraw.h"
 #include "tests/screens_np/screen_fixture.h"
@@ -29,6 +35,12 @@ class NowPlayingTest : public ScreenTest, public ::testing::WithParamInterface<P
   bool columnsBlack(int32_t x0, int32_t x1) const {
     for (int32_t y = 0; y < display.memHeight; ++y)
       for (int32_t x = x0; x < x1; ++x)
+        if (pixel(x, y) != 0) return false;
+    return true;
+  }
+  bool bandBlack(int32_t y0, int32_t y1) const {
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = 0; x < display.memWidth; ++x)
         if (pixel(x, y) != 0) return false;
     return true;
   }
@@ -131,6 +143,57 @@ TEST_P(NowPlayingTest, AnimationsDrawTheirFrameCounts) {
   captureBackBuffer(to, display);
   EXPECT_EQ(8, slideScreens(from, to, 0, 0, 0, 0, 1, false, 0, false, 0, 0));
   EXPECT_EQ(4, slideScreens(from, to, 0, 0, 0, 0, 2, false, 0, true, 0, 3));
+}
+
+// An album of thousands of tracks (one big folder) is far more rows than
+// one surface may hold. Its list shows at every scroll position, and a frame
+// does not depend on where the held rows happened to start.
+TEST_P(NowPlayingTest, LongAlbumListShowsWhereverItIsScrolled) {
+  PathList& tracks = albumCatalogue.currentAlbumTracks;
+  tracks.clear();
+  constexpr int32_t kTracks = 3000;
+  for (int32_t k = 0; k < kTracks; ++k) tracks.append(u"\\music\\one folder\\track " + platform::u16(std::to_string(k)) + u".mp3");
+  albumCatalogue.albumTrackIndex = -1;
+  nowPlaying.albumListOpen = true;
+  nowPlaying.overlayShown = false;
+  nowPlaying.overlayFade = 0;
+  albumListScroller.offset = 0;
+  renderCurrentAlbumRows();
+  ASSERT_NE(nullptr, nowPlaying.currentAlbumRows.pixels);
+  ASSERT_LT(nowPlaying.currentAlbumRows.height, kTracks * screenMetrics().folderRowHeight);
+
+  const int32_t s = screenMetrics().scale;
+  const int32_t R = screenMetrics().folderRowHeight;
+  const int32_t lastOffset = -(kTracks * R) / s + playerState.logicalHeight / 2;
+  const int32_t rowsInStep = 7;
+  Surface scrolled, fresh;
+  int checked = 0;
+  for (int32_t o = 0; o > lastOffset; o -= rowsInStep * R / s) {
+    albumListScroller.offset = o;
+    clearBackBuffer(0);
+    drawNowPlayingContent(0);
+    captureBackBuffer(scrolled, display);
+    // Every row band on screen down to the album's end shows a row.
+    const int32_t listY = skin.topBand.height + s * (o + 32);
+    const int32_t end = std::min(display.memHeight, listY + kTracks * R);
+    for (int32_t y = std::max(listY, skin.topBand.height); y + R <= end; y += R) {
+      ASSERT_FALSE(bandBlack(y, y + R)) << "offset " << o << ", y " << y;
+    }
+    if ((o / (rowsInStep * R / s)) % 37 != 0) continue;  // every so often, against a fresh render
+    renderCurrentAlbumRows();
+    clearBackBuffer(0);
+    drawNowPlayingContent(0);
+    captureBackBuffer(fresh, display);
+    ASSERT_EQ(0, std::memcmp(scrolled.pixels, fresh.pixels, static_cast<size_t>(scrolled.width) * scrolled.height * 2))
+        << "offset " << o;
+    ++checked;
+  }
+  EXPECT_GT(checked, 3);
+  // Back up to the top, and the flip at the end of the album.
+  albumListScroller.offset = lastOffset;
+  EXPECT_EQ(18, flipNowPlaying(nowPlaying.currentAlbumRows, albumRowsY(skin.topBand.height + s * (lastOffset + 32)),
+                               albumPictures.albumArtReflection, 50, 2, false, true, false));
+  tracks.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScales, NowPlayingTest,
