@@ -345,19 +345,41 @@ int scaleSurfaceRows(Surface& dst, const Surface& src, int32_t w, int32_t h, int
   return scaleRows(dst, src, w, h, first, count);
 }
 
+namespace {
+
+// What the corners of a warp make: whether it walks rows (top and bottom
+// edges horizontal) or columns (left and right edges vertical), its width
+// W, its n rows and the t rows of its reflection. False when the corners
+// are neither, or the result would be empty or too tall.
+struct WarpShape {
+  bool walkRows = false;
+  int64_t W = 0, n = 0, t = 0;
+};
+
+bool warpShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4,
+               bool reflect, WarpShape* out) {
+  const bool walkRows = y1 == y2 && y3 == y4;
+  const bool walkColumns = !walkRows && x1 == x3 && x2 == x4;
+  if (!walkRows && !walkColumns) return false;
+  const int64_t W = std::max({x1, x2, x3, x4});
+  const int64_t n = static_cast<int64_t>(std::max({y1, y2, y3, y4})) + 1;
+  const int64_t t = reflect ? n >> 1 : 0;
+  if (W <= 0 || n <= 0 || n + t > INT32_MAX) return false;
+  *out = WarpShape{walkRows, W, n, t};
+  return true;
+}
+
+}  // namespace
+
 int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect) {
   if (&dst == &src) return 0;
   clearSize(dst);
   if (!hasPixels(src)) return 0;
-  const bool walkRows = y1 == y2 && y3 == y4;
-  const bool walkColumns = !walkRows && x1 == x3 && x2 == x4;
-  if (!walkRows && !walkColumns) return 0;
-
-  const int64_t W = std::max({x1, x2, x3, x4});
-  const int64_t n = static_cast<int64_t>(std::max({y1, y2, y3, y4})) + 1;
-  const int64_t t = reflect ? n >> 1 : 0;
-  if (W <= 0 || n <= 0 || n + t > INT32_MAX) return 0;
+  WarpShape shape;
+  if (!warpShape(x1, y1, x2, y2, x3, y3, x4, y4, reflect, &shape)) return 0;
+  const bool walkRows = shape.walkRows;
+  const int64_t W = shape.W, n = shape.n, t = shape.t;
   const int64_t bufferRows = n + t;
   if (!reserveSurface(dst, static_cast<int32_t>(W), static_cast<int32_t>(bufferRows), false)) return 0;
   uint16_t* const out = dst.pixels;
@@ -429,13 +451,10 @@ int warpSurfaceOnSide(Surface& dst, const Surface& src, const Surface& srcOnSide
       srcOnSide.height != src.width) {
     return 0;
   }
-  const bool walkRows = y1 == y2 && y3 == y4;
-  const bool walkColumns = !walkRows && x1 == x3 && x2 == x4;
-  if (!walkRows && !walkColumns) return 0;
-  const int64_t W = std::max({x1, x2, x3, x4});
-  const int64_t n = static_cast<int64_t>(std::max({y1, y2, y3, y4})) + 1;
-  const int64_t t = reflect ? n >> 1 : 0;
-  if (W <= 0 || n <= 0 || n + t > INT32_MAX) return 0;
+  WarpShape shape;
+  if (!warpShape(x1, y1, x2, y2, x3, y3, x4, y4, reflect, &shape)) return 0;
+  const bool walkRows = shape.walkRows;
+  const int64_t W = shape.W, n = shape.n, t = shape.t;
   // The picture's declared rows: the row the buffer holds past them is
   // never drawn, so it is not kept here.
   const int64_t rows = n + t - 1;
