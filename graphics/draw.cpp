@@ -39,10 +39,10 @@ bool hasPixels(const Surface& s) { return s.pixels != nullptr && s.width > 0 && 
 
 // The clipping shared by all three operations; false when nothing is drawn.
 // Sums are formed in 64 bits so that no argument can overflow them.
-bool clipRect(const Surface& src, int32_t targetWidth, int32_t targetHeight, int64_t x, int64_t y,
+bool clipRect(int32_t srcWidth, int32_t srcHeight, int32_t targetWidth, int32_t targetHeight, int64_t x, int64_t y,
               int64_t w, int64_t h, int64_t srcX, int64_t srcY, Clip& out) {
-  if (w == 0) w = src.width;
-  if (h == 0) h = src.height;
+  if (w == 0) w = srcWidth;
+  if (h == 0) h = srcHeight;
   // Source columns and rows before the picture do not exist; they are cut
   // off like those past its far edges.
   if (srcX < 0) {
@@ -55,8 +55,8 @@ bool clipRect(const Surface& src, int32_t targetWidth, int32_t targetHeight, int
     h += srcY;
     srcY = 0;
   }
-  if (srcX + w > src.width) w = src.width - srcX;
-  if (srcY + h > src.height) h = src.height - srcY;
+  if (srcX + w > srcWidth) w = srcWidth - srcX;
+  if (srcY + h > srcHeight) h = srcHeight - srcY;
   if (x + w > targetWidth) w = targetWidth - x;
   if (y + h > targetHeight) h = targetHeight - y;
   const int64_t keyX = srcX;
@@ -284,7 +284,7 @@ int drawOnto(const Target& t, Turn turn, const Surface& src, int32_t x, int32_t 
   const int32_t lw = Doubled ? t.width >> 1 : t.width;
   const int32_t lh = Doubled ? t.height >> 1 : t.height;
   Clip c;
-  if (!clipRect(src, lw, lh, x, y, w, h, srcX, srcY, c)) return 1;
+  if (!clipRect(src.width, src.height, lw, lh, x, y, w, h, srcX, srcY, c)) return 1;
   Plan plan;
   if (!planFor(src, mode, level, c, plan)) return 1;
 
@@ -316,7 +316,38 @@ bool displayTarget(const Display* d, uint32_t orientation, Target& t, Turn& turn
   return true;
 }
 
+// Copies the picture held on its side (row i is column i of the picture),
+// clipped as c says: a logical column of the picture is a row of `side`, so
+// in the quarter turns every column is one run of memory, forwards or
+// backwards, and upright the columns are turned back into rows.
+void drawOnSide(const Target& t, const Surface& side, const Clip& c) {
+  const ptrdiff_t sw = side.width;
+  const uint16_t* first = side.pixels + c.srcX * sw + c.srcY;
+  uint16_t* dst = t.origin + c.x * t.xs + c.y * t.ys;
+  if (t.ys == 1) {
+    for (int32_t i = 0; i < c.cols; ++i) pixels::copySpan(dst + i * t.xs, first + i * sw, c.rows);
+  } else if (t.ys == -1) {
+    for (int32_t i = 0; i < c.cols; ++i) pixels::reverseSpan(dst + i * t.xs - (c.rows - 1), first + i * sw, c.rows);
+  } else if (t.xs == 1) {
+    pixels::gatherColumns(dst, t.ys, first, sw, c.cols, c.rows, false);
+  } else {
+    for (int32_t i = 0; i < c.cols; ++i) {
+      for (int32_t j = 0; j < c.rows; ++j) dst[i * t.xs + j * t.ys] = first[i * sw + j];
+    }
+  }
+}
+
 }  // namespace
+
+int drawSurfaceOnSide(const Surface& side, Display* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX,
+                      int32_t srcY, uint32_t orientation) {
+  Target t;
+  Turn turn = Turn::None;
+  if (!displayTarget(d, orientation, t, turn) || !hasPixels(side) || side.hasAlpha) return 0;
+  Clip c;
+  if (clipRect(side.height, side.width, t.width, t.height, x, y, w, h, srcX, srcY, c)) drawOnSide(t, side, c);
+  return 1;
+}
 
 int drawSurface(const Surface& src, Display* d, int32_t x, int32_t y, int32_t w, int32_t h,
                 int32_t srcX, int32_t srcY, uint32_t mode, uint32_t level, uint32_t orientation) {

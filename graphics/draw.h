@@ -33,6 +33,16 @@ inline constexpr uint32_t DrawKeyed = 1002;
 int drawSurface(const Surface& src, Display* d, int32_t x, int32_t y, int32_t w, int32_t h,
                 int32_t srcX, int32_t srcY, uint32_t mode, uint32_t level, uint32_t orientation);
 
+// As drawSurface (picture, d, x, y, w, h, srcX, srcY, DrawCopy, 32,
+// orientation) for the picture that `side` holds on its side (surfaceOnSide,
+// warpSurfaceOnSide: row i of side is column i of the picture), pixel for
+// pixel; the rectangle is the picture's. In the quarter turns each column of
+// the picture is one run of the back buffer, so nothing is turned while
+// drawing. Returns 0 when d is null or not open, or side has no pixels or
+// has an alpha plane; otherwise 1.
+int drawSurfaceOnSide(const Surface& side, Display* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX,
+                      int32_t srcY, uint32_t orientation);
+
 // As drawSurface, with x, y, w and h in half-resolution units and every
 // source pixel drawn as a 2 × 2 block.
 int drawSurfaceDouble(const Surface& src, Display* d, int32_t x, int32_t y, int32_t w, int32_t h,

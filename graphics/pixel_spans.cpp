@@ -35,6 +35,8 @@ struct SpanKernels {
   void (*alphaSpanDouble)(uint16_t*, uint16_t*, const uint16_t*, const uint8_t*, int32_t, uint32_t);
   void (*gatherColumns)(uint16_t*, ptrdiff_t, const uint16_t*, ptrdiff_t, int32_t, int32_t, bool);
   void (*resampleColumn)(uint16_t*, const uint16_t*, ptrdiff_t, int32_t, int64_t, int64_t, int32_t);
+  void (*reverseSpan)(uint16_t*, const uint16_t*, int32_t);
+  void (*mixOverReversedSpan)(uint16_t*, const uint16_t*, int32_t, uint16_t, uint32_t);
 };
 
 // The lanes work component by component, which gives the packed formula's
@@ -154,11 +156,18 @@ void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int
                     int64_t step, int32_t n) {
   resampleColumnOneByOne(dst, column, stride, position, step, n);
 }
+void reverseSpan(uint16_t* dst, const uint16_t* src, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
+}
+void mixOverReversedSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint16_t under, uint32_t k) {
+  for (int32_t i = 0; i < n; ++i) dst[i] = blend565(under, src[n - 1 - i], k);
+}
 
 constexpr SpanKernels kKernels{
     fillSpan,        blendColorSpan,  blendSpan,       keyedSpan,           keyedBlendSpan,
     alphaSpan,       mixOverSpan,     copySpanDouble,  blendSpanDouble,     keyedSpanDouble,
-    keyedBlendSpanDouble, alphaSpanDouble, gatherColumns, resampleColumn,
+    keyedBlendSpanDouble, alphaSpanDouble, gatherColumns, resampleColumn, reverseSpan,
+    mixOverReversedSpan,
 };
 
 }  // namespace scalar
@@ -187,6 +196,11 @@ inline V loadAlpha(const uint8_t* p) {
 }
 inline bool anyAbove(V a, uint32_t limit) { return _mm_movemask_epi8(_mm_cmpgt_epi16(a, splat(limit))) != 0; }
 inline bool allZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128())) == 0xFFFF; }
+// The eight pixels in the opposite order: each half reversed, then the
+// halves swapped.
+inline V reverse(V a) {
+  return _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0x1B), 0x1B), 0x4E);
+}
 inline V evens(const uint16_t* p) {
   const V a = _mm_srai_epi32(_mm_slli_epi32(load(p), 16), 16);
   const V b = _mm_srai_epi32(_mm_slli_epi32(load(p + 8), 16), 16);
@@ -272,6 +286,13 @@ inline V loadAlpha(const uint8_t* p) {
 }
 inline bool anyAbove(V a, uint32_t limit) { return _mm256_movemask_epi8(_mm256_cmpgt_epi16(a, splat(limit))) != 0; }
 inline bool allZero(V a) { return _mm256_testz_si256(a, a) != 0; }
+// The sixteen pixels in the opposite order: each 128-bit half reversed by a
+// byte shuffle, then the halves swapped.
+inline V reverse(V a) {
+  const V mask = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9,
+                                  6, 7, 4, 5, 2, 3, 0, 1);
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(a, mask), 0x4E);
+}
 inline V evens(const uint16_t* p) {
   const V mask = _mm256_set1_epi32(0xFFFF);
   const V packed = _mm256_packus_epi32(_mm256_and_si256(load(p), mask), _mm256_and_si256(load(p + 16), mask));
@@ -292,6 +313,29 @@ inline void storeDoubledKeeping(uint16_t* row, V r, V keep) {
   store(row + 16, select(_mm256_unpackhi_epi16(m, m), load(row + 16), _mm256_unpackhi_epi16(q, q)));
 }
 
+// Eight results of a contiguous run read at most two pixels apart, from a
+// window of 16 pixels picked out of one register. The window starts at the
+// lowest pixel the eight read, or ends on the column's last pixel when that
+// would reach past it; eight positions span at most 15 pixels, so they
+// always fit. laneSteps holds 0, step, … 7 × step.
+inline __m256i pickEight(const uint16_t* column, int32_t rows, int64_t first, int64_t step, __m256i laneSteps) {
+  const int64_t from = std::min<int64_t>(std::min(first, first + 7 * step) >> 8, rows - 16);
+  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + from));
+  // p >> 8 is the pixel in the window: p >> 9 its 32-bit word, bit 8
+  // whether it is the word's high half.
+  const __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first - (from << 8))), laneSteps);
+  const __m256i words = _mm256_permutevar8x32_epi32(window, _mm256_srli_epi32(p, 9));
+  const __m256i shift = _mm256_and_si256(_mm256_srli_epi32(p, 4), _mm256_set1_epi32(16));
+  return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFFFF));
+}
+
+inline void pickSixteen(uint16_t* dst, const uint16_t* column, int32_t rows, int64_t first, int64_t step,
+                        __m256i laneSteps) {
+  const __m256i a = pickEight(column, rows, first, step, laneSteps);
+  const __m256i b = pickEight(column, rows, first + 8 * step, step, laneSteps);
+  store(dst, _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+}
+
 // Two 8 × 8 blocks at once, one above the other: rows 0-7 of the pair in the
 // low halves, rows 8-15 in the high halves, so that the in-half unpacks of
 // the SSE2 transpose give each column's 16 pixels in one register.
@@ -310,30 +354,18 @@ inline void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stri
     resampleColumnOneByOne(dst, column, stride, position, step, n);
     return;
   }
-  if (stride == 1 && step > -512 && step < 512) {
-    // A contiguous run read at most two pixels apart: eight results come
-    // from a window of 16 pixels, picked out of one register.
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const auto pick = [&](int64_t first, __m256i& out) {
-      const int64_t last = first + 7 * step;
-      const int64_t from = std::min(first, last) >> 8;
-      if (from + 16 > rows) return false;
-      const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + from));
-      const __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first - (from << 8))),
-                                         _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step))));
-      const __m256i index = _mm256_srai_epi32(p, 8);
-      const __m256i words = _mm256_permutevar8x32_epi32(window, _mm256_srli_epi32(index, 1));
-      const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(1)), 4);
-      out = _mm256_and_si256(_mm256_srlv_epi32(words, shift), low16);
-      return true;
-    };
+  if (stride == 1 && step > -512 && step < 512 && rows >= 16) {
+    // A contiguous run read at most two pixels apart: sixteen at a time
+    // (pickEight).
+    const __m256i laneSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                 _mm256_set1_epi32(static_cast<int32_t>(step)));
     int32_t m = 0;
-    for (; m + 16 <= n; m += 16) {
-      __m256i a, b;
-      const int64_t first = position + static_cast<int64_t>(m) * step;
-      if (!pick(first, a) || !pick(first + 8 * step, b)) break;
-      store(dst + m, _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+    for (; m + 16 <= n; m += 16) pickSixteen(dst + m, column, rows, position + static_cast<int64_t>(m) * step, step, laneSteps);
+    // The last pixels: one more group of sixteen ending on the run's last
+    // (each result depends only on its own position).
+    if (m < n && n >= 16) {
+      pickSixteen(dst + n - 16, column, rows, position + static_cast<int64_t>(n - 16) * step, step, laneSteps);
+      return;
     }
     resampleColumnOneByOne(dst + m, column, stride, position + static_cast<int64_t>(m) * step, step, n - m);
     return;
@@ -426,6 +458,10 @@ inline V select(V mask, V a, V b) { return vbslq_u16(mask, a, b); }
 inline V loadAlpha(const uint8_t* p) { return vmovl_u8(vld1_u8(p)); }
 inline bool anyAbove(V a, uint32_t limit) { return vmaxvq_u16(a) > limit; }
 inline bool allZero(V a) { return vmaxvq_u16(a) == 0; }
+inline V reverse(V a) {
+  const V r = vrev64q_u16(a);
+  return vextq_u16(r, r, 4);
+}
 inline V evens(const uint16_t* p) { return vuzp1q_u16(vld1q_u16(p), vld1q_u16(p + 8)); }
 inline void storeDoubled(uint16_t* row, V r) {
   store(row, vzip1q_u16(r, r));
@@ -564,6 +600,12 @@ void resampleColumn(uint16_t* dst, const uint16_t* column, ptrdiff_t stride, int
 void gatherColumns(uint8_t* out, ptrdiff_t outStride, const uint8_t* src, ptrdiff_t srcStride,
                    int32_t rows, int32_t cols, bool reversed) {
   gatherColumnsOneByOne(out, outStride, src, srcStride, rows, cols, reversed);
+}
+
+void reverseSpan(uint16_t* dst, const uint16_t* src, int32_t n) { kernels().reverseSpan(dst, src, n); }
+
+void mixOverReversedSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint16_t under, uint32_t k) {
+  kernels().mixOverReversedSpan(dst, src, n, under, k);
 }
 
 }  // namespace lumo::pixels

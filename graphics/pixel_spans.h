@@ -66,6 +66,13 @@ void gatherColumns(uint16_t* out, ptrdiff_t outStride, const uint16_t* src, ptrd
 void gatherColumns(uint8_t* out, ptrdiff_t outStride, const uint8_t* src, ptrdiff_t srcStride,
                    int32_t rows, int32_t cols, bool reversed);
 
+// dst[i] = src[n − 1 − i]: a run read backwards (the three-quarter turn
+// draws a picture's column as a memory row from its far end).
+void reverseSpan(uint16_t* dst, const uint16_t* src, int32_t n);
+// dst[i] = blend565(under, src[n − 1 − i], k): a mirrored run mixed over a
+// colour (the reflection under a warped cover).
+void mixOverReversedSpan(uint16_t* dst, const uint16_t* src, int32_t n, uint16_t under, uint32_t k);
+
 // dst[m] = column[((position + m × step) >> 8) × stride] for m < n: a column
 // of a picture resampled by nearest pixel, positions in 24.8 fixed point
 // (step may be negative). Every row read, (position + m × step) >> 8, lies in

@@ -130,24 +130,123 @@ void warpColumnRows(const WarpColumn& c, int32_t coverHeight, int64_t r0, int64_
 // like every transform.
 Surface turnedCover;
 
-bool warpByColumns(uint16_t* out, int64_t W, int64_t bufferRows, const Surface& cover, int64_t y1, int64_t y3,
-                 int64_t dt, int64_t db, int64_t sx, int64_t t, uint16_t background) {
-  Surface& turned = turnedCover;
-  if (!reserveSurface(turned, cover.height, cover.width, false)) return false;
-  pixels::gatherColumns(turned.pixels, cover.height, cover.pixels, cover.width, cover.height, cover.width, false);
-  const auto fill = static_cast<uint16_t>((background & 0xFF) * 0x0101);
+// The column walk's parameters, shared by both layouts of the result.
+struct ColumnWalk {
+  int64_t W, bufferRows, y1, y3, dt, db, sx, t;
+  uint16_t background;
+  uint16_t fill() const { return static_cast<uint16_t>((background & 0xFF) * 0x0101); }
+};
+
+// The result in picture order: columns worked out in blocks, the blocks
+// turned into rows. `turned` is the cover on its side.
+void warpByColumns(uint16_t* out, const Surface& turned, const ColumnWalk& w) {
+  const int32_t coverHeight = turned.width;
+  const uint16_t fill = w.fill();
   WarpColumn columns[kBandColumns];
   uint16_t block[kBandColumns][kBandRows];
-  for (int64_t i0 = 0; i0 < W; i0 += kBandColumns) {
-    const int64_t n = std::min<int64_t>(kBandColumns, W - i0);
-    for (int64_t c = 0; c < n; ++c) columns[c] = warpColumn(turned, i0 + c, y1, y3, dt, db, sx, t, bufferRows);
-    for (int64_t r0 = 0; r0 < bufferRows; r0 += kBandRows) {
-      const int64_t len = std::min<int64_t>(kBandRows, bufferRows - r0);
-      for (int64_t c = 0; c < n; ++c) warpColumnRows(columns[c], cover.height, r0, len, fill, background, block[c]);
-      pixels::gatherColumns(out + r0 * W + i0, W, &block[0][0], kBandRows, static_cast<int32_t>(n),
+  for (int64_t i0 = 0; i0 < w.W; i0 += kBandColumns) {
+    const int64_t n = std::min<int64_t>(kBandColumns, w.W - i0);
+    for (int64_t c = 0; c < n; ++c) {
+      columns[c] = warpColumn(turned, i0 + c, w.y1, w.y3, w.dt, w.db, w.sx, w.t, w.bufferRows);
+    }
+    for (int64_t r0 = 0; r0 < w.bufferRows; r0 += kBandRows) {
+      const int64_t len = std::min<int64_t>(kBandRows, w.bufferRows - r0);
+      for (int64_t c = 0; c < n; ++c) warpColumnRows(columns[c], coverHeight, r0, len, fill, w.background, block[c]);
+      pixels::gatherColumns(out + r0 * w.W + i0, w.W, &block[0][0], kBandRows, static_cast<int32_t>(n),
                             static_cast<int32_t>(len), false);
     }
   }
+}
+
+// Rows [0, rows) of column c, into the contiguous run d. The same pixels as
+// warpColumnRows; the mirror is read back from the picture just written
+// when all the rows it shows are there.
+void warpColumnRun(const WarpColumn& c, int32_t coverHeight, int64_t rows, uint16_t fill, uint16_t background,
+                   uint16_t* d) {
+  const int64_t a = std::clamp<int64_t>(c.pictureBegin, 0, rows);
+  const int64_t b = std::clamp(c.pictureEnd, a, rows);
+  const int64_t m0 = std::clamp(c.mirrorBegin, b, rows);
+  const int64_t m1 = std::clamp(c.mirrorEnd, m0, rows);
+  const int64_t m2 = std::clamp(c.mirrorFillEnd, m1, rows);
+  const auto span = [](int64_t from, int64_t to) { return static_cast<int32_t>(to - from); };
+  pixels::fillSpan(d, span(0, a), fill);
+  pixels::resampleColumn(d + a, c.in, 1, coverHeight, (a - c.top) * c.sy, c.sy, span(a, b));
+  pixels::fillSpan(d + b, span(b, m0), fill);
+  // Mirror row r shows picture row 2·bottom + 1 − r.
+  if (m0 < m1 && 2 * c.bottom + 2 - m1 >= a && 2 * c.bottom + 1 - m0 < b) {
+    pixels::mixOverReversedSpan(d + m0, d + 2 * c.bottom + 2 - m1, span(m0, m1), background, kReflectionWeight);
+  } else {
+    uint16_t mirrored[kBandRows];
+    for (int64_t r = m0; r < m1; r += kBandRows) {
+      const int64_t len = std::min<int64_t>(kBandRows, m1 - r);
+      const int64_t shown = 2 * c.bottom + 1 - r;  // the picture row that row r shows
+      pixels::resampleColumn(mirrored, c.in, 1, coverHeight, (shown - c.top) * c.sy, -c.sy, static_cast<int32_t>(len));
+      pixels::mixOverSpan(d + r, mirrored, static_cast<int32_t>(len), background, kReflectionWeight);
+    }
+  }
+  pixels::fillSpan(d + m1, span(m1, m2), blend565(background, fill, kReflectionWeight));
+  pixels::fillSpan(d + m2, span(m2, rows), fill);
+}
+
+// The result on its side: column i of the picture, `rows` pixels, is row i
+// of out, written in one run. `turned` is the cover on its side.
+void warpColumnsOnSide(uint16_t* out, int64_t rows, const Surface& turned, const ColumnWalk& w) {
+  const uint16_t fill = w.fill();
+  for (int64_t i = 0; i < w.W; ++i) {
+    const WarpColumn c = warpColumn(turned, i, w.y1, w.y3, w.dt, w.db, w.sx, w.t, w.bufferRows);
+    warpColumnRun(c, turned.width, rows, fill, w.background, out + i * rows);
+  }
+}
+
+// The row walk between vertical edges (a rectangle: every row has the same
+// columns) on its side: column c of the picture is the source column its
+// pixels come from, stretched over rows 0 … n − 1, and below them the
+// mirror of the rows above mixed into the background; columns outside the
+// rows' range keep the fill. `turned` is the cover on its side.
+void warpRectangleOnSide(uint16_t* out, int64_t rows, const Surface& turned, int64_t W, int64_t n, int64_t t,
+                         int64_t left, int64_t count, uint16_t background) {
+  const auto fill = static_cast<uint16_t>((background & 0xFF) * 0x0101);
+  const int64_t sy = (static_cast<int64_t>(turned.width) << 8) / n;
+  const int64_t sx = count > 0 ? (static_cast<int64_t>(turned.height) << 8) / count : 0;
+  const int64_t c0 = count > 0 ? std::clamp<int64_t>(left, 0, W) : 0;
+  const int64_t c1 = count > 0 ? std::clamp<int64_t>(left + count, c0, W) : 0;
+  const int64_t pictureRows = std::min(n, rows);
+  const int64_t mirrorRows = std::clamp<int64_t>(rows - n, 0, std::max<int64_t>(t - 1, 0));
+  for (int64_t c = 0; c < W; ++c) {
+    uint16_t* d = out + c * rows;
+    if (c < c0 || c >= c1) {
+      pixels::fillSpan(d, static_cast<int32_t>(rows), fill);
+      continue;
+    }
+    const uint16_t* in = turned.pixels + (((c - left) * sx) >> 8) * turned.width;
+    pixels::resampleColumn(d, in, 1, turned.width, 0, sy, static_cast<int32_t>(pictureRows));
+    // Row n + k repeats row n − 1 − k.
+    pixels::mixOverReversedSpan(d + n, d + n - mirrorRows, static_cast<int32_t>(mirrorRows), background,
+                                kReflectionWeight);
+    if (rows > n + mirrorRows) pixels::fillSpan(d + n + mirrorRows, static_cast<int32_t>(rows - n - mirrorRows), fill);
+  }
+}
+
+// A warp between other corners, made in picture order and then turned.
+Surface warpScratch;
+
+ColumnWalk columnWalk(int64_t W, int64_t bufferRows, int32_t y1, int32_t y2, int32_t y3, int32_t y4, int64_t sw,
+                      int64_t t, uint16_t background) {
+  return ColumnWalk{W,
+                    bufferRows,
+                    y1,
+                    y3,
+                    ((static_cast<int64_t>(y2) - y1) << 8) / W,
+                    ((static_cast<int64_t>(y4) - y3) << 8) / W,
+                    (sw << 8) / W,
+                    t,
+                    background};
+}
+
+// dst becomes src on its side (row i = column i of src), pixels only.
+bool turnPixels(Surface& dst, const Surface& src) {
+  if (!reserveSurface(dst, src.height, src.width, false)) return false;
+  pixels::gatherColumns(dst.pixels, src.height, src.pixels, src.width, src.height, src.width, false);
   return true;
 }
 
@@ -246,19 +345,41 @@ int scaleSurfaceRows(Surface& dst, const Surface& src, int32_t w, int32_t h, int
   return scaleRows(dst, src, w, h, first, count);
 }
 
+namespace {
+
+// What the corners of a warp make: whether it walks rows (top and bottom
+// edges horizontal) or columns (left and right edges vertical), its width
+// W, its n rows and the t rows of its reflection. False when the corners
+// are neither, or the result would be empty or too tall.
+struct WarpShape {
+  bool walkRows = false;
+  int64_t W = 0, n = 0, t = 0;
+};
+
+bool warpShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4,
+               bool reflect, WarpShape* out) {
+  const bool walkRows = y1 == y2 && y3 == y4;
+  const bool walkColumns = !walkRows && x1 == x3 && x2 == x4;
+  if (!walkRows && !walkColumns) return false;
+  const int64_t W = std::max({x1, x2, x3, x4});
+  const int64_t n = static_cast<int64_t>(std::max({y1, y2, y3, y4})) + 1;
+  const int64_t t = reflect ? n >> 1 : 0;
+  if (W <= 0 || n <= 0 || n + t > INT32_MAX) return false;
+  *out = WarpShape{walkRows, W, n, t};
+  return true;
+}
+
+}  // namespace
+
 int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect) {
   if (&dst == &src) return 0;
   clearSize(dst);
   if (!hasPixels(src)) return 0;
-  const bool walkRows = y1 == y2 && y3 == y4;
-  const bool walkColumns = !walkRows && x1 == x3 && x2 == x4;
-  if (!walkRows && !walkColumns) return 0;
-
-  const int64_t W = std::max({x1, x2, x3, x4});
-  const int64_t n = static_cast<int64_t>(std::max({y1, y2, y3, y4})) + 1;
-  const int64_t t = reflect ? n >> 1 : 0;
-  if (W <= 0 || n <= 0 || n + t > INT32_MAX) return 0;
+  WarpShape shape;
+  if (!warpShape(x1, y1, x2, y2, x3, y3, x4, y4, reflect, &shape)) return 0;
+  const bool walkRows = shape.walkRows;
+  const int64_t W = shape.W, n = shape.n, t = shape.t;
   const int64_t bufferRows = n + t;
   if (!reserveSurface(dst, static_cast<int32_t>(W), static_cast<int32_t>(bufferRows), false)) return 0;
   uint16_t* const out = dst.pixels;
@@ -300,16 +421,62 @@ int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_
                           background, kReflectionWeight);
     }
   } else {
-    const int64_t dt = ((static_cast<int64_t>(y2) - y1) << 8) / W;
-    const int64_t db = ((static_cast<int64_t>(y4) - y3) << 8) / W;
-    const int64_t sx = (sw << 8) / W;
-    if (!warpByColumns(out, W, bufferRows, src, y1, y3, dt, db, sx, t, background)) {
+    Surface& turned = turnedCover;
+    if (!turnPixels(turned, src)) {
       clearSize(dst);
       return 0;
     }
+    warpByColumns(out, turned, columnWalk(W, bufferRows, y1, y2, y3, y4, sw, t, background));
   }
   dst.width = static_cast<int32_t>(W);
   dst.height = static_cast<int32_t>(n + t - 1);
+  return 1;
+}
+
+int surfaceOnSide(Surface& dst, const Surface& src) {
+  if (!hasPixels(src) || &dst == &src) return 0;
+  if (!turnPixels(dst, src)) return 0;
+  if (src.hasAlpha) {
+    if (!reserveSurface(dst, src.height, src.width, true)) return 0;
+    pixels::gatherColumns(dst.alpha, src.height, src.alpha, src.width, src.height, src.width, false);
+  }
+  return 1;
+}
+
+int warpSurfaceOnSide(Surface& dst, const Surface& src, const Surface& srcOnSide, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect) {
+  if (&dst == &src || &dst == &srcOnSide) return 0;
+  clearSize(dst);
+  if (!hasPixels(src) || srcOnSide.pixels == nullptr || srcOnSide.width != src.height ||
+      srcOnSide.height != src.width) {
+    return 0;
+  }
+  WarpShape shape;
+  if (!warpShape(x1, y1, x2, y2, x3, y3, x4, y4, reflect, &shape)) return 0;
+  const bool walkRows = shape.walkRows;
+  const int64_t W = shape.W, n = shape.n, t = shape.t;
+  // The picture's declared rows: the row the buffer holds past them is
+  // never drawn, so it is not kept here.
+  const int64_t rows = n + t - 1;
+  if (walkRows && !(x1 == x3 && x2 == x4)) {
+    // A trapezoid between horizontal edges: made in picture order, then
+    // turned.
+    Surface& flat = warpScratch;
+    if (!warpSurface(flat, src, x1, y1, x2, y2, x3, y3, x4, y4, background, reflect) || !turnPixels(dst, flat)) {
+      clearSize(dst);
+      return 0;
+    }
+    return 1;
+  }
+  if (!reserveSurface(dst, static_cast<int32_t>(rows), static_cast<int32_t>(W), false)) {
+    clearSize(dst);
+    return 0;
+  }
+  if (walkRows) {
+    warpRectangleOnSide(dst.pixels, rows, srcOnSide, W, n, t, x1, static_cast<int64_t>(x2) - x1 + 1, background);
+  } else {
+    warpColumnsOnSide(dst.pixels, rows, srcOnSide, columnWalk(W, n + t, y1, y2, y3, y4, src.width, t, background));
+  }
   return 1;
 }
 

@@ -45,6 +45,21 @@ int scaleSurfaceRows(Surface& dst, const Surface& src, int32_t w, int32_t h, int
 int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect);
 
+// dst becomes src on its side: dst is src.height wide and src.width high,
+// and its row i is column i of src (the alpha plane too). Pictures that are
+// read or drawn column by column keep such a copy, so that every column is
+// one contiguous run. On failure dst keeps its size.
+int surfaceOnSide(Surface& dst, const Surface& src);
+
+// warpSurface with the result on its side (as surfaceOnSide would turn it):
+// row i of dst is column i of the warped picture, as many pixels as the
+// picture's declared height; the buffer's extra row past it is not kept.
+// srcOnSide must be src on its side (surfaceOnSide), so that the columns
+// are read without turning the cover on every call; a size that does not
+// match returns 0. On failure dst is empty.
+int warpSurfaceOnSide(Surface& dst, const Surface& src, const Surface& srcOnSide, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect);
+
 // The bottom `rows` rows of src upside down (0 = a third of its height, at
 // most its height), with opacity 20 everywhere. On failure, and when that
 // leaves no row (a picture of one or two rows), dst is empty and 0 returned.

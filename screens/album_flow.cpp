@@ -50,8 +50,64 @@ void startTick() {
   if (HWND w = playerState.mainWindow) SetTimer(w, kTimerAnimation, kAnimationMs);
 }
 
-void draw(const FlowSlot& s) {
-  if (s.tile.pixels) drawSurface(s.tile, &display, s.x, s.y, 0, 0, 0, 0, DrawCopy, 32, playerState.drawOrientation);
+// Columns from .. to − 1 of the drawing frame that slot s's tile covers
+// (all of them: from = its x, to = its x + width), every row of it.
+void drawColumns(const FlowSlot& s, int32_t from, int32_t to) {
+  if (!s.tile.pixels) return;
+  const uint32_t o = playerState.drawOrientation;
+  const int32_t w = to - from, srcX = from - s.x;
+  if (s.tileOnSide) drawSurfaceOnSide(s.tile, &display, from, s.y, w, 0, srcX, 0, o);
+  else drawSurface(s.tile, &display, from, s.y, w, 0, srcX, 0, DrawCopy, 32, o);
+}
+
+void draw(const FlowSlot& s) { drawColumns(s, s.x, s.x + s.tileWidth()); }
+
+// Where a tile lands in the drawing frame, clipped to it; empty when
+// x0 >= x1 or y0 >= y1.
+struct Placed {
+  int32_t x0, y0, x1, y1;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Placed placed(const FlowSlot& s, const OrientedFrame& frame) {
+  if (!s.tile.pixels || s.tile.width <= 0 || s.tile.height <= 0) return {0, 0, 0, 0};
+  const int32_t h = s.tileOnSide ? s.tile.width : s.tile.height;
+  return {std::clamp(s.x, 0, frame.width), std::clamp(s.y, 0, frame.height),
+          std::clamp(s.x + s.tileWidth(), 0, frame.width), std::clamp(s.y + h, 0, frame.height)};
+}
+
+// Draws the tiles of the five slots in the order given, back to front.
+// Every tile is an opaque copy, so the columns of one that a later tile
+// covers over all its rows in view are left out: the later tile overwrites
+// them whatever was there, and the frame comes out the same.
+void drawTilesInOrder(const uint8_t (&order)[5]) {
+  const AlbumFlow& f = albumFlow;
+  const OrientedFrame frame = orientedFrame(display, static_cast<uint8_t>(playerState.drawOrientation));
+  Placed at[5];
+  for (int k = 0; k < 5; ++k) at[k] = placed(f.slots[order[k]], frame);
+  for (int k = 0; k < 5; ++k) {
+    if (at[k].empty()) continue;
+    // The column ranges still to draw: cutting one range out of a list of
+    // n ranges leaves at most n + 1.
+    struct Range {
+      int32_t from, to;
+    };
+    Range left[5] = {{at[k].x0, at[k].x1}};
+    int n = 1;
+    for (int j = k + 1; j < 5; ++j) {
+      const Placed& over = at[j];
+      if (over.empty() || over.y0 > at[k].y0 || over.y1 < at[k].y1) continue;
+      Range kept[5];
+      int m = 0;
+      for (int r = 0; r < n; ++r) {
+        if (left[r].from < over.x0) kept[m++] = {left[r].from, std::min(left[r].to, over.x0)};
+        if (left[r].to > over.x1) kept[m++] = {std::max(left[r].from, over.x1), left[r].to};
+      }
+      std::copy(kept, kept + m, left);
+      n = m;
+    }
+    for (int r = 0; r < n; ++r) drawColumns(f.slots[order[k]], left[r].from, left[r].to);
+  }
 }
 
 // The tile flat, with its reflection, at the cover's own size, centred
@@ -59,6 +115,7 @@ void draw(const FlowSlot& s) {
 void makeMiddleTile(FlowSlot& s) {
   const int32_t cw = s.cover.width, ch = s.cover.height;
   warpSurface(s.tile, s.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  s.tileOnSide = false;
   s.x = (W() - cw) >> 1;
   s.y = std::max(H() - T() - ch, 16 * scale());
 }
@@ -98,6 +155,7 @@ void loadSlot(FlowSlot& slot, int32_t distance, const char16_t* logText) {
   const std::u16string& folder = *albumAt(distance);
   if (debugLog) logLine(logText, folder.c_str());
   fillAlbumFlowEntry(folder, slot);
+  turnFlowCover(slot);
   ++albumFlow.coversLoaded;
   placeTile(slot, 4, distance < 0 ? 0 : 1);
   if (distance == -2) slot.x -= E() >> 1;
@@ -175,23 +233,35 @@ void resetAlbumFlow() {
   albumFlow.cursor = albumCatalogue.albumFlowFolders.end();
 }
 
+void turnFlowCover(FlowSlot& slot) {
+  if (surfaceOnSide(slot.coverOnSide, slot.cover) != 1) resetSurface(slot.coverOnSide, false);
+}
+
 void placeTile(FlowSlot& slot, int steps, int side) {
   const Surface& c = slot.cover;
   const int32_t w = c.width, h = c.height;
   const int32_t a = w >> 3, b = h >> 5;
   const int32_t k = steps;
+  int32_t x1, y1, x2, y2, x3, y3, x4, y4;
   if (k == 0) {
     const int32_t r = w - (w >> 5);
-    warpSurface(slot.tile, c, 0, 0, r, 0, 0, h - b, r, h - b, 0, true);
+    x1 = 0, y1 = 0, x2 = r, y2 = 0, x3 = 0, y3 = h - b, x4 = r, y4 = h - b;
   } else if (side == 1) {
     const int32_t r = w - (k + 1) * a;
-    warpSurface(slot.tile, c, 0, k * b, r, 0, 0, h - 2 * b - k * b, r, h - 2 * b, 0, true);
+    x1 = 0, y1 = k * b, x2 = r, y2 = 0, x3 = 0, y3 = h - 2 * b - k * b, x4 = r, y4 = h - 2 * b;
   } else {
     const int32_t l = w - (k + 1) * a;
-    warpSurface(slot.tile, c, l, 0, 0, k * b, l, h - 2 * b, 0, h - 2 * b - k * b, 0, true);
+    x1 = l, y1 = 0, x2 = 0, y2 = k * b, x3 = l, y3 = h - 2 * b, x4 = 0, y4 = h - 2 * b - k * b;
   }
-  if (k == 0) slot.x = (W() - slot.tile.width) / 2;
-  else slot.x = (E() - slot.tile.width) / 2 + (side == 1 ? W() - E() : 0);
+  const Surface& turned = slot.coverOnSide;
+  if (c.pixels && (turned.width != h || turned.height != w || !turned.pixels)) turnFlowCover(slot);
+  // On its side when the cover's side copy is there; upright otherwise
+  // (no cover, or no memory for the copy).
+  slot.tileOnSide = warpSurfaceOnSide(slot.tile, c, turned, x1, y1, x2, y2, x3, y3, x4, y4, 0, true) == 1;
+  if (!slot.tileOnSide) warpSurface(slot.tile, c, x1, y1, x2, y2, x3, y3, x4, y4, 0, true);
+  const int32_t tw = slot.tileWidth();
+  if (k == 0) slot.x = (W() - tw) / 2;
+  else slot.x = (E() - tw) / 2 + (side == 1 ? W() - E() : 0);
   slot.y = std::max((screenMetrics().artInset - h) / 2, albumFlow.flowMinY);
 }
 
@@ -235,6 +305,7 @@ void enterAlbumFlow(uint8_t orientation) {
   FlowSlot& middle = middleSlot();
   if (f.cursor != cat.albumFlowFolders.end()) {
     fillAlbumFlowEntry(*f.cursor, middle);
+    turnFlowCover(middle);
     ++f.coversLoaded;
   }
   lists.albumListBuiltFor = -1;
@@ -242,6 +313,7 @@ void enterAlbumFlow(uint8_t orientation) {
   // 4.
   const int32_t cw = middle.cover.width, ch = middle.cover.height;
   warpSurface(middle.tile, middle.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  middle.tileOnSide = false;
   // 5.
   if (orientation == 4 || orientation == 1) {
     const Surface& picture = albumPictures.shown ? albumPictures.albumArt : skin.defaultAlbumArt;
@@ -275,6 +347,7 @@ void closeAlbumFlow() {
   closeAlbumFlowTurn(middleSlot().tile, lists.albumFlowIndex != f.playingAlbumIndex);
   for (FlowSlot& s : f.slots) {
     resetSurface(s.cover, false);
+    resetSurface(s.coverOnSide, false);
     resetSurface(s.tile, false);
   }
 }
@@ -303,7 +376,7 @@ void flowStepNext(int fast) {
   // 2.
   FlowSlot& middle = middleSlot();
   placeTile(middle, 0, 1);
-  const int32_t g0 = (W() - middle.tile.width) >> 1;
+  const int32_t g0 = (W() - middle.tileWidth()) >> 1;
   middle.x = g0;
   // 3.
   FlowSlot& next = f.slots[f.slotNext];
@@ -332,9 +405,9 @@ void flowStepPrevious(int fast) {
   f.flowListOpen = false;
   FlowSlot& middle = middleSlot();
   placeTile(middle, 0, 1);
-  const int32_t g0 = (W() - middle.tile.width) >> 1;
+  const int32_t g0 = (W() - middle.tileWidth()) >> 1;
   middle.x = g0;
-  const int32_t cw = middle.tile.width;
+  const int32_t cw = middle.tileWidth();
   FlowSlot& prev = f.slots[f.slotPrev];
   const int32_t dm = (W() + (E() - cw / 2) / 2 - E() - g0) >> 2;
   const int32_t dp = (g0 - prev.x) >> 2;
@@ -357,7 +430,7 @@ void flowStepBy(int32_t n) {
 void drawFlowStepFrame() {
   const AlbumFlow& f = albumFlow;
   clearBackBuffer(0);
-  for (uint8_t i : {f.slotPrevPrev, f.slotNextNext, f.slotPrev, f.slotMiddle, f.slotNext}) draw(f.slots[i]);
+  drawTilesInOrder({f.slotPrevPrev, f.slotNextNext, f.slotPrev, f.slotMiddle, f.slotNext});
   drawStatusStrip(1);
 }
 

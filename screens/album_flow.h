@@ -28,10 +28,22 @@ namespace lumo {
 // One slot of the ring: the album (folder, names, cover) and its tile, the
 // cover as drawn (warped, with its reflection, on black), at (x, y) px of
 // the drawing frame. An empty tile draws nothing.
+//
+// The flow is drawn a quarter turned, where a column of a tile is a row of
+// the back buffer. So placeTile keeps the tile on its side (tileOnSide: row
+// i of tile is column i of the picture, see warpSurfaceOnSide), warped from
+// coverOnSide, the cover on its side, made once when the cover is loaded:
+// neither the warp nor the drawing turns anything per frame. The middle
+// tile at rest (made on entering the flow and at the end of every step) is
+// upright, as the screens that turn it in and out of the flow expect.
 struct FlowSlot : AlbumFlowEntry {
   int32_t x = 0;
   int32_t y = 0;
   Surface tile;
+  bool tileOnSide = false;
+  Surface coverOnSide;
+  // The width of the picture the tile holds, px.
+  int32_t tileWidth() const { return tileOnSide ? tile.height : tile.width; }
 };
 
 struct AlbumFlow {
@@ -80,6 +92,9 @@ void flowStepBy(int32_t n);
 // Computes a slot's tile and place from its cover: `steps` 0 (flat) to 4
 // (turned furthest), side 0 left of the middle, 1 right.
 void placeTile(FlowSlot& slot, int steps, int side);
+// Makes slot.coverOnSide from slot.cover; call whenever the cover changes
+// (placeTile also makes it when its size no longer matches the cover's).
+void turnFlowCover(FlowSlot& slot);
 
 // Fill a slot with the album two before, one before, one after or two
 // after the middle album, or empty its tile when there is none.

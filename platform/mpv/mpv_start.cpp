@@ -74,6 +74,14 @@ void MpvStart::run() {
             // it leaves fontconfig, which the program's font engine uses on
             // the UI thread, alone on its own threads.
             setOption(api, mpv, "osd-font-provider", "none") && setOption(api, mpv, "sub-font-provider", "none");
+  // mpv's built-in scripts (the on-screen controller, the stats and console
+  // overlays, the profile switcher) are not wanted either; each runs on a
+  // thread of its own, and a loadfile waits on the hooks they register, so
+  // they only slow the player down (a stop at exit could wait seconds for
+  // them). Builds without one of them refuse its option: that is fine.
+  for (const char* script : {"osc", "load-stats-overlay", "load-osd-console", "load-auto-profiles"}) {
+    [[maybe_unused]] const bool known = setOption(api, mpv, script, "no");
+  }
   if (options_.audioOutput == "null-untimed") {
     ok = ok && setOption(api, mpv, "ao", "null") && setOption(api, mpv, "ao-null-untimed", "yes");
   } else if (!options_.audioOutput.empty()) {

@@ -256,9 +256,11 @@ TEST(CommandLine, MusicFileInPlaceOfFolderPlaysIt) {
                            "\"DebugOn\"=hex(4):01\n");
   const std::string album = xdg.music() + "/Album";
   makeDirs(album);
-  // A tenth of a second of 8 kHz mono 8-bit silence.
+  // Two seconds of 8 kHz mono 8-bit silence. (Much shorter files, ending
+  // again and again within the null output's own buffer, can keep mpv
+  // busy for seconds at a track change.)
   std::string wav = "RIFF";
-  const uint32_t samples = 800;
+  const uint32_t samples = 16000;
   auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF); };
   auto put16 = [&](uint16_t v) { wav += static_cast<char>(v & 0xFF); wav += static_cast<char>(v >> 8); };
   put32(36 + samples);

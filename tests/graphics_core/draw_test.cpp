@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "graphics/transforms.h"
 #include "graphics_fixtures.h"
 
 namespace lumo {
@@ -319,6 +320,44 @@ TEST(DrawOrientation, QuarterTurnsClipToTheTurnedSize) {
     const MemoryPixel m = memoryPixelOf(d, orientation, 3, 5);
     EXPECT_EQ(memoryAt(d, m.x, m.y), positionPixel(1, 2));
   }
+}
+
+// A picture held on its side draws the frame drawSurface draws from the
+// picture itself, in every orientation, wherever it is clipped.
+TEST(DrawOnSide, SameFrameAsThePictureInEveryOrientation) {
+  Surface picture, side;
+  test::makeNoise(picture, 23, 37, 11, false);
+  ASSERT_EQ(surfaceOnSide(side, picture), 1);
+  // x, y, w, h, srcX, srcY: whole pictures clipped at every edge, and parts
+  // of them.
+  const int32_t places[][6] = {{0, 0, 0, 0, 0, 0},     {5, 3, 0, 0, 0, 0},    {-7, -4, 0, 0, 0, 0},
+                               {20, 30, 0, 0, 0, 0},   {-30, 0, 0, 0, 0, 0},  {0, 50, 0, 0, 0, 0},
+                               {31, 2, 0, 0, 0, 0},    {-22, -36, 0, 0, 0, 0}, {4, 2, 6, 9, 3, 5},
+                               {-3, -2, 30, 11, 17, 20}, {10, 1, 0, 0, 22, 36}, {1, 1, 5, 5, 23, 0}};
+  for (uint8_t orientation : {0, 1, 2, 4}) {
+    for (const auto& p : places) {
+      Display want, got;
+      attachBackBuffer(want, 48, 40, kBlank);
+      attachBackBuffer(got, 48, 40, kBlank);
+      EXPECT_EQ(drawSurface(picture, &want, p[0], p[1], p[2], p[3], p[4], p[5], DrawCopy, 32, orientation), 1);
+      EXPECT_EQ(drawSurfaceOnSide(side, &got, p[0], p[1], p[2], p[3], p[4], p[5], orientation), 1);
+      EXPECT_EQ(std::vector<uint16_t>(got.backBuffer, got.backBuffer + 48 * 40),
+                std::vector<uint16_t>(want.backBuffer, want.backBuffer + 48 * 40))
+          << "orientation " << int(orientation) << " at " << p[0] << "," << p[1] << " from " << p[4] << ","
+          << p[5];
+      detachBackBuffer(want);
+      detachBackBuffer(got);
+    }
+  }
+  // Nothing to draw from, or a plane it does not draw.
+  Display d;
+  attachBackBuffer(d, 8, 8, kBlank);
+  EXPECT_EQ(drawSurfaceOnSide(Surface{}, &d, 0, 0, 0, 0, 0, 0, 1), 0);
+  EXPECT_EQ(drawSurfaceOnSide(side, nullptr, 0, 0, 0, 0, 0, 0, 1), 0);
+  Surface withAlpha;
+  test::makeNoise(withAlpha, 4, 4, 2, true);
+  EXPECT_EQ(drawSurfaceOnSide(withAlpha, &d, 0, 0, 0, 0, 0, 0, 1), 0);
+  detachBackBuffer(d);
 }
 
 TEST(DrawDouble, OnePixelBecomesABlock) {

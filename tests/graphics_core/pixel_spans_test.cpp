@@ -253,6 +253,29 @@ TEST_P(PixelSpans, GatherTurnsColumnsIntoRows) {
   }
 }
 
+// Every length up to 70 (all lane tails, several vectors), from a source
+// sized exactly, so that a read before or past it would show under the
+// address sanitizer.
+TEST_P(PixelSpans, ReversedRunsReadBackwards) {
+  std::mt19937 rng(7);
+  for (int32_t n = 0; n <= 70; ++n) {
+    std::vector<uint16_t> src(static_cast<size_t>(n));
+    for (auto& v : src) v = static_cast<uint16_t>(rng());
+    std::vector<uint16_t> out(static_cast<size_t>(n) + 1, 0xBEEF);
+    pixels::reverseSpan(out.data(), src.data(), n);
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(out[i], src[n - 1 - i]) << "n " << n << " i " << i;
+    ASSERT_EQ(out[n], 0xBEEF) << "wrote past the run";
+    for (uint32_t k : weights()) {
+      std::vector<uint16_t> mixed(static_cast<size_t>(n) + 1, 0xBEEF);
+      pixels::mixOverReversedSpan(mixed.data(), src.data(), n, 0x0841, k);
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(mixed[i], blend565(0x0841, src[n - 1 - i], k)) << "n " << n << " k " << k << " i " << i;
+      }
+      ASSERT_EQ(mixed[n], 0xBEEF) << "mix wrote past the run";
+    }
+  }
+}
+
 // Runs read down a column (stride 37) and along a row (stride 1), forwards
 // and backwards, at steps below, at and above one pixel, each ending on the
 // last pixel the picture has: the column is sized exactly, so that a read

@@ -177,5 +177,47 @@ TEST(WarpExact, FlowTilesAndOddCornersKeepTheirPixels) {
   }
 }
 
+// The warp on its side gives the same picture, pixel for pixel: row i of
+// it is column i of warpSurface's result, over the declared height.
+TEST(WarpExact, OnItsSideIsThePictureTurned) {
+  std::vector<Case> cases = flowCases();
+  for (Case& c : oddCases()) cases.push_back(c);
+  // A mirror that shows picture rows above the buffer, and a rectangle
+  // reaching past the left edge.
+  cases.push_back({"mirror of rows above the buffer", 40, 40, {0, -20, 30, 0, 0, 2, 30, 60}, 0, true});
+  cases.push_back({"rectangle off the left edge", 40, 30, {-12, 0, 25, 0, -12, 29, 25, 29}, 0x0F, true});
+  Surface flat, side, coverOnSide;
+  for (const Case& c : cases) {
+    Surface cover;
+    test::makeNoise(cover, c.coverW, c.coverH, static_cast<uint32_t>(c.coverW * 7919 + c.coverH), false);
+    ASSERT_EQ(surfaceOnSide(coverOnSide, cover), 1);
+    ASSERT_EQ(warpSurface(flat, cover, c.c.x1, c.c.y1, c.c.x2, c.c.y2, c.c.x3, c.c.y3, c.c.x4, c.c.y4,
+                          c.background, c.reflect),
+              1)
+        << c.name;
+    ASSERT_EQ(warpSurfaceOnSide(side, cover, coverOnSide, c.c.x1, c.c.y1, c.c.x2, c.c.y2, c.c.x3, c.c.y3, c.c.x4,
+                                c.c.y4, c.background, c.reflect),
+              1)
+        << c.name;
+    ASSERT_EQ(side.width, flat.height) << c.name;
+    ASSERT_EQ(side.height, flat.width) << c.name;
+    EXPECT_FALSE(side.hasAlpha);
+    int32_t wrong = 0;
+    for (int32_t x = 0; x < flat.width; ++x) {
+      for (int32_t y = 0; y < flat.height; ++y) {
+        wrong += side.pixels[x * side.width + y] != flat.pixels[y * flat.width + x];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+  // A side copy that is not the cover's is refused.
+  Surface cover;
+  test::makeNoise(cover, 30, 20, 1, false);
+  ASSERT_EQ(surfaceOnSide(coverOnSide, cover), 1);
+  EXPECT_EQ(warpSurfaceOnSide(side, cover, cover, 0, 2, 20, 0, 0, 17, 20, 19, 0, true), 0);
+  EXPECT_EQ(side.width, 0);
+  EXPECT_EQ(warpSurfaceOnSide(side, cover, coverOnSide, 0, 2, 20, 0, 0, 17, 20, 19, 0, true), 1);
+}
+
 }  // namespace
 }  // namespace lumo

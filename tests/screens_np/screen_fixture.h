@@ -63,7 +63,7 @@ class ScreenTest : public ::testing::Test {
     resetAlbumCatalogue();
     lumo::test::offerDisplayBackends([this, w, h](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
       if (path != 2) return nullptr;
-      auto b = std::make_unique<platform::HeadlessBackend>(platform::PanelMode{w, h, 0}, "");
+      auto b = makePanel(platform::PanelMode{w, h, 0});
       panel_ = b.get();
       return b;
     });
@@ -78,6 +78,11 @@ class ScreenTest : public ::testing::Test {
     connectScreens();
     resetLists();
     resetNowPlaying();
+  }
+
+  // The panel the display opens; a test may watch what is presented.
+  virtual std::unique_ptr<platform::HeadlessBackend> makePanel(platform::PanelMode mode) {
+    return std::make_unique<platform::HeadlessBackend>(mode, "");
   }
 
   std::u16string path(const std::string& rel) const { return platform::fromNativePath(dir_.file(rel)); }
