@@ -141,17 +141,21 @@ bool installService(const Backend<std::unique_ptr<T> (*)()> (&table)[N], const c
 
 // install() begins the player's own start in the background (mpv: opening
 // libmpv and starting it on a thread), so that start-up goes on meanwhile;
-// discard() ends a start that no control took, before the program exits.
+// discard() ends a start that no control took, before the program exits;
+// mayLeave() tells it the program is ending, so that a start still under
+// way need not be waited for; abandoned() says whether one was left.
 struct PlayerMake {
   void (*install)(const LaunchOptions& options);
   void (*discard)();
   std::vector<std::string> (*audioOutputs)();
+  void (*mayLeave)();
+  bool (*abandoned)();
 };
 
 const Backend<PlayerMake> kPlayers[] = {
     {"mpv", nullptr, true,
      {[](const LaunchOptions& o) { installMpvPlayerControl(PlayerControlOptions{o.audioOutput, false, {}}); },
-      &discardUnusedMpvStart, &mpvAudioOutputs}},
+      &discardUnusedMpvStart, &mpvAudioOutputs, &mpvPlayerMayLeaveStart, &mpvPlayerStartAbandoned}},
 };
 
 // --- telephony and power ------------------------------------------------
@@ -221,6 +225,19 @@ bool startBus(HWND mainWindow) {
 
 void stopBus() {
   for (const auto& b : kBuses) b.create.stop();
+}
+
+void playerMayLeaveStart() {
+  for (const Backend<PlayerMake>& b : kPlayers) {
+    if (b.create.mayLeave) b.create.mayLeave();
+  }
+}
+
+bool playerStartAbandoned() {
+  for (const Backend<PlayerMake>& b : kPlayers) {
+    if (b.create.abandoned && b.create.abandoned()) return true;
+  }
+  return false;
 }
 
 }  // namespace lumo

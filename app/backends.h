@@ -46,6 +46,15 @@ std::vector<std::string> playerAudioOutputs();
 
 // Starts the media remote on the bus for the main window; false when
 // there is no bus (the remote has reported why).
+// The program is ending (the shutdown sequence runs): the player's
+// background start, if still under way, is not to be waited for.
+void playerMayLeaveStart();
+// True when the player's background start was still under way when the
+// program ended: main() then ends the process with _Exit once everything of
+// the program's own is shut down, since the exit handlers of the player's
+// libraries would wait for that start, or run while it goes on.
+bool playerStartAbandoned();
+
 bool startBus(platform::HWND mainWindow);
 void stopBus();
 

@@ -71,7 +71,10 @@ void runShutdown() {
   closeRemoteRoute();
   stopBus();
   // 8. The player host ("Closing 2" to "Closing 4"); after it no thread of
-  // the player posts to the window.
+  // the player posts to the window. A player start still under way (a run
+  // that ends within its first moments) is not waited for: the process
+  // ends without it (see main()).
+  playerMayLeaveStart();
   closePlayerHost();
   // 9. The power-manager requests, unless "SafeMode" ("Closing 5").
   releasePowerAtShutdown();

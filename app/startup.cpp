@@ -213,11 +213,8 @@ bool runStartup() {
   refreshMusicListRows();
   resetRowCache();
   if (startupStopRequested()) return false;
-  // 17. The player's start, waited for here and its version logged (a
-  // player that could not start fails as step 5 would), then the player
-  // settings and the shared media file reader.
-  std::u16string playerFault;
-  if (confirmPlayerStarted(&playerFault) != 0) return startupFailure(playerFault);
+  // 17. The player settings (kept by the player until its background start
+  // is done) and the shared media file reader.
   applyPlayerSettings();
   if (!createSharedMediaFileReader()) return false;
   // 18. Display power support; 19. the power-manager requests (unless
@@ -239,6 +236,14 @@ bool runStartup() {
   openStartScreen();
   // 23. First full redraw.
   firstShow();
+  // The player's background start is waited for only now, so that the first
+  // frame does not wait for it: its version is logged, and a player that
+  // could not start fails start-up as step 5 would. A run timed to its first
+  // frame ends without it (a start still under way is left at the exit).
+  if (!launchOptions().exitAfterFirstFrame) {
+    std::u16string playerFault;
+    if (confirmPlayerStarted(&playerFault) != 0) return startupFailure(playerFault);
+  }
   return true;
 }
 

@@ -78,7 +78,8 @@ const char* usageText() {
          "                       the frame on screen at that point\n"
          "  --exit-after-first-frame\n"
          "                       shut down (status 0) as soon as the first full frame\n"
-         "                       has been shown, to time start-up from outside\n";
+         "                       has been shown, to time start-up from outside (the\n"
+         "                       audio player's own start is not waited for)\n";
 }
 
 std::string helpText(const HelpFacts& facts) {

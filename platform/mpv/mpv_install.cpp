@@ -67,4 +67,7 @@ void installMpvPlayerControl(const PlayerControlOptions& options) {
   setPlatformVersion(5, 2);
 }
 
+void mpvPlayerMayLeaveStart() { mayLeaveMpvStart(); }
+bool mpvPlayerStartAbandoned() { return mpvStartAbandoned(); }
+
 }  // namespace lumo::platform

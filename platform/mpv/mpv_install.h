@@ -31,6 +31,13 @@ void installMpvPlayerControl(const PlayerControlOptions& options);
 // Joins and shuts down a start that installMpvPlayerControl() began and no
 // control took (the program ended before it created one). UI thread.
 void discardUnusedMpvStart();
+// The program is ending: a start of mpv still under way may be left to its
+// thread rather than waited for. UI thread, before the control is closed.
+void mpvPlayerMayLeaveStart();
+// True when a start of mpv was left under way at the program's end: the
+// program must then end with _Exit after its own shutdown, because its
+// exit handlers would wait for (or run under) that start's thread.
+bool mpvPlayerStartAbandoned();
 // The class identifier the control registers.
 CLSID mpvPlayerControlClsid();
 

@@ -268,9 +268,23 @@ bool MpvPlayer::running() {
     api_ = outcome.api;
     mpv_ = outcome.mpv;
     startError_ = std::move(outcome.error);
-    if (mpv_) api_.set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+    if (mpv_) {
+      api_.set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+      if (volumeWanted_) {
+        double v = volume_;
+        api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v);
+      }
+    }
   }
   return mpv_ != nullptr;
+}
+
+bool MpvPlayer::runningNow() { return (!start_ || start_->done()) && running(); }
+
+HRESULT MpvPlayer::nothingToDo() {
+  // Nothing is open, so mpv's start need not be waited for: the call fails
+  // only when mpv is known not to have started.
+  return runningNow() || start_ ? S_OK : E_FAIL;
 }
 
 void MpvPlayer::wakeup(void* self) {
@@ -279,8 +293,9 @@ void MpvPlayer::wakeup(void* self) {
 }
 
 void MpvPlayer::shutDown() {
-  // A start still under way is waited for; an mpv it made goes with it.
-  start_.reset();
+  // A start that is done is joined and its mpv shut down; one still under
+  // way is left to its thread (the program then ends without waiting).
+  dropMpvStart(std::move(start_));
   if (mpv_) {
     api_.set_wakeup_callback(mpv_, nullptr, nullptr);
     api_.terminate_destroy(mpv_);
@@ -479,17 +494,18 @@ HRESULT MpvPlayer::play() {
 }
 
 HRESULT MpvPlayer::pause() {
-  if (!running()) return E_FAIL;
   wantPlay_ = false;
-  if (loaded_ || opening_) api_.set_property_string(mpv_, "pause", "yes");
+  if (!loaded_ && !opening_) return nothingToDo();
+  if (!running()) return E_FAIL;
+  api_.set_property_string(mpv_, "pause", "yes");
   if (loaded_ && !stopped_) report(wmppsPaused);
   return S_OK;
 }
 
 HRESULT MpvPlayer::stop() {
-  if (!running()) return E_FAIL;
   wantPlay_ = false;
-  if (!loaded_ && !opening_) return S_OK;
+  if (!loaded_ && !opening_) return nothingToDo();
+  if (!running()) return E_FAIL;
   stopped_ = true;
   pendingSeek_ = -1;
   api_.set_property_string(mpv_, "pause", "yes");
@@ -507,7 +523,7 @@ HRESULT MpvPlayer::fastReverse() { return E_NOTIMPL; }
 HRESULT MpvPlayer::get_currentPosition(double* out) {
   if (!out) return E_POINTER;
   *out = 0;
-  if (!running() || !loaded_) return S_OK;
+  if (!loaded_ || !running()) return S_OK;  // nothing open: no need to wait for mpv
   double pos = 0;
   if (api_.get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos > 0) *out = pos;
   return S_OK;
@@ -547,6 +563,11 @@ HRESULT MpvPlayer::put_autoStart(VARIANT_BOOL on) {
 HRESULT MpvPlayer::get_volume(int32_t* out) {
   if (!out) return E_POINTER;
   *out = 0;
+  // While mpv still starts, the volume is the one it will be given.
+  if (start_ && !start_->done()) {
+    *out = volume_;
+    return S_OK;
+  }
   double v = 0;
   if (!running() || api_.get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) < 0) return E_FAIL;
   *out = static_cast<int32_t>(std::lround(std::clamp(v, 0.0, 100.0)));
@@ -554,15 +575,20 @@ HRESULT MpvPlayer::get_volume(int32_t* out) {
 }
 
 HRESULT MpvPlayer::put_volume(int32_t volume) {
+  volume_ = std::clamp(volume, 0, 100);
+  if (start_ && !start_->done()) {
+    volumeWanted_ = true;  // given to mpv when it is taken over
+    return S_OK;
+  }
   if (!running()) return E_FAIL;
-  double v = std::clamp(volume, 0, 100);
+  double v = volume_;
   return api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_mute(VARIANT_BOOL* out) {
   if (!out) return E_POINTER;
   int flag = 0;
-  if (running()) api_.get_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
+  if (runningNow()) api_.get_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
   *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
@@ -597,14 +623,14 @@ HRESULT MpvPlayer::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
 
 double MpvPlayer::duration() {
   double d = 0;
-  if (running() && loaded_ && api_.get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
+  if (loaded_ && running() && api_.get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
     return d;
   }
   return 0;
 }
 
 std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
-  if (!running() || !loaded_) return u"";
+  if (!loaded_ || !running()) return u"";
   mpv_node node;
   if (api_.get_property(mpv_, "metadata", MPV_FORMAT_NODE, &node) < 0) return u"";
   std::u16string text;

@@ -145,6 +145,10 @@ class MpvPlayer final : public IWMPPlayer,
   bool start();
   // Waits for mpv's start (once) and takes it over; true when mpv runs.
   bool running();
+  // Takes the start over only when that needs no wait; true when mpv runs.
+  bool runningNow();
+  // The result of a control call with nothing open (pause, stop).
+  HRESULT nothingToDo();
   bool load(bool startPlaying);
   void onFileLoaded();
   void onEndFile(int reason, int64_t entry);
@@ -175,6 +179,10 @@ class MpvPlayer final : public IWMPPlayer,
   bool stopped_ = false;
   double pendingSeek_ = -1;     // a seek asked for while opening
   int32_t playState_ = wmppsUndefined;
+  // The volume asked for before mpv ran (mpv starts at 100), given to it
+  // when it is taken over.
+  int32_t volume_ = 100;
+  bool volumeWanted_ = false;
   VARIANT_BOOL autoStart_ = VARIANT_FALSE;
   VARIANT_BOOL errorDialogs_ = VARIANT_FALSE;
 };

@@ -23,7 +23,10 @@ std::unique_ptr<MpvStart>& pendingStart() {
 MpvStart::MpvStart(const PlayerControlOptions& options) : options_(options) {
   // The locale is the process's: it is set here, before the thread runs.
   useCNumbers();
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    run();
+    done_.store(true, std::memory_order_release);
+  });
 }
 
 MpvStart::~MpvStart() {
@@ -97,6 +100,23 @@ void MpvStart::run() {
   outcome_.mpv = mpv;
 }
 
+namespace {
+std::atomic<bool> gMayLeave{false};
+std::atomic<bool> gAbandoned{false};
+}  // namespace
+
+void mayLeaveMpvStart() { gMayLeave.store(true); }
+
+void dropMpvStart(std::unique_ptr<MpvStart> start) {
+  if (!start) return;
+  if (start->done() || !gMayLeave.load()) return;  // joined and shut down as it goes
+  // Its thread still reads and writes it: it is never freed.
+  [[maybe_unused]] MpvStart* left = start.release();
+  gAbandoned.store(true);
+}
+
+bool mpvStartAbandoned() { return gAbandoned.load(); }
+
 void beginMpvStart(const PlayerControlOptions& options) {
   pendingStart().reset();
   pendingStart() = std::make_unique<MpvStart>(options);
@@ -108,6 +128,6 @@ std::unique_ptr<MpvStart> takeMpvStart(const PlayerControlOptions& options) {
   return std::make_unique<MpvStart>(options);
 }
 
-void discardUnusedMpvStart() { pendingStart().reset(); }
+void discardUnusedMpvStart() { dropMpvStart(std::move(pendingStart())); }
 
 }  // namespace lumo::platform

@@ -9,6 +9,7 @@
 // does. Every member function is for the UI thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,14 +41,28 @@ class MpvStart {
   // Waits for the start and hands over what it gave (the mpv belongs to the
   // caller from then on). Once only.
   Outcome finish();
+  // True once the thread has done its work, so that finish() will not wait.
+  bool done() const { return done_.load(std::memory_order_acquire); }
 
  private:
   void run();
 
   PlayerControlOptions options_;
   Outcome outcome_;  // written by the thread, read after the join
+  std::atomic<bool> done_{false};  // set by the thread last
   std::thread thread_;
 };
+
+// Ends the program's interest in a start: one that is done is joined and
+// shut down at once. One still under way, once the program said it is
+// ending (mayLeaveMpvStart(): it quits within its first moments, as a timed
+// start-up run does), is left to its thread, which keeps using it, and the
+// program is then to end with _Exit, without waiting for the dynamic loader
+// (see mpvStartAbandoned()); before that, it is waited for.
+void dropMpvStart(std::unique_ptr<MpvStart> start);
+void mayLeaveMpvStart();
+// True once a start was left under way.
+bool mpvStartAbandoned();
 
 // Begins the start that the next player created with `options` takes; a
 // start begun before and not taken is discarded.

@@ -1,6 +1,6 @@
 // --exit-after-first-frame: the program starts, shows its first full frame
 // and shuts down in order with status 0, so that start-up can be timed from
-// outside.
+// outside; a player start still under way is not waited for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,12 +23,15 @@ TEST(ExitAfterFirstFrame, ShowsTheFrameThenShutsDownInOrder) {
   // The shutdown ran: the library is saved and the log ends as it always does.
   EXPECT_NE(std::string::npos, readFile(xdg.userReg()).find("\"LastFolder\""));
   const std::string log = readUtf16File(xdg.logFile());
-  // The player's version is written once its start (which runs beside the
-  // display, the skin and the scan) is confirmed.
+  // The player starts beside the display, the skin and the scan, and a run
+  // timed to its first frame does not wait for it: its version line, which
+  // is written once the start is confirmed, never comes before the display.
   const size_t display = log.find(" D=2");
+  ASSERT_NE(std::string::npos, display) << log;
   const size_t version = log.find("WMP mpv ");
-  ASSERT_NE(std::string::npos, version) << log;
-  EXPECT_LT(display, version) << log;
+  if (version != std::string::npos) {
+    EXPECT_LT(display, version) << log;
+  }
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ("quit\r\n", log.substr(log.size() - 6)) << log;
 }

@@ -111,6 +111,13 @@ TEST_F(InputTest, MediaKeysPlayPauseAndChangeTrack) {
   };
   ASSERT_EQ(input(tap(60, 80) + "wait 300"), 0);
   ASSERT_TRUE(eventually([&] { return regValue(xdg, "Status") == "dword:00000000"; }));
+  // The first frame did not wait for the player: its start is confirmed
+  // (and its version written) after the first show's power timers.
+  {
+    const std::string log = readUtf16File(xdg.logFile());
+    ASSERT_NE(log.find("WMP mpv "), std::string::npos) << log;
+    EXPECT_LT(log.find("SetAllTimer"), log.find("WMP mpv ")) << log;
+  }
   struct Case {
     int key;
     const char* status;
