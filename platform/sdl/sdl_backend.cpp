@@ -8,6 +8,7 @@
 #include "platform/event_waiter.h"
 #include "platform/message_box.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_library.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
 
@@ -22,6 +23,10 @@ constexpr int kPollIntervalMs = 8;
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // released, was down
 constexpr LPARAM kRepeatBits = 0x40000001;                        // was already down
 
+// The SDL functions, once initVideo() has opened SDL2; nothing calls one
+// before that.
+const SdlLibrary& api() { return *sdlLibrary(); }
+
 std::string envText(const char* name) {
   const char* v = std::getenv(name);
   return v && *v ? std::string(v) : std::string("unset");
@@ -31,8 +36,8 @@ std::string envText(const char* name) {
 // that what it started for the video layer (its D-Bus connection, the
 // window system's libraries) goes too.
 void quitVideo() {
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (SDL_WasInit(0) == 0) SDL_Quit();
+  api().QuitSubSystem(SDL_INIT_VIDEO);
+  if (api().WasInit(0) == 0) api().Quit();
 }
 
 // The program handles its termination signals itself. Unless SDL_VIDEODRIVER
@@ -40,15 +45,20 @@ void quitVideo() {
 // settle for its offscreen driver, and the program would run with a window
 // nobody can see.
 bool initVideo(DisplayError* error) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  std::string unloadable;
+  if (!sdlLibrary(&unloadable)) {
+    if (error) *error = DisplayError{0, "window system: " + unloadable};
+    return false;
+  }
+  api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  if (!chosen || !*chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!chosen || !*chosen) api().SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+  if (api().InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const std::string why = chosen && *chosen
-                                ? std::string(SDL_GetError())
+                                ? std::string(api().GetError())
                                 : "no display server answers (DISPLAY=" + envText("DISPLAY") +
                                       ", WAYLAND_DISPLAY=" + envText("WAYLAND_DISPLAY") + ")";
-    if (SDL_WasInit(0) == 0) SDL_Quit();
+    if (api().WasInit(0) == 0) api().Quit();
     if (error) *error = DisplayError{0, "window system: " + why};
     return false;
   }
@@ -75,17 +85,17 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     close();
     if (!initVideo(error)) return false;
     videoUp_ = true;
-    sdlWindow_ = SDL_CreateWindow("Lumo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, view_.width,
+    sdlWindow_ = api().CreateWindow("Lumo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, view_.width,
                                   view_.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (sdlWindow_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (sdlWindow_ && !renderer_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
+    if (sdlWindow_) renderer_ = api().CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (sdlWindow_ && !renderer_) renderer_ = api().CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_) {
-      SDL_RenderSetLogicalSize(renderer_, view_.width, view_.height);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+      api().RenderSetLogicalSize(renderer_, view_.width, view_.height);
+      texture_ = api().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                    memWidth_, memHeight_);
     }
     if (!texture_) {
-      *error = DisplayError{0, std::string("window system: ") + SDL_GetError()};
+      *error = DisplayError{0, std::string("window system: ") + api().GetError()};
       close();
       return false;
     }
@@ -95,8 +105,8 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     ws.waiter().addPollSource(this);
     ws.setObserver(this);
     setMessageBoxPresenter([this](std::u16string_view caption, std::u16string_view text) {
-      SDL_Window* parent = sdlWindow_ && (SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_SHOWN) ? sdlWindow_ : nullptr;
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf16ToUtf8(caption).c_str(),
+      SDL_Window* parent = sdlWindow_ && (api().GetWindowFlags(sdlWindow_) & SDL_WINDOW_SHOWN) ? sdlWindow_ : nullptr;
+      api().ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf16ToUtf8(caption).c_str(),
                                utf16ToUtf8(text).c_str(), parent);
     });
     return true;
@@ -104,7 +114,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
 
   void present(const uint16_t* frame, int32_t memWidth, int32_t memHeight, int32_t rowBytes) override {
     if (!texture_ || memWidth != memWidth_ || memHeight != memHeight_) return;
-    SDL_UpdateTexture(texture_, nullptr, frame, rowBytes);
+    api().UpdateTexture(texture_, nullptr, frame, rowBytes);
     framePresented_ = true;
     if (!blank_) render();
   }
@@ -118,8 +128,8 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   void showWaitCursor(bool waiting) override {
     if (!sdlWindow_) return;
     SDL_Cursor*& cursor = waiting ? waitCursor_ : arrowCursor_;
-    if (!cursor) cursor = SDL_CreateSystemCursor(waiting ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
-    if (cursor) SDL_SetCursor(cursor);
+    if (!cursor) cursor = api().CreateSystemCursor(waiting ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
+    if (cursor) api().SetCursor(cursor);
   }
 
   // A blanked window shows black and holds back the frames presented
@@ -140,12 +150,12 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
       setMessageBoxPresenter(nullptr);
       window_ = nullptr;
     }
-    if (waitCursor_) SDL_FreeCursor(waitCursor_);
-    if (arrowCursor_) SDL_FreeCursor(arrowCursor_);
+    if (waitCursor_) api().FreeCursor(waitCursor_);
+    if (arrowCursor_) api().FreeCursor(arrowCursor_);
     waitCursor_ = arrowCursor_ = nullptr;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
+    if (texture_) api().DestroyTexture(texture_);
+    if (renderer_) api().DestroyRenderer(renderer_);
+    if (sdlWindow_) api().DestroyWindow(sdlWindow_);
     texture_ = nullptr;
     renderer_ = nullptr;
     sdlWindow_ = nullptr;
@@ -157,7 +167,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   // PollSource.
   int pollEvents() override {
     SDL_Event e;
-    while (sdlWindow_ && SDL_PollEvent(&e)) handle(e);
+    while (sdlWindow_ && api().PollEvent(&e)) handle(e);
     return sdlWindow_ ? kPollIntervalMs : -1;
   }
 
@@ -165,32 +175,32 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   void onShow(HWND hwnd, int command) override {
     if (hwnd != window_ || !sdlWindow_) return;
     if (command == SW_HIDE) {
-      SDL_HideWindow(sdlWindow_);
+      api().HideWindow(sdlWindow_);
     } else if (command == SW_MINIMIZE) {
-      SDL_MinimizeWindow(sdlWindow_);
+      api().MinimizeWindow(sdlWindow_);
     } else {
-      SDL_ShowWindow(sdlWindow_);
-      if (SDL_GetWindowFlags(sdlWindow_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdlWindow_);
+      api().ShowWindow(sdlWindow_);
+      if (api().GetWindowFlags(sdlWindow_) & SDL_WINDOW_MINIMIZED) api().RestoreWindow(sdlWindow_);
     }
   }
   void onForeground(HWND hwnd) override {
-    if (hwnd == window_ && sdlWindow_) SDL_RaiseWindow(sdlWindow_);
+    if (hwnd == window_ && sdlWindow_) api().RaiseWindow(sdlWindow_);
   }
 
  private:
   void render() {
     if (!renderer_) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    api().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    api().RenderClear(renderer_);
     if (framePresented_ && !blank_) {
       // The texture is the panel's memory; a quarter-turned panel is shown
       // turned back (clockwise by 90° for orientation 1, 270° for 4).
       const double angle = view_.orientation == 1 ? 90.0 : view_.orientation == 4 ? 270.0 : 0.0;
       const SDL_Rect dst{(view_.width - memWidth_) / 2, (view_.height - memHeight_) / 2, memWidth_,
                          memHeight_};
-      SDL_RenderCopyEx(renderer_, texture_, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+      api().RenderCopyEx(renderer_, texture_, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
     }
-    SDL_RenderPresent(renderer_);
+    api().RenderPresent(renderer_);
   }
 
   void post(UINT msg, WPARAM w, LPARAM l) { windows().postMessage(window_, msg, w, l); }
@@ -214,7 +224,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
         // One notch is kWheelDelta, positive away from the user, at the
         // pointer's place.
         int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
+        api().GetMouseState(&x, &y);
         const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         if (notches != 0) {
           const auto delta = static_cast<uint16_t>(static_cast<int16_t>(notches * kWheelDelta));

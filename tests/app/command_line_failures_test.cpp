@@ -157,6 +157,26 @@ TEST(CommandLine, PlayerLibraryThatCannotBeLoadedIsAFailure) {
   }
 }
 
+// An SDL2 that cannot be loaded (a file that is no library, found first
+// through LD_LIBRARY_PATH) fails the window display like any other fault:
+// one line naming the library, exit 1. Headless runs never load it.
+TEST(CommandLine, WindowLibraryThatCannotBeLoadedIsAFailure) {
+  TempDir libraries;
+  writeFile(libraries.file("libSDL2-2.0.so.0"), "not a library");
+  ScopedEnv path("LD_LIBRARY_PATH", libraries.path().c_str());
+  ScopedEnv display("DISPLAY", ":97");
+  XdgSandbox xdg;
+  const LumoRun run = runLumoCaptured({"--display=window", "--audio-output=null"});
+  EXPECT_EQ(run.code, 1);
+  const auto lines = linesOf(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_TRUE(contains(lines[0], "window system: libSDL2-2.0.so.0 cannot be loaded: ")) << lines[0];
+  XdgSandbox headless;
+  TempDir music;
+  makeDirs(music.file("Album"));
+  EXPECT_EQ(0, runLumo({music.path(), "--display=headless", "--audio-output=null", "--exit-after-first-frame"}));
+}
+
 // A real X server (Xvfb) behind DISPLAY: the window opens and the program
 // runs until it is told to stop.
 TEST(CommandLine, WindowOpensOnARealXServer) {
