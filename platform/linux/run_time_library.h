@@ -56,4 +56,25 @@ template <typename Table, size_t N>
   return true;
 }
 
+// A library opened once (by the first call of the function that keeps it
+// as a static), with what that gave: the table, or why there is none.
+template <typename Table>
+class OnceOpened {
+ public:
+  // `open` fills the table and returns true, or fills the reason.
+  template <typename Open>
+  explicit OnceOpened(Open open) : usable_(open(&table_, &error_)) {}
+  // The table, or null with the reason in *error if given.
+  const Table* get(std::string* error) const {
+    if (usable_) return &table_;
+    if (error) *error = error_;
+    return nullptr;
+  }
+
+ private:
+  Table table_{};
+  std::string error_;
+  bool usable_;
+};
+
 }  // namespace lumo::platform

@@ -30,12 +30,6 @@ const RunTimeSymbol<MpvLibrary> kSymbols[] = {
     {"mpv_wait_event", store<&MpvLibrary::wait_event>},
 };
 
-struct SystemLibrary {
-  MpvLibrary library{};
-  bool usable = false;
-  std::string error;
-};
-
 }  // namespace
 
 bool openMpvLibrary(const char* name, MpvLibrary* out, std::string* error) {
@@ -59,16 +53,10 @@ void useCNumbers() {
 
 const MpvLibrary* systemMpvLibrary(std::string* error) {
   // Opened once; a second thread asking meanwhile waits for the first.
-  static const SystemLibrary loaded = [] {
-    SystemLibrary s;
-    s.usable = openMpvLibrary(kMpvLibraryName, &s.library, &s.error);
-    return s;
-  }();
-  if (!loaded.usable) {
-    if (error) *error = loaded.error;
-    return nullptr;
-  }
-  return &loaded.library;
+  static const OnceOpened<MpvLibrary> loaded([](MpvLibrary* table, std::string* why) {
+    return openMpvLibrary(kMpvLibraryName, table, why);
+  });
+  return loaded.get(error);
 }
 
 }  // namespace lumo::platform

@@ -42,25 +42,13 @@ const RunTimeSymbol<SdlLibrary> kSymbols[] = {
     {"SDL_WasInit", store<&SdlLibrary::WasInit>},
 };
 
-struct Loaded {
-  SdlLibrary library{};
-  bool usable = false;
-  std::string error;
-};
-
 }  // namespace
 
 const SdlLibrary* sdlLibrary(std::string* error) {
-  static const Loaded loaded = [] {
-    Loaded l;
-    l.usable = openRunTimeLibrary(kSdlLibraryName, kSymbols, &l.library, &l.error);
-    return l;
-  }();
-  if (!loaded.usable) {
-    if (error) *error = loaded.error;
-    return nullptr;
-  }
-  return &loaded.library;
+  static const OnceOpened<SdlLibrary> loaded([](SdlLibrary* table, std::string* why) {
+    return openRunTimeLibrary(kSdlLibraryName, kSymbols, table, why);
+  });
+  return loaded.get(error);
 }
 
 }  // namespace lumo::platform
