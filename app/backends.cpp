@@ -1,5 +1,6 @@
 #include "app/backends.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/display_backend.h"
@@ -185,6 +186,12 @@ bool installBackends(const LaunchOptions& options, Teardown& teardown, std::stri
   if (!wanted.empty() && !pick(kDisplays, wanted)) {
     *error = "no display back end is called " + std::string(wanted);
     return false;
+  }
+  // An X window may open while the player starts on its own thread: Xlib
+  // is told so first (see prepareX11ForThreads).
+  const char* x = std::getenv("DISPLAY");
+  if ((options.display == DisplayChoice::Window || options.display == DisplayChoice::Auto) && x && *x) {
+    prepareX11ForThreads();
   }
   // The player first: its start runs in the background while the rest of
   // start-up does.

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <string>
@@ -320,6 +321,12 @@ bool windowServerAvailable(std::string* why) {
   }
   quitVideo();
   return true;
+}
+
+void prepareX11ForThreads() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);  // stays loaded
+  if (!x11) return;
+  if (auto* initThreads = reinterpret_cast<int (*)()>(dlsym(x11, "XInitThreads"))) initThreads();
 }
 
 }  // namespace lumo::platform

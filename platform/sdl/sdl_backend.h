@@ -29,4 +29,12 @@ std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view);
 // says so in one line.
 bool windowServerAvailable(std::string* why = nullptr);
 
+// Xlib must hear XInitThreads before any other Xlib call once more than one
+// thread may use it, and the player's background start loads libraries
+// whose constructors call it on their own thread while the window display
+// may be opening on this one. Call on the UI thread before any other thread
+// starts when an X display may be used: it opens libX11 (kept loaded) and
+// calls XInitThreads; without libX11 it does nothing.
+void prepareX11ForThreads();
+
 }  // namespace lumo::platform
