@@ -28,9 +28,14 @@ void computeScreenMetricsPart1(const DisplayMode& mode) {
   s.screenWidth = mode.width;
   s.screenHeight = mode.height;
   s.deviceOrientation = s.drawOrientation = s.layoutOrientation = mode.orientation;
+  // A panel turned by a quarter reports its view; its memory, which the back
+  // buffer copies, is the view turned back. The interface is laid out in the
+  // memory's own frame, so the sizes are exchanged and stand arranged for
+  // drawing orientation 0 from here on: the first arrangement keeps them.
   if (mode.orientation == 1 || mode.orientation == 4) {
     std::swap(s.screenWidth, s.screenHeight);
     s.drawOrientation = 0;
+    s.layoutOrientation = 0;
   }
 }
 
@@ -73,10 +78,7 @@ void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
   m.artTextWidth = m.albumArtSize - 55 * m.scale;
   m.artCaptionOffset = ((m.albumArtSize - 55 * m.scale) >> 1) - 12;
 
-  if (width == 320 && height == 320) {
-    s.logicalWidth = s.logicalHeight = 320;
-    m.squarePointerFix = !dpiPresent;
-  }
+  if (width == 320 && height == 320) s.logicalWidth = s.logicalHeight = 320;
 
   m.leftThirdEnd = s.logicalWidth / 3;
   m.rightThirdStart = s.logicalWidth - s.logicalWidth / 3;

@@ -226,10 +226,9 @@ int drawNowPlayingBars(int32_t a) {
 
 namespace {
 
-int32_t albumRowsWidth() {
-  const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
-  return turned ? playerState.screenHeight : playerState.screenWidth;
-}
+// The rows span the screen in the frame it is laid out in, which is the
+// panel's own at every device orientation.
+int32_t albumRowsWidth() { return playerState.screenWidth; }
 
 // Renders the rows of the current album list from `first` on, as many as
 // its window holds (all of them for an ordinary album).
@@ -238,8 +237,6 @@ void renderAlbumRowWindow(int32_t first) {
   const int32_t s = screenMetrics().scale;
   const int32_t R = screenMetrics().folderRowHeight;
   const int32_t W = albumRowsWidth();
-  const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
-  const int32_t sideDifference = turned ? playerState.screenHeight - playerState.screenWidth : 0;
   PathList& tracks = albumCatalogue.currentAlbumTracks;
   const int32_t n = tracks.count();
   const int32_t held = heldListRows(n, W, R);
@@ -264,7 +261,7 @@ void renderAlbumRowWindow(int32_t first) {
     const auto [title, ms] = listTrack(trackPath);
     const std::u16string shown = screenText(title);
     renderText(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, true,
-               -68 * s - sideDifference, 0);
+               -68 * s, 0);
     const int32_t h = std::min<int32_t>(text.height, 30 * s);
     composeSurface(rows, text, 35 * s, y + (half - h) / 2, text.width, h, 0, 0, DrawKeyed, 32);
     if (const std::u16string length = lengthText(ms); !length.empty()) {

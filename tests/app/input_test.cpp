@@ -170,6 +170,32 @@ TEST_F(InputTest, SlidingOffTheQuitKeyDoesNothingAndOkQuits) {
   EXPECT_TRUE(logHas(xdg, "Closing 10"));
 }
 
+// Taps land where the keys are drawn: on a square panel (pointer positions
+// are panel pixels, with no correction of their units) and on panels
+// turned by a quarter, whose view is the laid-out frame turned. Quit, then
+// OK ends the program.
+TEST_F(InputTest, TapsReachTheDrawnKeysOnSquareAndTurnedPanels) {
+  struct Case {
+    const char* panel;
+    const char* orientation;
+    int quitX, quitY, okX, okY;  // in the view, as the user touches it
+  } cases[] = {
+      {"320x320", "0", 290, 298, 66, 298},
+      // Laid out at 320x240: Quit about (275, 210), OK about (66, 210).
+      {"240x320", "1", 29, 275, 29, 66},
+      {"240x320", "4", 210, 44, 210, 253},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.panel) + " o=" + c.orientation);
+    writeSettings("");
+    ASSERT_TRUE(start({"--test-input", std::string("--panel=") + c.panel, std::string("--orientation=") + c.orientation}));
+    ASSERT_EQ(input(tap(c.quitX, c.quitY) + "wait 200; " + tap(c.okX, c.okY)), 0);
+    EXPECT_EQ(child->wait(10000), 0);
+    EXPECT_TRUE(logHas(xdg, "Closing 10"));
+    writeFile(xdg.logFile(), "");
+  }
+}
+
 TEST_F(InputTest, SigtermSavesTheTrackAndTheNextStartResumesIt) {
   writeSettings("");
   ASSERT_TRUE(start());

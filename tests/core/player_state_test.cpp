@@ -15,24 +15,23 @@ struct MetricsCase {
   uint8_t fullScreenAlbum;
   int dpi;
   int scale, logicalW, logicalH, albumArt, maxRows;
-  bool squareFix;
   uint8_t fullScreenAfter;
 };
 
 TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
   const MetricsCase cases[] = {
-      {240, 320, 1, 0, 1, 240, 320, 240, 9, false, 1},
-      {240, 320, 0, 0, 1, 240, 320, 210, 9, false, 0},
-      {480, 640, 1, 0, 2, 240, 320, 480, 9, false, 1},
-      {480, 640, 0, 0, 2, 240, 320, 420, 9, false, 0},
-      {320, 320, 1, 0, 1, 320, 320, 290, 9, true, 0},   // forced off on a square screen
-      {240, 400, 1, 0, 1, 240, 400, 240, 12, false, 1},
-      {240, 400, 0, 0, 1, 240, 400, 240, 12, false, 0},
-      {320, 480, 0, 0, 1, 320, 480, 320, 15, false, 0},  // width exactly 320: scale 1
-      {321, 480, 0, 0, 2, 160, 240, 260, 6, false, 0},   // 321: scale 2
-      {321, 480, 0, 96, 1, 321, 480, 321, 15, false, 0}, // DPI override keeps scale 1
-      {480, 640, 0, 0x100, 2, 240, 320, 420, 9, false, 0},  // low byte 0 counts as absent
-      {320, 320, 1, 96, 1, 320, 320, 290, 9, false, 0},  // DPI override: no pointer fix
+      {240, 320, 1, 0, 1, 240, 320, 240, 9, 1},
+      {240, 320, 0, 0, 1, 240, 320, 210, 9, 0},
+      {480, 640, 1, 0, 2, 240, 320, 480, 9, 1},
+      {480, 640, 0, 0, 2, 240, 320, 420, 9, 0},
+      {320, 320, 1, 0, 1, 320, 320, 290, 9, 0},   // forced off on a square screen
+      {240, 400, 1, 0, 1, 240, 400, 240, 12, 1},
+      {240, 400, 0, 0, 1, 240, 400, 240, 12, 0},
+      {320, 480, 0, 0, 1, 320, 480, 320, 15, 0},  // width exactly 320: scale 1
+      {321, 480, 0, 0, 2, 160, 240, 260, 6, 0},   // 321: scale 2
+      {321, 480, 0, 96, 1, 321, 480, 321, 15, 0}, // DPI override keeps scale 1
+      {480, 640, 0, 0x100, 2, 240, 320, 420, 9, 0},  // low byte 0 counts as absent
+      {320, 320, 1, 96, 1, 320, 320, 290, 9, 0},  // DPI override
   };
   for (const auto& c : cases) {
     resetPlayerState();
@@ -49,7 +48,6 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
     EXPECT_EQ(s.logicalHeight, c.logicalH);
     EXPECT_EQ(m.albumArtSize, c.albumArt);
     EXPECT_EQ(m.albumListMaxRows, c.maxRows);
-    EXPECT_EQ(m.squarePointerFix, c.squareFix);
     EXPECT_EQ(fsa, c.fullScreenAfter);
     EXPECT_EQ(m.listRowHeight, 28 * c.scale);
     EXPECT_EQ(m.folderRowHeight, 28 * c.scale);
@@ -67,21 +65,41 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
   }
 }
 
-TEST_F(PlayerStateTest, LandscapeStartLaysOutInPortrait) {
-  // The panel reports 640x480 turned a quarter: width and height are
-  // exchanged at once and back again by the first arrangement.
-  computeScreenMetricsPart1(DisplayMode{640, 480, 1});
-  EXPECT_EQ(playerState.screenWidth, 480);
-  EXPECT_EQ(playerState.screenHeight, 640);
-  EXPECT_EQ(playerState.deviceOrientation, 1);
-  EXPECT_EQ(playerState.drawOrientation, 0);
-  EXPECT_EQ(playerState.layoutOrientation, 1);
-  uint8_t fsa = 1;
-  computeScreenMetricsPart2(fsa, 0);
-  arrangeForOrientation();
-  EXPECT_EQ(playerState.screenWidth, 640);
-  EXPECT_EQ(playerState.screenHeight, 480);
-  EXPECT_EQ(playerState.layoutOrientation, 0);
+TEST_F(PlayerStateTest, TurnedPanelIsLaidOutInItsMemoryFrame) {
+  // The display reports its view; a quarter turn's memory is that view
+  // turned back, and the layout must fill the memory, which is what the
+  // back buffer holds, through the first arrangement and the flow's turns.
+  struct Case {
+    int viewW, viewH;
+    uint8_t orientation;
+    int memW, memH, logicalW, logicalH;
+  } cases[] = {
+      {640, 480, 1, 480, 640, 240, 320}, {240, 320, 1, 320, 240, 320, 240},
+      {320, 240, 4, 240, 320, 240, 320}, {240, 320, 2, 240, 320, 240, 320},
+      {240, 320, 0, 240, 320, 240, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.viewW << "x" << c.viewH << " o=" << int(c.orientation));
+    resetPlayerState();
+    computeScreenMetricsPart1(DisplayMode{c.viewW, c.viewH, c.orientation});
+    EXPECT_EQ(playerState.deviceOrientation, c.orientation);
+    uint8_t fsa = 1;
+    computeScreenMetricsPart2(fsa, 0);
+    arrangeForOrientation();
+    EXPECT_EQ(playerState.screenWidth, c.memW);
+    EXPECT_EQ(playerState.screenHeight, c.memH);
+    EXPECT_EQ(playerState.logicalWidth, c.logicalW);
+    EXPECT_EQ(playerState.logicalHeight, c.logicalH);
+    // The flow turns the memory frame a quarter and back.
+    playerState.drawOrientation = 1;
+    arrangeForOrientation();
+    EXPECT_EQ(playerState.screenWidth, c.memH);
+    EXPECT_EQ(playerState.screenHeight, c.memW);
+    playerState.drawOrientation = c.orientation == 2 ? 2 : 0;
+    arrangeForOrientation();
+    EXPECT_EQ(playerState.screenWidth, c.memW);
+    EXPECT_EQ(playerState.screenHeight, c.memH);
+  }
 }
 
 TEST_F(PlayerStateTest, ArrangeForOrientationSwapsOnlyBetweenPortraitAndLandscape) {

@@ -4,8 +4,10 @@
 
 #include <png.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/headless/headless_backend.h"
@@ -147,6 +149,80 @@ TEST(LumoBinary, HeadlessRunWritesTheSnapshotOnTermination) {
     EXPECT_EQ(c.height, bigEndian32(bytes, 20));
     const std::string log = readUtf16File(sandbox.logFile());
     EXPECT_NE(std::string::npos, log.find("WM5.2 sysWidth=")) << log;
+  }
+}
+
+// The real program showing the music list of `library` on a headless
+// panel; snapshot() ends it and reads the last frame it showed.
+class MusicListRun {
+ public:
+  MusicListRun(const std::string& library, const std::string& panel, const std::string& orientation)
+      : png_(sandbox_.root() + "/f.png"),
+        child_({library, "--display=headless", "--audio-output=null", "--panel=" + panel,
+                "--orientation=" + orientation, "--start-screen=music-list", "--snapshot=" + png_}) {}
+
+  Rgb8Image snapshot() {
+    EXPECT_TRUE(eventually([&] { return readUtf16File(sandbox_.logFile()).find("sysWidth=") != std::string::npos; }));
+    ::usleep(1200 * 1000);  // the first show and its fade-in
+    child_.signal(SIGTERM);
+    EXPECT_EQ(0, child_.wait(10000));
+    Rgb8Image image;
+    EXPECT_TRUE(readPng(png_, &image));
+    return image;
+  }
+
+ private:
+  XdgSandbox sandbox_;
+  std::string png_;
+  ChildProcess child_;
+};
+
+// Whether `turned` is `upright` turned as a panel in `orientation` shows it:
+// view (x, y) is the upright frame's (y, H − 1 − x) for 1, (W − 1 − y, x)
+// for 4 and (x, y) for 2.
+bool showsTurned(const Rgb8Image& turned, const Rgb8Image& upright, int orientation) {
+  const bool quarter = orientation == 1 || orientation == 4;
+  const uint32_t W = upright.width, H = upright.height;
+  if (turned.width != (quarter ? H : W) || turned.height != (quarter ? W : H)) return false;
+  for (uint32_t y = 0; y < turned.height; ++y) {
+    for (uint32_t x = 0; x < turned.width; ++x) {
+      uint32_t ux = x, uy = y;
+      if (orientation == 1) ux = y, uy = H - 1 - x;
+      if (orientation == 4) ux = W - 1 - y, uy = x;
+      if (std::memcmp(&turned.rgb[(y * turned.width + x) * 3], &upright.rgb[(uy * W + ux) * 3], 3) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A turned panel shows the whole interface as a panel of its memory's shape
+// shows it upright, turned with the panel; a half turn is drawn like none.
+TEST(LumoBinary, TurnedPanelShowsTheWholeUprightFrameTurned) {
+  struct Case {
+    const char* view;
+    const char* orientation;
+    const char* upright;  // the panel's memory, upright
+  } cases[] = {
+      {"240x320", "1", "320x240"}, {"240x320", "4", "320x240"}, {"320x240", "1", "240x320"},
+      {"320x240", "4", "240x320"}, {"240x320", "2", "240x320"}, {"640x480", "1", "480x640"},
+  };
+  TempDir library;
+  const std::string make = std::string(LUMO_SOURCE_DIR "/scripts/make-demo-library '") + library.path() +
+                           "' >/dev/null 2>&1";
+  ASSERT_EQ(0, std::system(make.c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.view) + " o=" + c.orientation);
+    // Both run at once; the clock may turn over between them: one more pair then.
+    bool same = false;
+    for (int attempt = 0; attempt < 2 && !same; ++attempt) {
+      MusicListRun upright(library.path(), c.upright, "0");
+      MusicListRun turned(library.path(), c.view, c.orientation);
+      const Rgb8Image turnedImage = turned.snapshot();
+      same = showsTurned(turnedImage, upright.snapshot(), std::atoi(c.orientation));
+    }
+    EXPECT_TRUE(same);
   }
 }
 
