@@ -218,7 +218,11 @@ void volumeStep(int key) {
 
 void saveVolume(int) { saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume)); }
 
+// Where nothing could bring the window back (the framebuffer, a window
+// without a window manager), minimising would leave a black panel for good:
+// the key then does nothing.
 void minimiseKey(int) {
+  if (!panelCanRestoreMinimised(display)) return;
   fadeOutScreen(display, screenMetrics().hiResSkin ? 3 : 1);
   suspendDisplay(display);
   windows().showWindow(mainWindow(), SW_MINIMIZE);

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
+#include "platform/sdl/x11_window_manager.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
 
@@ -170,6 +171,16 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     SDL_Event e;
     while (sdlWindow_ && api().PollEvent(&e)) handle(e);
     return sdlWindow_ ? kPollIntervalMs : -1;
+  }
+
+  // On Wayland the compositor is the window manager and its shell shows the
+  // window's icon; on X11 a window manager must run, else nothing could map
+  // the window again.
+  bool canRestoreMinimised() override {
+    if (!sdlWindow_) return false;
+    const char* driver = api().GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "x11") return x11WindowManagerRuns(nullptr);
+    return true;
   }
 
   // WindowObserver: the main window's state on the SDL window.

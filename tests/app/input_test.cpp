@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -194,6 +195,33 @@ TEST_F(InputTest, TapsReachTheDrawnKeysOnSquareAndTurnedPanels) {
     EXPECT_TRUE(logHas(xdg, "Closing 10"));
     writeFile(xdg.logFile(), "");
   }
+}
+
+// The mean brightness of a snapshot, 0..255.
+double brightness(const std::string& png) {
+  Rgb8Image image;
+  if (!readPng(png, &image) || image.rgb.empty()) return -1;
+  double sum = 0;
+  for (uint8_t v : image.rgb) sum += v;
+  return sum / static_cast<double>(image.rgb.size());
+}
+
+// Nothing can bring a minimised headless panel back: the minimise corner
+// and F4 leave the screen as it is, and the next tap still plays a track
+// that the user sees.
+TEST_F(InputTest, MinimiseCornerAndF4DoNothingWhereNothingRestoresTheWindow) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  TempDir shots;
+  ASSERT_EQ(input("wait 600; snapshot " + shots.file("before.png")), 0);
+  ASSERT_EQ(input(tap(232, 6) + "key 115; wait 600; snapshot " + shots.file("after.png")), 0);
+  const double before = brightness(shots.file("before.png"));
+  ASSERT_GT(before, 50);
+  EXPECT_GT(brightness(shots.file("after.png")), 0.95 * before);
+  ASSERT_EQ(input(tap(60, 80) + "wait 800; snapshot " + shots.file("playing.png")), 0);
+  EXPECT_TRUE(eventually([&] { return logHas(xdg, "Play:"); }));
+  EXPECT_GT(brightness(shots.file("playing.png")), 20);
+  EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(InputTest, SigtermSavesTheTrackAndTheNextStartResumesIt) {
