@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,14 +153,16 @@ TEST(LumoBinary, HeadlessRunWritesTheSnapshotOnTermination) {
   }
 }
 
-// The real program showing the music list of `library` on a headless
-// panel; snapshot() ends it and reads the last frame it showed.
-class MusicListRun {
+// The real program showing `screen` (a --start-screen name) of `library`
+// on a headless panel; snapshot() ends it and reads the last frame it
+// showed.
+class ScreenRun {
  public:
-  MusicListRun(const std::string& library, const std::string& panel, const std::string& orientation)
+  ScreenRun(const std::string& library, const std::string& panel, const std::string& orientation,
+            const std::string& screen = "music-list")
       : png_(sandbox_.root() + "/f.png"),
         child_({library, "--display=headless", "--audio-output=null", "--panel=" + panel,
-                "--orientation=" + orientation, "--start-screen=music-list", "--snapshot=" + png_}) {}
+                "--orientation=" + orientation, "--start-screen=" + screen, "--snapshot=" + png_}) {}
 
   Rgb8Image snapshot() {
     EXPECT_TRUE(eventually([&] { return readUtf16File(sandbox_.logFile()).find("sysWidth=") != std::string::npos; }));
@@ -217,12 +220,60 @@ TEST(LumoBinary, TurnedPanelShowsTheWholeUprightFrameTurned) {
     // Both run at once; the clock may turn over between them: one more pair then.
     bool same = false;
     for (int attempt = 0; attempt < 2 && !same; ++attempt) {
-      MusicListRun upright(library.path(), c.upright, "0");
-      MusicListRun turned(library.path(), c.view, c.orientation);
+      ScreenRun upright(library.path(), c.upright, "0");
+      ScreenRun turned(library.path(), c.view, c.orientation);
       const Rgb8Image turnedImage = turned.snapshot();
       same = showsTurned(turnedImage, upright.snapshot(), std::atoi(c.orientation));
     }
     EXPECT_TRUE(same);
+  }
+}
+
+// How many colours rows [top, bottom) of the image hold, counted up to 8.
+int coloursIn(const Rgb8Image& image, uint32_t top, uint32_t bottom) {
+  std::vector<uint32_t> seen;
+  for (uint32_t y = top; y < bottom && seen.size() < 8; ++y) {
+    for (uint32_t x = 0; x < image.width && seen.size() < 8; ++x) {
+      const uint8_t* p = &image.rgb[(y * image.width + x) * 3];
+      const uint32_t c = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+  }
+  return static_cast<int>(seen.size());
+}
+
+// The longest run of rows that are black from edge to edge.
+uint32_t longestBlackBand(const Rgb8Image& image) {
+  uint32_t longest = 0, run = 0;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = &image.rgb[y * image.width * 3];
+    const bool black = std::all_of(row, row + image.width * 3, [](uint8_t v) { return v == 0; });
+    run = black ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// Every screen is drawn whole on a tall panel (logical 240x400 at scale 2):
+// the status strip's texts and icons at the top, the soft keys or the
+// playing controls at the bottom, and no wide black band on now playing.
+TEST(LumoBinary, EveryScreenOfATallPanelIsWhole) {
+  TempDir library;
+  const std::string make = std::string(LUMO_SOURCE_DIR "/scripts/make-demo-library '") + library.path() +
+                           "' >/dev/null 2>&1";
+  ASSERT_EQ(0, std::system(make.c_str()));
+  for (const char* screen : {"music-list", "folder-browser", "now-playing", "now-playing-panel", "album-list", "quit"}) {
+    SCOPED_TRACE(screen);
+    const Rgb8Image image = ScreenRun(library.path(), "480x800", "0", screen).snapshot();
+    ASSERT_EQ(480u, image.width);
+    ASSERT_EQ(800u, image.height);
+    EXPECT_GE(coloursIn(image, 0, 40), 3) << "no status strip";
+    EXPECT_GE(coloursIn(image, 800 - 88, 800), 3) << "no bottom band";
+    // The album picture fills now playing; the album list of a short album
+    // leaves black below its rows, as it should.
+    if (std::string(screen).rfind("now-playing", 0) == 0) {
+      EXPECT_LE(longestBlackBand(image), 800u * 15 / 100);
+    }
   }
 }
 
