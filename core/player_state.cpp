@@ -63,6 +63,14 @@ void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
     s.logicalHeight = height >> 1;
   }
   m.listRowHeight = static_cast<uint8_t>(28 * m.scale);
+  // A finger apart: rows are at least a tenth of the panel's width (its
+  // shorter side) apart, in whole logical pixels. 28·S is that much up to
+  // 280 pixels a scale step (240x320, 480x640); wider panels get taller rows.
+  const int32_t fingerRow = ((minSide + 9) / 10 + m.scale - 1) / m.scale * m.scale;
+  if (fingerRow > m.listRowHeight) {
+    m.listRowHeight = static_cast<uint8_t>(std::min<int32_t>(fingerRow, 255 / m.scale * m.scale));
+  }
+  m.folderRowHeight = m.listRowHeight;
   m.thumbSize = static_cast<uint8_t>(33 * m.scale);
   m.textHeight = static_cast<uint8_t>(13 * m.scale);
   m.titleTextHeight = static_cast<uint8_t>(15 * m.scale);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/player_state.h"
 
 namespace lumo {
@@ -16,22 +18,28 @@ struct MetricsCase {
   int dpi;
   int scale, logicalW, logicalH, albumArt, maxRows;
   uint8_t fullScreenAfter;
+  int rows;  // list and folder rows, px: 28·scale, or a tenth of the shorter side
 };
 
 TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
   const MetricsCase cases[] = {
-      {240, 320, 1, 0, 1, 240, 320, 240, 9, 1},
-      {240, 320, 0, 0, 1, 240, 320, 210, 9, 0},
-      {480, 640, 1, 0, 2, 240, 320, 480, 9, 1},
-      {480, 640, 0, 0, 2, 240, 320, 420, 9, 0},
-      {320, 320, 1, 0, 1, 320, 320, 290, 9, 0},   // forced off on a square screen
-      {240, 400, 1, 0, 1, 240, 400, 240, 12, 1},
-      {240, 400, 0, 0, 1, 240, 400, 240, 12, 0},
-      {320, 480, 0, 0, 1, 320, 480, 320, 15, 0},  // width exactly 320: scale 1
-      {321, 480, 0, 0, 2, 160, 240, 260, 6, 0},   // 321: scale 2
-      {321, 480, 0, 96, 1, 321, 480, 321, 15, 0}, // DPI override keeps scale 1
-      {480, 640, 0, 0x100, 2, 240, 320, 420, 9, 0},  // low byte 0 counts as absent
-      {320, 320, 1, 96, 1, 320, 320, 290, 9, 0},  // DPI override
+      {240, 320, 1, 0, 1, 240, 320, 240, 9, 1, 28},
+      {240, 320, 0, 0, 1, 240, 320, 210, 9, 0, 28},
+      {480, 640, 1, 0, 2, 240, 320, 480, 9, 1, 56},
+      {480, 640, 0, 0, 2, 240, 320, 420, 9, 0, 56},
+      {320, 320, 1, 0, 1, 320, 320, 290, 8, 0, 32},   // forced off on a square screen
+      {240, 400, 1, 0, 1, 240, 400, 240, 12, 1, 28},
+      {240, 400, 0, 0, 1, 240, 400, 240, 12, 0, 28},
+      {320, 480, 0, 0, 1, 320, 480, 320, 13, 0, 32},  // width exactly 320: scale 1
+      {321, 480, 0, 0, 2, 160, 240, 260, 6, 0, 56},   // 321: scale 2
+      {321, 480, 0, 96, 1, 321, 480, 321, 12, 0, 33}, // DPI override keeps scale 1
+      {480, 640, 0, 0x100, 2, 240, 320, 420, 9, 0, 56},  // low byte 0 counts as absent
+      {320, 320, 1, 96, 1, 320, 320, 290, 8, 0, 32},  // DPI override
+      {480, 800, 1, 0, 2, 240, 400, 480, 12, 1, 56},
+      // Wider panels: rows a tenth of the width, in whole logical pixels.
+      {720, 1440, 1, 0, 2, 360, 720, 720, 18, 1, 72},
+      {1080, 2340, 0, 0, 2, 540, 1170, 1080, 19, 0, 108},
+      {722, 1440, 0, 0, 2, 361, 720, 722, 17, 0, 74},
   };
   for (const auto& c : cases) {
     resetPlayerState();
@@ -49,8 +57,9 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
     EXPECT_EQ(m.albumArtSize, c.albumArt);
     EXPECT_EQ(m.albumListMaxRows, c.maxRows);
     EXPECT_EQ(fsa, c.fullScreenAfter);
-    EXPECT_EQ(m.listRowHeight, 28 * c.scale);
-    EXPECT_EQ(m.folderRowHeight, 28 * c.scale);
+    EXPECT_EQ(m.listRowHeight, c.rows);
+    EXPECT_EQ(m.folderRowHeight, c.rows);
+    EXPECT_GE(m.listRowHeight * 10, std::min(c.width, c.height));
     EXPECT_EQ(m.thumbSize, 33 * c.scale);
     EXPECT_EQ(m.textHeight, 13 * c.scale);
     EXPECT_EQ(m.titleTextHeight, 15 * c.scale);
