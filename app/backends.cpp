@@ -65,7 +65,8 @@ const Backend<DisplayMake> kDisplays[] = {
         return std::make_unique<FramebufferBackend>(
             std::make_unique<LinuxFramebufferDevice>(),
             o.framebufferDevice.empty() ? "/dev/fb0" : o.framebufferDevice,
-            static_cast<uint8_t>(o.orientation), &windows().waiter(), o.touchAxes);
+            o.orientationGiven ? static_cast<uint8_t>(o.orientation) : kOrientationAsReported,
+            &windows().waiter(), o.touchAxes);
       }}},
     {"headless", nullptr, false,
      {2,

@@ -41,6 +41,7 @@ struct LaunchOptions {
   int panelWidth = 480;
   int panelHeight = 640;
   int orientation = 0;
+  bool orientationGiven = false;  // --orientation was given (else the framebuffer's own rotation)
   std::string audioOutput;        // "" = libmpv's own choice
   std::string snapshotPath;       // "" = none
   std::string startScreen;        // --start-screen (screenshots), "" = the usual first screen

@@ -167,6 +167,7 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
         return false;
       }
       o.orientation = n;
+      o.orientationGiven = true;
     } else if (valueOf(arg, "--audio-output", &v)) {
       if (v.empty()) {
         *error = "--audio-output needs a name";
