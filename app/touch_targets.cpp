@@ -89,7 +89,7 @@ Rect repeatToggle() {
   return {0, e + 16, wt, 2 * e + 16};
 }
 Rect shuffleToggle() {
-  const int32_t e = T() / s(), wt = skin.repeatFrameWidth / s();
+  const int32_t e = T() / s(), wt = skin.shuffleFrameWidth / s();
   return {lw() - wt, e + 16, lw(), 2 * e + 16};
 }
 Rect bottomButton(int32_t px, const Surface& picture) {
@@ -363,7 +363,7 @@ void releaseListScreen(int32_t x, int32_t y) {
   } else if (isTap(x, y) && heldLongEnough()) {
     const int32_t o = musicScroller.offset;
     if (playerState.screenMode == ModeMusicList) {
-      const int32_t row = musicListRowAt(o, y);
+      const int32_t row = tapMusicList(o, y);
       if (row >= 0) {
         pressedListRow.pressed = false;
         slideTo(

@@ -44,14 +44,16 @@ int drawKeyed(const Surface& s, int32_t x, int32_t y) {
 // screenText in place.
 void makeScreenText(std::u16string& text);
 
-// Renders `text` as a row text: the screen form, 14·s high, weight 500.
+// Renders `text` as a row text: the screen form, 14·s high, weight 500, on
+// one line; with maxWidth above 0 a longer text is cut to it with "…".
 // The text's buffer is kept from row to row, so that rendering rows as they
 // scroll into view allocates nothing once it has grown.
-void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_t paper) {
+void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_t paper, int32_t maxWidth = 0) {
   static std::u16string shown;
   shown.assign(text);
   makeScreenText(shown);
-  renderText(dst, display, 14 * scale(), 500, ink, shown.c_str(), kTextLeftTop, false, 0, paper);
+  renderTextInRoom(dst, display, 14 * scale(), 500, ink, shown.c_str(), kTextLeftTop, false, 0, paper,
+                   TextRoom{maxWidth > 0 ? 1 : 0, maxWidth});
 }
 
 
@@ -71,8 +73,8 @@ void renderSlot(int32_t k, const std::u16string& path) {
 
 int32_t musicRowCount() { return albumCatalogue.musicListRows.count(); }
 
-// The pixel rows of `text` taken with the title format 0x10 in a box of
-// `boxWidth`, cut to at most `maxRows` rows, composed keyed at (x, y).
+// `text`, at most `maxRows` pixel rows of it, composed keyed at x and
+// centred on the upper half row below yTop.
 void composeWrapped(Surface& dst, const Surface& text, int32_t x, int32_t yTop, int32_t halfRow,
                     int32_t maxRows) {
   const int32_t h = std::min(text.height, maxRows);
@@ -131,6 +133,11 @@ void makeScreenText(std::u16string& out) {
 }
 
 }  // namespace
+
+int32_t albumTitleLines() {
+  const int32_t lineHeight = textLineHeight(14 * scale(), 500);
+  return lineHeight > 0 ? std::max(1, 30 * scale() / lineHeight) : 1;
+}
 
 ScrollBounds listBounds(int32_t n, int32_t k) {
   ScrollBounds b;
@@ -261,12 +268,10 @@ int32_t musicListRowAt(int32_t o, int32_t y) {
   return row < albumCatalogue.trackCount ? row : -1;
 }
 
-bool tapMusicList(int32_t o, int32_t y) {
+int32_t tapMusicList(int32_t o, int32_t y) {
   const int32_t row = musicListRowAt(o, y);
-  if (row < 0) return false;
-  logLine(u"pressed music");
-  loadQueue(row);
-  return true;
+  if (row >= 0) logLine(u"pressed music");
+  return row;
 }
 
 void refreshFolderBrowser() {
@@ -310,16 +315,25 @@ void refreshFolderBrowser() {
   while (static_cast<int32_t>(lists.browserRows.size()) < n) lists.browserRows.push_back(std::make_unique<Surface>());
   lists.browserArrows.assign(static_cast<size_t>(n), 0);
   const std::u16string header = screenText(folder);
-  renderText(*lists.browserRows[0], display, screenMetrics().titleTextHeight, 700, kRowInk, header.c_str(),
-             kTextWordBreak, true, -16, kWhite);
+  // The header keeps to the lines its row has room for.
+  const int32_t titleHeight = screenMetrics().titleTextHeight;
+  const int32_t headerLines = std::max(1, R / std::max(1, textLineHeight(titleHeight, 700)));
+  renderTextInRoom(*lists.browserRows[0], display, titleHeight, 700, kRowInk, header.c_str(), kTextWordBreak, true,
+                   -16, kWhite, TextRoom{headerLines, 0});
   const bool atRoot = folder.size() == 1;
   const Surface* arrow = lists.pictures.folderArrow;
+  // A name ends 8·s short of the screen's right edge, or of the arrow where
+  // the entry has one.
+  const int32_t arrowLeft = W - 5 * s - (arrow && arrow->pixels ? arrow->width : 0);
   PathList::Node e = entries.begin();
   int32_t k = 1;
   for (++e; e != entries.end(); ++e, ++k) {
-    renderRowText(*lists.browserRows[static_cast<size_t>(k)], u"   " + e->substr(1), kRowInk, kWhite);
     const std::u16string full = atRoot ? e->str() : folder + e->str();
-    lists.browserArrows[static_cast<size_t>(k)] = arrow && arrow->pixels && hasSubfolders(full);
+    const bool hasArrow = arrow && arrow->pixels && hasSubfolders(full);
+    lists.browserArrows[static_cast<size_t>(k)] = hasArrow;
+    const int32_t right = hasArrow ? arrowLeft - 4 * s : W - 8 * s;
+    renderRowText(*lists.browserRows[static_cast<size_t>(k)], u"   " + e->substr(1), kRowInk, kWhite,
+                  std::max(1, right - 8 * s));
   }
   logLine(u"loaded folder");
 }
@@ -434,15 +448,19 @@ void renderAlbumListWindow(int32_t first) {
   const int32_t shift = first * R;  // list y of the window's top
   Surface text;
   if (first < 2) {
-    renderRowText(text, lists.albumListArtist, kWhite, kBlack);
+    // The artist and the album name stop short of the small cover.
+    const Surface& small = lists.albumListCover;
+    const int32_t headWidth = std::max(1, (small.pixels ? W - small.width - 1 : W) - 3 * s - 4 * s);
+    renderRowText(text, lists.albumListArtist, kWhite, kBlack, headWidth);
     const int32_t artistHeight = text.height;
     composeSurface(list, text, 3 * s, 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
     const std::u16string album = screenText(lists.albumListAlbum);
-    renderText(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack);
+    renderTextInRoom(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack,
+                     TextRoom{1, headWidth});
     composeSurface(list, text, 3 * s, artistHeight + 2 * s + 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
-    const Surface& small = lists.albumListCover;
     if (small.pixels) composeSurface(list, small, W - small.width - 1, 1 - shift, 0, 0, 0, 0, DrawCopy, 32);
   }
+  const int32_t titleLines = albumTitleLines();
   const int32_t firstTrack = std::max(0, first - 2);
   int32_t top = (firstTrack + 2) * R - shift;
   int32_t number = firstTrack + 1;
@@ -454,15 +472,10 @@ void renderAlbumListWindow(int32_t first) {
     composeSurface(list, text, 3 * s, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     const auto [title, ms] = listTrack(path);
     const std::u16string shownTitle = screenText(title);
-    renderText(text, display, 14 * s, 500, kWhite, shownTitle.c_str(), kTextWordBreak, false, 0, kBlack);
-    if (text.width > W - 68 * s) {
-      // Wrapped into the title column of the list.
-      Surface wrapped;
-      copySurface(wrapped, text, W - 68 * s, text.height, 0, 0, 0);
-      composeWrapped(list, wrapped, 35 * s, top, R / 2, 30 * s);
-    } else {
-      composeWrapped(list, text, 35 * s, top, R / 2, 30 * s);
-    }
+    // Wrapped into the title column, as many lines as 30·s rows hold.
+    renderTextInRoom(text, display, 14 * s, 500, kWhite, shownTitle.c_str(), kTextWordBreak, false, 0, kBlack,
+                     TextRoom{titleLines, W - 68 * s});
+    composeWrapped(list, text, 35 * s, top, R / 2, 30 * s);
     const std::u16string length = lengthText(ms);
     if (!length.empty()) {
       renderRowText(text, length, kWhite, kBlack);
@@ -529,14 +542,15 @@ void buildCurrentAlbumList(bool first) {
       ++k;
     }
   }
-  const std::u16string label = platform::u16(
-      std::to_string(first ? 1 : albumCatalogue.albumTrackIndex + 1) + " of " + std::to_string(n));
-  const int32_t s = scale();
+  renderAlbumPositionLabel(first ? 1 : albumCatalogue.albumTrackIndex + 1, n);
+  if (lists.currentAlbumChanged) lists.currentAlbumChanged();
+}
+
+void renderAlbumPositionLabel(int32_t position, int32_t count) {
+  const std::u16string label = platform::u16(std::to_string(position) + " of " + std::to_string(count));
   Surface& l = lists.currentAlbumLabel;
   renderText(l, display, screenMetrics().textHeight, 400, kWhite, label.c_str(), kTextLeftTop, false, 0, kBlack);
-  lists.currentAlbumLabelX = (playerState.screenWidth - l.width) / 2;
-  lists.currentAlbumLabelY = 15 * s + 2 * 43 * s - l.height;
-  if (lists.currentAlbumChanged) lists.currentAlbumChanged();
+  lists.currentAlbumLabelY = 15 * scale() + 2 * 43 * scale() - l.height;
 }
 
 void syncAlbumFlow() {

@@ -98,8 +98,8 @@ struct Lists {
   ScrollBounds albumListBounds;
 
   ScrollBounds currentAlbumBounds;
+  // "%d of %d", drawn centred on the screen it is drawn on, at this y (px).
   Surface currentAlbumLabel;
-  int32_t currentAlbumLabelX = 0;
   int32_t currentAlbumLabelY = 0;
   int32_t albumFlowIndex = 0;    // the album in the middle of the flow
 
@@ -122,6 +122,10 @@ void resetLists();
 // (U+DC80..U+DCFF) becomes U+FFFD.
 std::u16string screenText(std::u16string_view text);
 
+// How many lines of a track title the rows of the two album lists show:
+// as many as their 30·s pixel rows hold; a longer title ends with "…".
+int32_t albumTitleLines();
+
 // A track length as a list shows it, "m:ss"; empty under one second.
 std::u16string lengthText(uint32_t ms);
 
@@ -141,8 +145,10 @@ void drawMusicList(int32_t a);
 
 // The music-list row at logical tap y with logical scroll offset o, or −1.
 int32_t musicListRowAt(int32_t o, int32_t y);
-// A tap on the music list: starts the row's track. True when a row was hit.
-bool tapMusicList(int32_t o, int32_t y);
+// A tap on the music list: the row hit (logged "pressed music"), or −1.
+// The caller starts its track (playback's playMusicListRow, which saves
+// the root and loads the queue).
+int32_t tapMusicList(int32_t o, int32_t y);
 
 // The folder browser: lists browseFolder's subfolders and renders them.
 void refreshFolderBrowser();
@@ -172,6 +178,10 @@ int32_t albumListRowsY(int32_t listY);
 // The list of the album being played and its label; `first` when
 // currentTrack is known to be the album's first track.
 void buildCurrentAlbumList(bool first);
+
+// Renders the current album's label "%d of %d" (position, count); every
+// track start shows its place in the album with it.
+void renderAlbumPositionLabel(int32_t position, int32_t count);
 
 // Steps the album-art flow to the album being played (only while it shows).
 void syncAlbumFlow();

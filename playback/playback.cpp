@@ -227,7 +227,10 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
     reader->closeFile();
   }
   p.tagsMissing = !found;
-  p.title = found ? tags.title : std::u16string();
+  // A track without a title tag is called by its file name, less the
+  // extension (trackInfo gives it), on screen, in "CurrentTitle" and on
+  // the media remote alike.
+  p.title = tags.title.empty() ? fileNameTitle(path) : tags.title;
   p.album = found ? tags.album : std::u16string();
   p.artist = found ? tags.artist : std::u16string();
   if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
@@ -605,7 +608,7 @@ void publishNow() {
   out.status = !p.trackLoaded        ? PublishedStatus::Stopped
                : playerState.paused ? PublishedStatus::Paused
                                     : PublishedStatus::Playing;
-  out.title = p.title.empty() && p.trackLoaded ? fileNameOf(p.trackPath) : p.title;
+  out.title = p.title.empty() && p.trackLoaded ? fileNameTitle(p.trackPath) : p.title;
   out.artist = p.artist;
   out.album = p.album;
   out.trackPath = p.trackPath;

@@ -134,19 +134,19 @@ TEST_F(LibraryInstanceTest, PlayerctlDrivesThePlayer) {
   EXPECT_EQ(ctl("play"), "");
   EXPECT_TRUE(logShows("Play:" + music + "\\A\\1 Dawn.wav 0"));
   EXPECT_TRUE(ctlShows("status", "Playing"));
-  EXPECT_TRUE(ctlShows("metadata xesam:title", "1 Dawn.wav"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "1 Dawn\n"));  // untagged: the file name less its extension
   EXPECT_EQ(ctl("metadata xesam:url"), "file://" + sandbox.music() + "/A/1%20Dawn.wav\n");
   EXPECT_EQ(ctl("metadata mpris:length"), "20000000\n");
   EXPECT_EQ(ctl("metadata mpris:artUrl"), "file://" + sandbox.music() + "/A/cover.jpg\n");
 
   EXPECT_EQ(ctl("next"), "");
   EXPECT_TRUE(logShows("Play:" + music + "\\A\\2 Noon.wav 0"));
-  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon.wav"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon\n"));
   EXPECT_EQ(ctl("next"), "");
-  EXPECT_TRUE(ctlShows("metadata xesam:title", "3 Dusk.wav"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "3 Dusk\n"));
   EXPECT_EQ(ctl("metadata mpris:artUrl"), "<failed 1> No player could handle this command\n");  // none in B
   EXPECT_EQ(ctl("previous"), "");
-  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon.wav"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon\n"));
 
   EXPECT_EQ(ctl("position 12"), "");
   EXPECT_TRUE(logShows("playState"));

@@ -56,10 +56,10 @@ class SkinTest : public ScreenTest {
 
 TEST_F(SkinTest, LayoutOfEachPanel) {
   const LayoutCase cases[] = {
-      {{240, 320}, 320, 43, 40, 83, 157, 70, 79, 75, 302, 60, 100, 140, 64, 209, 30, 221, 64, 176},
-      {{240, 400}, 400, 43, 40, 83, 157, 70, 79, 75, 382, 60, 100, 140, 64, 209, 110, 221, 64, 176},
-      {{320, 320}, 320, 43, 40, 123, 237, 110, 79, 75, 302, 60, 140, 220, 64, 289, 0, 301, 104, 216},
-      {{480, 640}, 640, 86, 80, 83, 157, 70, 79, 150, 604, 120, 200, 280, 129, 418, 60, 221, 128, 352},
+      {{240, 320}, 320, 43, 40, 83, 157, 70, 79, 75, 302, 60, 100, 140, 64, 208, 30, 221, 65, 174},
+      {{240, 400}, 400, 43, 40, 83, 157, 70, 79, 75, 382, 60, 100, 140, 64, 208, 110, 221, 65, 174},
+      {{320, 320}, 320, 43, 40, 123, 237, 110, 79, 75, 302, 60, 140, 220, 64, 288, 0, 301, 105, 214},
+      {{480, 640}, 640, 86, 80, 83, 157, 70, 79, 150, 604, 120, 200, 280, 129, 416, 60, 221, 130, 348},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.panel.width) + "x" + std::to_string(c.panel.height));
@@ -84,9 +84,12 @@ TEST_F(SkinTest, LayoutOfEachPanel) {
     EXPECT_EQ(c.playX, layout.playButtonX);
     EXPECT_EQ(c.nextX, layout.nextButtonX);
     EXPECT_EQ(c.repeatShuffleY, layout.repeatShuffleY);
+    // The shuffle toggle ends at the right edge, never past it.
     EXPECT_EQ(c.shuffleX, layout.shuffleX);
+    EXPECT_EQ(playerState.screenWidth, layout.shuffleX + skin.shuffleFrameWidth);
     EXPECT_EQ(c.albumArtY, layout.albumArtY);
     EXPECT_EQ(c.statusRight1, layout.statusRight1);
+    // The time texts stand where a track start puts them (placeTimeTexts).
     EXPECT_EQ(c.elapsedRightEdge, layout.elapsedTextX + progress.elapsedText.width);
     EXPECT_EQ(c.remainingX, layout.remainingTextX);
     EXPECT_EQ(playerState.logicalHeight - 13, layout.bottomLineY);
