@@ -100,6 +100,26 @@ Rect playButton() { return bottomButton(layout.playButtonX, skin.playButton); }
 Rect nextButton() { return bottomButton(layout.nextButtonX, skin.nextButton); }
 Rect previousButton() { return bottomButton(layout.previousButtonX, skin.previousButton); }
 const Rect kLeftCorner{0, 0, 40, 50};
+
+// The sliders' zones (logical): the bar's length and half a knob beyond
+// each end; a list row high, centred on the knob for the seek bar, from
+// volumeZoneTop to the bottom for the volume bar.
+Rect seekBarZone() {
+  const int32_t half = skin.seekKnob.width / s() / 2 + 1;
+  const int32_t row = screenMetrics().listRowHeight / s();
+  const int32_t centre = (layout.seekKnobY + skin.seekKnob.height / 2) / s();
+  return {layout.seekBarX - half, centre - row / 2, layout.seekBarX + skin.seekBarOn.width + half,
+          centre - row / 2 + row};
+}
+Rect volumeBarZone() {
+  const int32_t half = skin.volumeKnob.width / s() / 2 + 1;
+  return {layout.volumeBarX - half, volumeZoneTop(), layout.volumeBarX + skin.volumeBarOn.width + half, lh()};
+}
+// The volume knob itself, with a knob's width of room at each side.
+Rect volumeKnobZone() {
+  const int32_t v = nowPlaying.volumeKnobX, vw = skin.volumeKnob.width;
+  return {(v - vw) / s(), volumeZoneTop(), (v + 2 * vw) / s(), lh()};
+}
 Rect rightCorner() { return {lw() - 40, 0, lw(), 50}; }
 
 // The flow's track list: its width in px, the column it takes and the
@@ -198,6 +218,7 @@ void syncScrollBounds() {
   applyBounds(flowListScroller, lists.albumListBounds);
   SliderGeometry& g = sliderGeometry;
   g.volumeKnobY = layout.volumeKnobY;
+  g.volumeKnobHeight = skin.volumeKnob.height;
   g.volumeBarX = layout.volumeBarX;
   g.volumeBarWidth = skin.volumeBarOn.width;
   g.seekKnobY = layout.seekKnobY;
@@ -400,19 +421,27 @@ void pressNowPlaying(int32_t x, int32_t y) {
       pointerTrack.lastSeekX = 0;
       return;
     }
+    // A tap on the bar moves the knob there.
+    if (!np.albumListOpen && seekBarZone().contains(x, y)) return pressSeekBar(x, y);
   }
   if (y <= 49) {
     if (kLeftCorner.contains(x, y)) touchFlags.leftCornerPressed = true;
     else if (rightCorner().contains(x, y)) touchFlags.rightCornerPressed = true;
     return;
   }
-  if (y > layout.volumeKnobY / sc) {
-    const int32_t v = np.volumeKnobX, vw = skin.volumeKnob.width;
-    if (Rect{(v - vw) / sc, layout.volumeKnobY / sc, (v + 2 * vw) / sc, playerState.screenHeight}.contains(x, y)) {
+  // The volume bar's zone is a row high: its top rows lie over the bottom
+  // buttons' lowest ones, where the knob itself takes the press and the
+  // buttons keep the rest.
+  if (!settings.noSoftKey && y >= volumeZoneTop()) {
+    const bool onButton = playButton().contains(x, y) || nextButton().contains(x, y) ||
+                          previousButton().contains(x, y);
+    if (volumeKnobZone().contains(x, y)) {
       pointerTrack.volumeDrag = true;
+      return;
     }
-    return;
+    if (!onButton && volumeBarZone().contains(x, y)) return pressVolumeBar(x, y);
   }
+  if (y > layout.volumeKnobY / sc) return;
   if (y <= layout.softKeyBarTop || settings.noSoftKey) {
     if (np.controlsShown && !np.albumListOpen) {
       if (repeatToggle().contains(x, y)) touchFlags.repeatPressed = true;
@@ -494,6 +523,7 @@ void releaseNowPlaying(int32_t x, int32_t y) {
         [] {
           playerState.screenMode = ModeMusicList;
           syncScrollBounds();
+          scrollMusicListToCurrentTrack();
         },
         false);
   } else if (touchFlags.rightCornerPressed && rightCorner().contains(x, y)) {

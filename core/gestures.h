@@ -57,6 +57,7 @@ extern ListScroller flowListScroller;   // album track list in the album-art flo
 // unless marked physical.
 struct SliderGeometry {
   int32_t volumeKnobY = 0;      // physical: top of the volume knob
+  int32_t volumeKnobHeight = 0;  // physical
   int32_t volumeBarX = 0;
   int32_t volumeBarWidth = 0;
   int32_t seekKnobY = 0;        // physical
@@ -121,6 +122,16 @@ void scrollBy(ListScroller& s, int32_t d);
 // Sets sumDx, sumDy and their times to 0: screen changes and every queue
 // operation stop a slide or fling that is under way.
 void resetAccumulators();
+
+// A press on a slider's bar away from its knob: the knob jumps under the
+// finger, as a move there would take it, and follows the finger from
+// there (volumeDrag or seekActive is set).
+void pressVolumeBar(int32_t x, int32_t y);
+void pressSeekBar(int32_t x, int32_t y);
+// The top of the volume slider's grab zone (logical): half a list row
+// above the knob's centre, so that with the rows below it the zone is a
+// row high.
+int32_t volumeZoneTop();
 
 // Tap tests for the touch targets.
 bool isTap(int32_t x, int32_t y);          // within 9 pixels of the press

@@ -29,6 +29,10 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kRowInk = 0x0A0A0A;
+// Where the first row of the music list and of the folder browser starts
+// below the list's top (logical).
+constexpr int32_t kMusicRowsTop = 48;
+constexpr int32_t kBrowserRowsTop = 25;
 
 int32_t scale() { return screenMetrics().scale; }
 int32_t rowHeight() { return screenMetrics().listRowHeight; }
@@ -156,6 +160,20 @@ ScrollBounds listBounds(int32_t n, int32_t k) {
   return b;
 }
 
+ScrollBounds rowListBounds(int32_t n, int32_t rowsTop) {
+  ScrollBounds b;
+  const int32_t s = scale();
+  const int32_t R = rowHeight();
+  if (R <= 0 || s <= 0) return b;
+  const int32_t limit = (playerState.logicalHeight - 50) - rowsTop - n * R / s;
+  if (limit >= 0) return b;
+  b.fits = false;
+  b.limit = limit;
+  b.dragLimit = limit - playerState.logicalHeight / 4;
+  b.overshoot = playerState.logicalHeight / 4;
+  return b;
+}
+
 void showMusicListTitle(std::u16string_view title, int32_t trackCount) {
   const std::u16string shown = screenText(title);
   renderText(lists.musicListTitle, display, screenMetrics().titleTextHeight, 700, kWhite,
@@ -164,7 +182,7 @@ void showMusicListTitle(std::u16string_view title, int32_t trackCount) {
                                   std::max<int32_t>(1, scale()),
                               false, 0, 0};
   if (debugLog) logLine(u"mY=%d bY=%d", unfitted.limit, playerState.logicalHeight - 44);
-  lists.musicBounds = listBounds(trackCount, 0);
+  lists.musicBounds = rowListBounds(trackCount, kMusicRowsTop);
   if (debugLog) logLine(u"nBM=%d mc=%d", trackCount, lists.musicBounds.limit);
 }
 
@@ -262,6 +280,20 @@ void drawMusicList(int32_t a) {
   drawKeyed(title, (W - title.width) / 2, (R / 2 - title.height) / 2 + 24 * s);
 }
 
+void scrollMusicListToCurrentTrack() {
+  musicScroller.offset = 0;
+  const AlbumCatalogue& c = albumCatalogue;
+  if (c.currentTrack == c.playQueue.end() || lists.musicBounds.fits) return;
+  int32_t row = 0;
+  for (const std::u16string& path : c.musicListRows) {
+    if (path == *c.currentTrack) {
+      musicScroller.offset = std::max(lists.musicBounds.limit, -row * (rowHeight() / scale()));
+      return;
+    }
+    ++row;
+  }
+}
+
 int32_t musicListRowAt(int32_t o, int32_t y) {
   if (y < o + 50 || rowHeight() <= 0) return -1;
   const int32_t row = ((y - o - 50) * scale()) / rowHeight();
@@ -300,7 +332,7 @@ void refreshFolderBrowser() {
   const int32_t W = playerState.screenWidth;
   const int32_t H = playerState.screenHeight;
   if (debugLog) logLine(u"mY=%d bY=%d", (H / 2 - n * R) / std::max<int32_t>(1, s), playerState.logicalHeight - 44);
-  lists.browserBounds = listBounds(n, 0);
+  lists.browserBounds = rowListBounds(n, kBrowserRowsTop);
   if (debugLog) logLine(u"nF=%d mc=%d", n, lists.browserBounds.limit);
   musicScroller.offset = 0;
 
@@ -366,12 +398,14 @@ void drawFolderBrowser(int32_t o) {
   // half a screen above the list's top.
   const int32_t top = H / 2 - o * s;
   const int32_t first = std::max(0, -top);
-  const int32_t last = std::min(H, total - top);
+  const int32_t last = H;
   // The background stretched to the picture's height, row by row, as a
-  // nearest-pixel scale of it to W × total would give.
+  // nearest-pixel scale of it to W × total would give. A short list on a
+  // tall screen ends above the button bar: its last row goes on down to
+  // the screen's bottom, so that no white of the cleared frame shows.
   const int64_t step = (static_cast<int64_t>(bg.height) << 8) / total;
   for (int32_t y = first; y < last; ++y) {
-    const int32_t row = static_cast<int32_t>(((y + top) * step) >> 8);
+    const int32_t row = std::min(bg.height - 1, static_cast<int32_t>((std::min(y + top, total - 1) * step) >> 8));
     drawSurface(bg, &display, 0, y, W, 1, 0, row, DrawCopy, 32, orientation);
   }
   int32_t t = (playerState.logicalHeight / 2 + 25) * s - top;

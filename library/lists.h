@@ -46,6 +46,11 @@ struct ScrollBounds {
 // The bounds of a list of n rows; k = 0 for the music list and the folder
 // browser, 5 for the two album lists.
 ScrollBounds listBounds(int32_t n, int32_t k);
+// The bounds of the music list or the folder browser, n rows whose first
+// starts rowsTop below the list's top (logical): scrolled to its end, the
+// last row ends where the button bar begins (h − 50), with no empty screen
+// below it. A list that ends above the bar fits (bound 0).
+ScrollBounds rowListBounds(int32_t n, int32_t rowsTop);
 
 struct RowCache {
   std::vector<std::unique_ptr<Surface>> rows;  // N slots (kept when N shrinks)
@@ -142,6 +147,11 @@ void renderRows(int32_t i);
 // Draws the music list at scroll offset a (px, 0 = top, negative = scrolled
 // up) into the back buffer.
 void drawMusicList(int32_t a);
+
+// Scrolls the music list to the row of the track being played (the first
+// row in view, or as far as the list goes); to its top when none plays
+// from it.
+void scrollMusicListToCurrentTrack();
 
 // The music-list row at logical tap y with logical scroll offset o, or −1.
 int32_t musicListRowAt(int32_t o, int32_t y);
