@@ -190,5 +190,26 @@ TEST_F(AlbumFlowTest, LongNamesKeepToTheirRoom) {
   EXPECT_GT(inkIn(2 * R + line, top + 2 * line), 0);
 }
 
+// Closing the flow turns the middle cover back, without the reflection
+// its tile carries: the last turn frame (a quarter turn of a square cover)
+// lights a square.
+TEST_F(AlbumFlowTest, ClosingTurnsTheCoverWithoutItsReflection) {
+  library(1);
+  open();
+  const Surface& cover = middleSlot().cover;
+  ASSERT_EQ(cover.width, cover.height);
+  closeAlbumFlow();
+  // The lit part of the back buffer, the status strip's rows left out.
+  int32_t x0 = display.memWidth, y0 = display.memHeight, x1 = -1, y1 = -1;
+  const int32_t strip = 16 * screenMetrics().scale;
+  for (int32_t y = 0; y < display.memHeight; ++y)
+    for (int32_t x = strip; x < display.memWidth - strip; ++x) {
+      if (pixel(x, y) == 0) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  ASSERT_GE(x1, x0);
+  EXPECT_NEAR(x1 - x0, y1 - y0, 2) << x0 << "," << y0 << " " << x1 << "," << y1 << " cover " << cover.width;
+}
+
 }  // namespace
 }  // namespace lumo::test
