@@ -77,14 +77,6 @@ void renderSlot(int32_t k, const std::u16string& path) {
 
 int32_t musicRowCount() { return albumCatalogue.musicListRows.count(); }
 
-// `text`, at most `maxRows` pixel rows of it, composed keyed at x and
-// centred on the upper half row below yTop.
-void composeWrapped(Surface& dst, const Surface& text, int32_t x, int32_t yTop, int32_t halfRow,
-                    int32_t maxRows) {
-  const int32_t h = std::min(text.height, maxRows);
-  composeSurface(dst, text, x, yTop + (halfRow - h) / 2, text.width, h, 0, 0, DrawKeyed, 32);
-}
-
 }  // namespace
 
 void resetLists() {
@@ -141,6 +133,17 @@ void makeScreenText(std::u16string& out) {
 int32_t albumTitleLines() {
   const int32_t lineHeight = textLineHeight(14 * scale(), 500);
   return lineHeight > 0 ? std::max(1, 30 * scale() / lineHeight) : 1;
+}
+
+void composeAlbumRowTitle(Surface& list, Surface& text, std::u16string_view title, int32_t anchorY,
+                          int32_t rowTop) {
+  const int32_t s = scale();
+  const std::u16string shown = screenText(title);
+  renderTextInRoom(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, false, 0, kBlack,
+                   TextRoom{albumTitleLines(), list.width - 72 * s});
+  const int32_t h = std::min(text.height, 30 * s);
+  const int32_t y = std::max(rowTop, anchorY + (rowHeight() / 2 - h) / 2);
+  composeSurface(list, text, 35 * s, y, text.width, h, 0, 0, DrawKeyed, 32);
 }
 
 ScrollBounds listBounds(int32_t n, int32_t k) {
@@ -494,7 +497,6 @@ void renderAlbumListWindow(int32_t first) {
     composeSurface(list, text, 3 * s, artistHeight + 2 * s + 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
     if (small.pixels) composeSurface(list, small, W - small.width - 1, 1 - shift, 0, 0, 0, 0, DrawCopy, 32);
   }
-  const int32_t titleLines = albumTitleLines();
   const int32_t firstTrack = std::max(0, first - 2);
   int32_t top = (firstTrack + 2) * R - shift;
   int32_t number = firstTrack + 1;
@@ -505,11 +507,7 @@ void renderAlbumListWindow(int32_t first) {
     renderRowText(text, numberText, kWhite, kBlack);
     composeSurface(list, text, 3 * s, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     const auto [title, ms] = listTrack(path);
-    const std::u16string shownTitle = screenText(title);
-    // Wrapped into the title column, as many lines as 30·s rows hold.
-    renderTextInRoom(text, display, 14 * s, 500, kWhite, shownTitle.c_str(), kTextWordBreak, false, 0, kBlack,
-                     TextRoom{titleLines, W - 68 * s});
-    composeWrapped(list, text, 35 * s, top, R / 2, 30 * s);
+    composeAlbumRowTitle(list, text, title, top, top);
     const std::u16string length = lengthText(ms);
     if (!length.empty()) {
       renderRowText(text, length, kWhite, kBlack);

@@ -131,6 +131,15 @@ std::u16string screenText(std::u16string_view text);
 // as many as their 30·s pixel rows hold; a longer title ends with "…".
 int32_t albumTitleLines();
 
+// A track title into a row of one of the two album lists (`list` as wide
+// as the list, `text` the caller's scratch surface): wrapped into the title
+// column from 35·s to 37·s short of the list's right edge (4·s clear of the
+// time), at most albumTitleLines lines, centred on the upper half row below
+// anchorY as the number and the time are, but never above the row's own
+// top, rowTop.
+void composeAlbumRowTitle(Surface& list, Surface& text, std::u16string_view title, int32_t anchorY,
+                          int32_t rowTop);
+
 // A track length as a list shows it, "m:ss"; empty under one second.
 std::u16string lengthText(uint32_t ms);
 

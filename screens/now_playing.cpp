@@ -204,7 +204,8 @@ void setTrackTexts(std::u16string_view title, std::u16string_view artist, std::u
       return;
     }
     const std::u16string shown = screenText(text);
-    renderTextInRoom(dst, display, h, 400, kWhite, shown.c_str(), format, wrap, -70, 0, room);
+    // The box leaves the two corner buttons (37 units) free at both sides.
+    renderTextInRoom(dst, display, h, 400, kWhite, shown.c_str(), format, wrap, -74 * m.scale, 0, room);
   };
   render(np.titleText, title, kTextCentre | kTextWordBreak, true, TextRoom{lines.title, 0});
   render(np.artistText, artist, kTextCentre | kTextWordBreak, true, TextRoom{lines.artist, 0});
@@ -250,8 +251,6 @@ void renderAlbumRowWindow(int32_t first) {
   const int32_t s = screenMetrics().scale;
   const int32_t R = screenMetrics().folderRowHeight;
   const int32_t W = albumRowsWidth();
-  const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
-  const int32_t sideDifference = turned ? playerState.screenHeight - playerState.screenWidth : 0;
   PathList& tracks = albumCatalogue.currentAlbumTracks;
   const int32_t n = tracks.count();
   const int32_t held = heldListRows(n, W, R);
@@ -265,7 +264,6 @@ void renderAlbumRowWindow(int32_t first) {
   if (!rows.pixels || n == 0) return;
   Surface text;
   const int32_t half = R / 2;
-  const int32_t titleLines = albumTitleLines();
   PathList::Node path = tracks.at(first);
   for (int32_t k = first; k < first + held && path != tracks.end(); ++k, ++path) {
     const int32_t y = 6 + (k - first) * R;
@@ -275,11 +273,7 @@ void renderAlbumRowWindow(int32_t first) {
     composeSurface(rows, text, 3 * s, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     const std::u16string& trackPath = *path;
     const auto [title, ms] = listTrack(trackPath);
-    const std::u16string shown = screenText(title);
-    renderTextInRoom(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, true,
-                     -68 * s - sideDifference, 0, TextRoom{titleLines, 0});
-    const int32_t h = std::min<int32_t>(text.height, 30 * s);
-    composeSurface(rows, text, 35 * s, y + (half - h) / 2, text.width, h, 0, 0, DrawKeyed, 32);
+    composeAlbumRowTitle(rows, text, title, y, y - 6);
     if (const std::u16string length = lengthText(ms); !length.empty()) {
       renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
       composeSurface(rows, text, W - 33 * s + 2, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
