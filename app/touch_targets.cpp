@@ -217,8 +217,6 @@ void syncScrollBounds() {
   applyBounds(albumListScroller, lists.currentAlbumBounds);
   applyBounds(flowListScroller, lists.albumListBounds);
   SliderGeometry& g = sliderGeometry;
-  g.volumeKnobY = layout.volumeKnobY;
-  g.volumeKnobHeight = skin.volumeKnob.height;
   g.volumeBarX = layout.volumeBarX;
   g.volumeBarWidth = skin.volumeBarOn.width;
   g.seekKnobY = layout.seekKnobY;

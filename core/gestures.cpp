@@ -153,11 +153,7 @@ void flowFlicks(int32_t x) {
 
 }  // namespace
 
-int32_t volumeZoneTop() {
-  const SliderGeometry& g = sliderGeometry;
-  const int32_t row = screenMetrics().listRowHeight / scale();
-  return (g.volumeKnobY + g.volumeKnobHeight / 2) / scale() - row / 2;
-}
+int32_t volumeZoneTop() { return playerState.logicalHeight - screenMetrics().listRowHeight / scale(); }
 
 void pressVolumeBar(int32_t x, int32_t y) {
   pointerTrack.volumeDrag = true;

@@ -56,8 +56,6 @@ extern ListScroller flowListScroller;   // album track list in the album-art flo
 // The places of the two sliders, from the skin's layout. Logical pixels
 // unless marked physical.
 struct SliderGeometry {
-  int32_t volumeKnobY = 0;      // physical: top of the volume knob
-  int32_t volumeKnobHeight = 0;  // physical
   int32_t volumeBarX = 0;
   int32_t volumeBarWidth = 0;
   int32_t seekKnobY = 0;        // physical
@@ -128,9 +126,8 @@ void resetAccumulators();
 // there (volumeDrag or seekActive is set).
 void pressVolumeBar(int32_t x, int32_t y);
 void pressSeekBar(int32_t x, int32_t y);
-// The top of the volume slider's grab zone (logical): half a list row
-// above the knob's centre, so that with the rows below it the zone is a
-// row high.
+// The top of the volume slider's grab zone (logical): the screen's last
+// list row high, which holds the bar and its knob.
 int32_t volumeZoneTop();
 
 // Tap tests for the touch targets.
