@@ -100,6 +100,14 @@ TEST_F(MusicListTest, BoundsOfShortAndLongLists) {
   EXPECT_EQ(longList.limit - 60, longList.dragLimit);
   EXPECT_EQ(60, longList.overshoot);
   EXPECT_EQ(120 - 100 * 28 - 5, listBounds(100, 5).limit);
+  // The music list (rows from 48) and the browser (from 25) end at the
+  // button bar, 50 above the bottom: the last row's bottom reaches 190.
+  EXPECT_TRUE(rowListBounds(5, 48).fits);
+  const ScrollBounds music = rowListBounds(100, 48);
+  EXPECT_FALSE(music.fits);
+  EXPECT_EQ(190 - 48 - 100 * 28, music.limit);
+  EXPECT_EQ(music.limit - 60, music.dragLimit);
+  EXPECT_EQ(190 - 25 - 7 * 28, rowListBounds(7, 25).limit);
 }
 
 TEST(ScreenText, PathsShowWithSlashesAndBadBytesAsAMark) {
