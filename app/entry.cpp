@@ -112,12 +112,16 @@ int checkLaunchValues(const LaunchOptions& options) {
 // program goes on. Runs in the message loop.
 void writeSnapshotNow() {
   const std::string& path = launchOptions().snapshotPath;
-  std::string error = path.empty() ? "no --snapshot file was named" : "no display is open";
-  if (!path.empty() && display.backend && display.backend->writeSnapshot(path, &error)) {
+  if (path.empty()) {
+    logLine(u"snapshot not written: no --snapshot file was named");
+    return;
+  }
+  std::string error = "no display is open";
+  if (display.backend && display.backend->writeSnapshot(path, &error)) {
     logLine(u"snapshot %hs", path.c_str());
     return;
   }
-  logLine(u"snapshot not written: %hs", error.c_str());
+  logLine(u"snapshot %hs not written: %hs", path.c_str(), error.c_str());
 }
 
 // The snapshot of the shutdown: the frame shown before it began. False

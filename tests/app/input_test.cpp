@@ -3,6 +3,7 @@
 // the real mpv back end with null audio, a 240x320 headless panel.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -153,6 +154,23 @@ TEST_F(InputTest, TheFlowOpensStepsAndShowsInSnapshots) {
   EXPECT_TRUE(exists(shots.file("step.png")));
   EXPECT_NE(readFile(shots.file("flow.png")), readFile(shots.file("step.png")));
   EXPECT_GT(readUtf16File(xdg.logFile()).size(), before.size());
+  EXPECT_EQ(stop(), 0);
+}
+
+// An event that fails is named and the events after it still arrive: a
+// snapshot refused between the press and the release (a FIFO where the
+// file would go) leaves no finger down, and the tap plays the track.
+TEST_F(InputTest, AFailedSnapshotDropsNoEventAfterIt) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  TempDir shots;
+  const std::string fifo = shots.file("fifo.png");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const LumoRun run = runLumoCaptured({"--input=down 60 80; wait 80; snapshot " + fifo + "; up 60 80; wait 300"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "lumo: --input: snapshot " + fifo + ": it is a FIFO, not a regular file\n");
+  EXPECT_TRUE(eventually([&] { return logHas(xdg, "Play:"); }));
+  EXPECT_EQ(describePath(fifo), "fifo");
   EXPECT_EQ(stop(), 0);
 }
 
