@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -67,14 +68,15 @@ TEST(BadState, SettingsOfAnotherOwnerAreLeftAlone) {
   ASSERT_EQ(::chown(xdg.userReg().c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(xdg.userReg().c_str(), 0600), 0);
   const std::string before = describePath(xdg.userReg());
+  const OtherUser other;
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", LUMO_BINARY,
-            "--display=headless", "--audio-output=null", static_cast<char*>(nullptr));
+    ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            other.binary().c_str(), "--display=headless", "--audio-output=null", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const bool up = started(xdg);
