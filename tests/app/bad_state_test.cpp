@@ -165,6 +165,38 @@ TEST(BadState, SignalDuringStartUpEndsItInOrder) {
   EXPECT_FALSE(exists(xdg.runtime() + "/lumo.sock"));
 }
 
+// Without a usable XDG_RUNTIME_DIR (none, or one open to others) the lock
+// and the socket live in the user's own state folder, which nobody else
+// can make first; the clients find the player there.
+TEST(BadState, WithoutAPrivateRuntimeFolderTheStateFolderHoldsTheSocket) {
+  struct Case {
+    const char* what;
+    mode_t mode;  // of XDG_RUNTIME_DIR; 0: unset
+    const char* says;
+  };
+  const Case cases[] = {{"unset", 0, ""}, {"open to everyone", 01777, "is open to other users (mode 1777); using "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XdgSandbox xdg;
+    if (c.mode == 0) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      ASSERT_EQ(::chmod(xdg.runtime().c_str(), c.mode), 0);
+    }
+    const std::string run = xdg.state() + "/run";
+    TempDir output;
+    ChildProcess lumo(kHeadless, output.path());
+    ASSERT_TRUE(eventually([&] { return exists(run + "/lumo.sock"); }));
+    EXPECT_EQ(runLumo({"--command=savevolume"}), 0);
+    lumo.signal(SIGTERM);
+    EXPECT_EQ(lumo.wait(10000), 0);
+    // Said on stderr: the folders are found before the log is opened.
+    const std::string err = readFile(output.file("stderr"));
+    EXPECT_NE(err.find(std::string(c.says) + (*c.says ? run : "")), std::string::npos) << err;
+    EXPECT_FALSE(exists(xdg.runtime() + "/lumo.sock"));
+  }
+}
+
 int connectTo(const std::string& socketPath) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
