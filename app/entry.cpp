@@ -225,6 +225,9 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   Clock& clock = installOwned<Clock>(teardown, "clock", std::make_shared<MonotonicClock>());
   Registry& reg = installOwned<Registry>(teardown, "registry", std::make_shared<Registry>());
   openSystemRegistry(reg);
+  // What start-up changes in the settings reaches the file only once it
+  // has succeeded (below): a start-up that fails writes nothing.
+  reg.holdFlushes();
   auto waiter = std::make_shared<PollWaiter>();
   teardown.add("event waiter", [waiter] {});
   WindowSystem& ws = installOwned<WindowSystem>(teardown, "window system",
@@ -272,6 +275,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   // Creation runs the start-up sequence.
   HWND w = ws.createWindow(kMainWindowClass, kMainWindowTitle, WS_DISABLED, 0, 0, width, height, nullptr);
   if (!w) return kGenericFailure;
+  if (startupFinished()) reg.releaseFlushes();  // a store that cannot write reports it itself
   // Other programs reach the instance once its start-up is done.
   instance->allowTestInput(options.testInput);
   if (state == InstanceState::Primary && !instance->startServer(ws.waiter(), handleControlRequest)) {

@@ -146,10 +146,12 @@ TEST(BadState, OverlongLastFolderIsLoggedWhenTheDefaultIsUsed) {
 }
 
 // A termination signal before the loop runs ends start-up in order: here
-// the program waits for a settings lock another process holds.
+// the program waits for a settings lock another process holds, to clear
+// the leftover of a save that was killed.
 TEST(BadState, SignalDuringStartUpEndsItInOrder) {
   XdgSandbox xdg;
   makeDirs(xdg.config());
+  writeFile(xdg.userReg() + ".tmp-1", "half a save");
   const int lock = ::open((xdg.userReg() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);

@@ -99,19 +99,22 @@ TEST(CommandLine, UnusableValuesFailAtOnceAndTouchNothing) {
 }
 
 // A display that cannot be opened ends the run with 1 and the reason, on
-// stderr and in the log; start-up's failure path closes what it opened.
+// stderr and in the log; start-up's failure path closes what it opened and
+// writes nothing to the settings: the file stays as it was (the FOLDER
+// given would have become "LastFolder"), or is not made at all.
 TEST(CommandLine, DisplayThatCannotBeOpenedIsAFailure) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
     const char* display;  // DISPLAY for the child; null: unset
     std::string says;
+    bool settingsFile;    // a user.reg is there before
   };
   const Case cases[] = {
       {"missing framebuffer", {"--display=framebuffer=/nonexistent/fb9"}, nullptr,
-       "framebuffer /nonexistent/fb9: No such file or directory"},
-      {"no X server behind DISPLAY", {"--display=window"}, ":97", "no display server answers (DISPLAY=:97"},
-      {"nothing to connect to", {"--display=window"}, nullptr, "no display server answers (DISPLAY=unset"},
+       "framebuffer /nonexistent/fb9: No such file or directory", true},
+      {"no X server behind DISPLAY", {"--display=window"}, ":97", "no display server answers (DISPLAY=:97", true},
+      {"nothing to connect to", {"--display=window"}, nullptr, "no display server answers (DISPLAY=unset", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,10 +125,21 @@ TEST(CommandLine, DisplayThatCannotBeOpenedIsAFailure) {
     // Under the leak checker, the blocks libdbus keeps are not this program's.
     ScopedEnv leaks(
         "LSAN_OPTIONS", "print_suppressions=0:suppressions=" LUMO_SOURCE_DIR "/tests/app/lsan_window_system.supp");
+    if (c.settingsFile) {
+      makeDirs(xdg.config());
+      writeFile(xdg.userReg(), kSettings);
+    }
+    makeDirs(xdg.music());
     std::vector<std::string> args = c.args;
     args.push_back("--audio-output=null");
+    args.push_back(xdg.music());
     const LumoRun run = runLumoCaptured(args, 20000);
     EXPECT_EQ(run.code, 1);
+    if (c.settingsFile) {
+      EXPECT_EQ(readFile(xdg.userReg()), kSettings);
+    } else {
+      EXPECT_EQ(describePath(xdg.userReg()), "missing");
+    }
     const auto lines = linesOf(run.err);
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_TRUE(contains(lines[0], c.says)) << lines[0];
