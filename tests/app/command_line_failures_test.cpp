@@ -279,6 +279,19 @@ TEST(CommandLine, HelpExplainsEveryOption) {
         std::string("Settings: " + xdg.userReg()), std::string("Log:      " + xdg.logFile())}) {
     EXPECT_TRUE(contains(run.out, part)) << part << "\n" << run.out;
   }
+  // One block: each option is described once, in a line of its own.
+  const auto lines = linesOf(run.out);
+  for (const std::string option :
+       {"FOLDER", "--display=window", "--display=framebuffer", "--display=headless", "--panel=WxH",
+        "--orientation=N", "--audio-output=NAME", "--snapshot=FILE", "--start-screen=NAME", "--touch-axes=LIST",
+        "--exit-after-first-frame", "--test-input", "--input=EVENTS", "--command=NAME", "--log",
+        "-RegServer, -UnregServer", "--help, --version"}) {
+    const auto described = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind("  " + option, 0) == 0 && (line.size() == option.size() + 2 || line[option.size() + 2] == ' ' ||
+                                                   line[option.size() + 2] == '[');
+    });
+    EXPECT_EQ(described, 1) << option << "\n" << run.out;
+  }
   EXPECT_FALSE(exists(xdg.logFile()));
 }
 
