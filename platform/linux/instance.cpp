@@ -18,6 +18,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/window_messages.h"
+
 namespace lumo::platform {
 namespace {
 
@@ -114,9 +116,9 @@ bool parseControlRequest(const std::string& line, ControlRequest* out, std::stri
       !parseDecimal(args.substr(space + 1), &lparam)) {
     return refuse("malformed request");
   }
-  if (id < 301 || id > 305) return refuse("unknown command (301 to 305)");
-  if (id == 304 ? lparam > 100 : lparam != 0) {
-    return refuse(id == 304 ? "volume out of range (0 to 100)" : "this command takes no parameter");
+  if (id < kCmdOtherPlayPause || id > kCmdOtherSaveVolume) return refuse("unknown command (301 to 305)");
+  if (id == kCmdOtherVolume ? lparam > 100 : lparam != 0) {
+    return refuse(id == kCmdOtherVolume ? "volume out of range (0 to 100)" : "this command takes no parameter");
   }
   out->kind = ControlRequest::Command;
   out->id = static_cast<unsigned long>(id);
