@@ -143,10 +143,7 @@ int sendTestInput(const std::string& runtimeFolder, std::string_view script) {
     // An event that failed does not stop the rest (a release after a
     // failed snapshot still lifts the finger); an instance that cannot be
     // reached or takes no input would refuse every one of them.
-    if (error == "no running instance" || error == kTestInputOff ||
-        error == "no answer from the running instance") {
-      break;
-    }
+    if (error == kNoRunningInstance || error == kTestInputOff || error == kNoAnswer) break;
   }
   return code;
 }

@@ -340,7 +340,7 @@ bool sendControlRequest(const std::string& runtimeFolder, const std::string& lin
     return false;
   }
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    *error = "no running instance";
+    *error = kNoRunningInstance;
     ::close(fd);
     return false;
   }
@@ -350,7 +350,7 @@ bool sendControlRequest(const std::string& runtimeFolder, const std::string& lin
   ::close(fd);
   if (got && reply == "ok") return true;
   *error = got ? (reply.compare(0, 6, "error ") == 0 ? reply.substr(6) : reply)
-               : std::string("no answer from the running instance");
+               : std::string(kNoAnswer);
   return false;
 }
 

@@ -74,7 +74,10 @@ class InputTest : public ::testing::Test {
 TEST_F(InputTest, WithoutTestInputTheSocketRefusesInput) {
   writeSettings("");
   ASSERT_TRUE(start({}));
-  EXPECT_EQ(input("down 10 10; up 10 10"), 1);
+  // Refused once: an instance that takes no input would refuse the rest too.
+  const LumoRun refused = runLumoCaptured({"--input=down 10 10; up 10 10"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(linesOf(refused.err).size(), 1u) << refused.err;
   EXPECT_EQ(input("jump 1 2"), 2);  // refused before anything is sent
   EXPECT_EQ(stop(), 0);
 }
