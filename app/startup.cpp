@@ -221,6 +221,7 @@ bool runStartup() {
   // "SafeMode").
   queryDisplayPowerSupport();
   requestPowerAtStartup();
+  playbackHooks().playingChanged = holdPowerWhilePlaying;
   // 20. Suspend time-outs.
   readSuspendTimeouts();
   // 21. Telephony (failures are logged inside).

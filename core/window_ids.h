@@ -55,6 +55,11 @@ inline constexpr platform::WPARAM kCmdRemotePlayWanted = 401;
 inline constexpr platform::WPARAM kCmdRemotePauseWanted = 402;
 inline constexpr platform::WPARAM kCmdRemoteSeekBy = 403;       // lParam = ms, relative
 inline constexpr platform::WPARAM kCmdRemoteSetPosition = 404;  // lParam = ms, absolute
+// 411 to 413: settings the media remote changes, saved as the screen's own
+// controls save them.
+inline constexpr platform::WPARAM kCmdRemoteSetVolume = 411;   // lParam = volume 0..100
+inline constexpr platform::WPARAM kCmdRemoteSetRepeat = 412;   // lParam = "RepeatAlbum" 0, 1, 2
+inline constexpr platform::WPARAM kCmdRemoteSetShuffle = 413;  // lParam = "PlayShuffle" 0, 1
 
 // Timers of the main window (1033 and 1042 are not used).
 inline constexpr uintptr_t kTimerAnimation = 1029;   // 45 ms: redraw and momentum

@@ -189,9 +189,16 @@ TEST_F(SystemBackendTest, UPowerAndLogindServeThePowerManager) {
   EXPECT_EQ(power.batteryPercent.load(), 80);
   EXPECT_EQ(playerState.onAcPower.load(), 0);
 
+  // The inhibitors are held only while music plays.
   requestPowerAtStartup();
+  EXPECT_EQ(services.send("inhibitors"), "ok 0");
+  holdPowerWhilePlaying(true);
   EXPECT_EQ(services.send("inhibitors"), "ok 2");
   EXPECT_NE(playerState.audioPowerHandle, 0u);
+  holdPowerWhilePlaying(false);
+  EXPECT_TRUE(eventually([&] { return services.send("inhibitors") == "ok 0"; }));
+  holdPowerWhilePlaying(true);
+  EXPECT_EQ(services.send("inhibitors"), "ok 2");
 
   startPowerWatcher();
   struct Step {

@@ -14,6 +14,9 @@ on stdin, answering "ok" (or "error: ..."):
                                       2 discharging, 4 full; ONBATTERY 0/1)
     incoming N | outgoing N           call N added, ringing in / dialling
     ended N                           call N added already terminated
+    active N                          call N, incoming and already answered,
+                                      listed in the modem's Calls (a call
+                                      under way before the program starts)
     state N NEW                       call N changes state (7 = terminated)
     operator NAME... | signal Q | power S   the modem's properties
     inhibitors                        answers "ok COUNT" (logind's list)
@@ -118,6 +121,13 @@ def add_call(n, state, direction, modem=MODEM):
     mock(MM, modem).EmitSignal(MM + '.Modem.Voice', 'CallAdded', 'o', [dbus.ObjectPath(call_path(n))])
 
 
+def active_call(n):
+    add_call(n, 4, 1)
+    calls = dbus.Interface(bus.get_object(MM, MODEM), PROPS).Get(MM + '.Modem.Voice', 'Calls')
+    set_prop(MM, MODEM, MM + '.Modem.Voice', 'Calls',
+             dbus.Array(list(calls) + [dbus.ObjectPath(call_path(n))], signature='o'))
+
+
 def call_state(n, new):
     path = call_path(n)
     old = dbus.Interface(bus.get_object(MM, path), PROPS).Get(MM + '.Call', 'State')
@@ -139,6 +149,8 @@ def command(words):
         STARTERS[words[1]]()
     elif words[0] == 'outgoing':
         add_call(words[1], 1, 2)
+    elif words[0] == 'active':
+        active_call(words[1])
     elif words[0] == 'ended':
         add_call(words[1], 7, 1)
     elif words[0] == 'state':
