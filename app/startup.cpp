@@ -197,6 +197,8 @@ bool runStartup() {
   // state is provided first), the language texts, the layout.
   startConnectivityProvider(playerState.mainWindow);
   startPhoneStateProvider(playerState.mainWindow);
+  startBluetoothAudioProvider(playerState.mainWindow);
+  startRingerProvider(playerState.mainWindow);
   loadSkin();
   loadLanguage();
   computeLayout();
