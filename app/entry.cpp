@@ -224,6 +224,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   // calls through the program's own calls.
   powerService().setDisplayWaker(wakeDisplayForSystemOn);
   setPauseToggle(togglePause);
+  setPlayingQuery([] { return playback.trackLoaded && !playerState.paused; });
   // The program's own state: the display, the shutdown sequence before it
   // (it skips what start-up never made) and, before that, the control
   // socket.

@@ -457,7 +457,10 @@ constexpr TimerRow kTimerTable[] = {
     {kTimerLineReopen, true, onLineReopenTimer},
     {kTimerCallResume, true, onCallResumeTimer},
     {kTimerFlowPreload, false, flowPreloadTick},
-    {kTimerResume, true, resumeLastTrack},
+    {kTimerResume, true, [] {
+       resumeLastTrack();
+       pauseForCallsInProgress();  // a call read at start-up goes on
+     }},
     {kTimerKeyBlock, true, keyBlockTimer},
 };
 

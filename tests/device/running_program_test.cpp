@@ -135,20 +135,26 @@ TEST_F(RunningProgram, BatteryAndCallEventsReachTheRunningProgram) {
 
 // A call that was answered before the program started is read at start-up:
 // the program keeps out of its way as it does for a call that rings in,
-// and hears its end.
+// the last track resumes paused, and plays once the call is over.
 TEST_F(RunningProgram, ACallUnderWayAtStartUpIsRead) {
   SystemBus bus;
   ASSERT_TRUE(bus.ok());
   SystemServices services({"modemmanager"});
   ASSERT_TRUE(services.ready());
   ASSERT_EQ(services.send("active 1"), "ok");
-  start("\"DebugOn\"=hex(4):01\n");
-  EXPECT_TRUE(logSays("prev play"));
+  std::string last;  // the settings file's form of the program path
+  for (char c : xdg.music() + "/A/1 Tone.wav") last += c == '/' ? std::string("\\\\") : std::string(1, c);
+  start("\"DebugOn\"=hex(4):01\n\"LastMusic\"=\"" + last + "\"\n");
+  EXPECT_TRUE(logSays("prev play 0"));  // nothing played yet
   EXPECT_TRUE(logSays("WM_KILLFOCUS"));
+  EXPECT_TRUE(logSays("Play:"));
+  EXPECT_TRUE(logSays("prev play 1"));  // the resumed track waits for the call
+  EXPECT_TRUE(eventually([&] { return status() == "\"Status\"=dword:00000001"; })) << status();
   ASSERT_EQ(services.send("state 1 7"), "ok");
   EXPECT_TRUE(logSays("TAPI: IsVoiceCall=0x1"));
+  EXPECT_TRUE(logSays("unpaused"));  // "ResumeAfterCall", three seconds on
+  EXPECT_TRUE(eventually([&] { return status() == "\"Status\"=dword:00000000"; })) << status();
   EXPECT_EQ(stop(), 0);
-  EXPECT_EQ(occurrences(log(), "prev play"), 1u) << log();
 }
 
 TEST_F(RunningProgram, ABusWithoutTheServicesNamesEachOnce) {
