@@ -58,7 +58,7 @@ class BluetoothAudioProvider {
         bus_.match("/", "org.freedesktop.DBus.ObjectManager", "InterfacesAdded", onAdded, this) &&
         bus_.match("/", "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", onRemoved, this) &&
         bus_.match(nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", onChanged, this) &&
-        bus_.match("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged", onOwner, this);
+        bus_.watchOwner(kService, [this](bool present) { ownerChanged(present); });
     if (!matched) {
       say("BlueZ: cannot follow its signals; no Bluetooth audio icon");
       bus_.close();
@@ -124,18 +124,11 @@ class BluetoothAudioProvider {
 
   // One object's interfaces and properties (a{sa{sv}}).
   void readInterfaces(const std::string& path, sd_bus_message* m) {
-    if (sd_bus_message_enter_container(m, 'a', "{sa{sv}}") < 0) return;
-    while (sd_bus_message_enter_container(m, 'e', "sa{sv}") > 0) {
-      const char* interface = nullptr;
-      if (sd_bus_message_read(m, "s", &interface) < 0) return;
-      if (interface && std::strcmp(interface, kDeviceInterface) == 0) {
-        readProperties(devices_[path], m);
-      } else if (sd_bus_message_skip(m, "a{sv}") < 0) {
-        return;
-      }
-      if (sd_bus_message_exit_container(m) < 0) return;
-    }
-    sd_bus_message_exit_container(m);
+    readInterfaceDicts(m, [&](const std::string& interface, sd_bus_message* dict) {
+      if (interface != kDeviceInterface) return false;
+      readProperties(devices_[path], dict);
+      return true;
+    });
   }
 
   void readDevices() {
@@ -144,17 +137,10 @@ class BluetoothAudioProvider {
     sd_bus_message* reply = nullptr;
     int r = sd_bus_call_method(bus_.bus(), kService, "/", "org.freedesktop.DBus.ObjectManager",
                                "GetManagedObjects", &error, &reply, "");
-    if (r < 0) {
-      say("BlueZ: cannot list its devices (" + busErrorText(r, &error) + ")");
-    } else {
-      r = sd_bus_message_enter_container(reply, 'a', "{oa{sa{sv}}}");
-      while (r >= 0 && (r = sd_bus_message_enter_container(reply, 'e', "oa{sa{sv}}")) > 0) {
-        const char* path = nullptr;
-        if ((r = sd_bus_message_read(reply, "o", &path)) < 0) break;
-        readInterfaces(path, reply);
-        r = sd_bus_message_exit_container(reply);
-      }
+    if (r >= 0) {
+      r = readManagedObjectList(reply, [&](const std::string& path, sd_bus_message* m) { readInterfaces(path, m); });
     }
+    if (r < 0) say("BlueZ: cannot list its devices (" + busErrorText(r, &error) + ")");
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
   }
@@ -193,22 +179,15 @@ class BluetoothAudioProvider {
     return 0;
   }
 
-  static int onOwner(sd_bus_message* m, void* userdata, sd_bus_error*) {
-    const char* name = nullptr;
-    const char* oldOwner = nullptr;
-    const char* newOwner = nullptr;
-    if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 || !name) return 0;
-    if (std::strcmp(name, kService) != 0) return 0;
-    BluetoothAudioProvider* p = self(userdata);
-    if (newOwner && *newOwner) {
+  void ownerChanged(bool present) {
+    if (present) {
       say("BlueZ: back on the system bus");
-      p->readDevices();
+      readDevices();
     } else {
       say("BlueZ: left the system bus; no Bluetooth audio icon until it returns");
-      p->devices_.clear();
+      devices_.clear();
     }
-    p->publish();
-    return 0;
+    publish();
   }
 
   HWND window_;

@@ -50,6 +50,14 @@ class BusConnection final : public PollSource {
     return true;
   }
 
+  // Follows a well-known name: `changed` hears true when a service takes
+  // it and false when it leaves. False when the match could not be made.
+  bool watchOwner(const char* name, std::function<void(bool present)> changed) {
+    ownerName_ = name;
+    ownerChanged_ = std::move(changed);
+    return match("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged", onOwner, this);
+  }
+
   bool nameHasOwner(const char* name) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
@@ -89,6 +97,16 @@ class BusConnection final : public PollSource {
   }
 
  private:
+  static int onOwner(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    auto* self = static_cast<BusConnection*>(userdata);
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 || !name) return 0;
+    if (self->ownerName_ == name && self->ownerChanged_) self->ownerChanged_(newOwner && *newOwner);
+    return 0;
+  }
+
   void process() {
     if (!bus_) return;
     int r;
@@ -112,6 +130,8 @@ class BusConnection final : public PollSource {
   BusFdWatch watch_;
   bool serving_ = false;
   std::function<void(const std::string&)> lost_;
+  std::string ownerName_;
+  std::function<void(bool)> ownerChanged_;
 };
 
 }  // namespace lumo::platform

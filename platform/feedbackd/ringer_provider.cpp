@@ -43,7 +43,7 @@ class RingerProvider {
       return;
     }
     if (!bus_.match(kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged", onChanged, this) ||
-        !bus_.match("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged", onOwner, this)) {
+        !bus_.watchOwner(kService, [this](bool present) { ownerChanged(present); })) {
       say("feedbackd: cannot follow its signals; no ringer icon");
       bus_.close();
       publish(-1);
@@ -102,21 +102,14 @@ class RingerProvider {
     return 0;
   }
 
-  static int onOwner(sd_bus_message* m, void* userdata, sd_bus_error*) {
-    const char* name = nullptr;
-    const char* oldOwner = nullptr;
-    const char* newOwner = nullptr;
-    if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 || !name) return 0;
-    if (std::strcmp(name, kService) != 0) return 0;
-    RingerProvider* p = self(userdata);
-    if (newOwner && *newOwner) {
+  void ownerChanged(bool present) {
+    if (present) {
       say("feedbackd: back on the session bus");
-      p->publish(p->readProfile());
+      publish(readProfile());
     } else {
       say("feedbackd: left the session bus; no ringer icon until it returns");
-      p->publish(-1);
+      publish(-1);
     }
-    return 0;
   }
 
   HWND window_;

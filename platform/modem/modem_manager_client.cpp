@@ -133,13 +133,7 @@ void ModemManagerClient::readManagedObjects() {
     say("ModemManager: cannot list its modems (" + busErrorText(r, &error) + ")");
   } else {
     modems_.clear();
-    r = sd_bus_message_enter_container(reply, 'a', "{oa{sa{sv}}}");
-    while (r >= 0 && (r = sd_bus_message_enter_container(reply, 'e', "oa{sa{sv}}")) > 0) {
-      const char* path = nullptr;
-      if ((r = sd_bus_message_read(reply, "o", &path)) < 0) break;
-      readInterfaces(path, reply);
-      r = sd_bus_message_exit_container(reply);
-    }
+    r = readManagedObjectList(reply, [&](const std::string& path, sd_bus_message* m) { readInterfaces(path, m); });
     if (r < 0) say("ModemManager: its list of modems could not be read (" + busErrorText(r) + ")");
   }
   sd_bus_message_unref(request);
@@ -150,22 +144,13 @@ void ModemManagerClient::readManagedObjects() {
 }
 
 void ModemManagerClient::readInterfaces(const std::string& path, sd_bus_message* m) {
-  int r = sd_bus_message_enter_container(m, 'a', "{sa{sv}}");
-  if (r < 0) return;
-  while ((r = sd_bus_message_enter_container(m, 'e', "sa{sv}")) > 0) {
-    const char* name = nullptr;
-    if (sd_bus_message_read(m, "s", &name) < 0) return;
-    const std::string interface = name ? name : "";
-    if (interface == kModemInterface || interface == k3gppInterface || interface == kVoiceInterface) {
-      MmModem& modem = modems_[path];
-      if (interface == kVoiceInterface) modem.voice = true;
-      readModemProperties(modem, path, interface, m);
-    } else if (sd_bus_message_skip(m, "a{sv}") < 0) {
-      return;
-    }
-    if (sd_bus_message_exit_container(m) < 0) return;
-  }
-  sd_bus_message_exit_container(m);
+  readInterfaceDicts(m, [&](const std::string& interface, sd_bus_message* dict) {
+    if (interface != kModemInterface && interface != k3gppInterface && interface != kVoiceInterface) return false;
+    MmModem& modem = modems_[path];
+    if (interface == kVoiceInterface) modem.voice = true;
+    readModemProperties(modem, path, interface, dict);
+    return true;
+  });
 }
 
 void ModemManagerClient::readModemProperties(MmModem& modem, const std::string& path,
