@@ -72,7 +72,7 @@ void pauseForCallsInProgress() {
   if (telephony.callsInProgress.empty() || !musicPlays()) return;
   telephony.playingBeforeCall = true;
   togglePause();
-  if (debugLog) logLine(u"prev play %d", 1);
+  if (debugLog) logLine(u"prev play 1");
 }
 
 LONG initTelephony(std::u16string_view appName) {
