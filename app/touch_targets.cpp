@@ -490,11 +490,9 @@ void releaseNowPlaying(int32_t x, int32_t y) {
     } else {
       if (np.controlsShown && !np.albumListOpen && (touchFlags.repeatPressed || touchFlags.shufflePressed)) {
         if (touchFlags.repeatPressed && repeatToggle().contains(x, y)) {
-          settings.repeatMode = settings.repeatMode >= 2 ? 0 : settings.repeatMode + 1;
-          saveByte(u"RepeatAlbum", settings.repeatMode);
+          setRepeatMode(static_cast<uint8_t>(settings.repeatMode >= 2 ? 0 : settings.repeatMode + 1));
         } else if (touchFlags.shufflePressed && shuffleToggle().contains(x, y)) {
-          settings.shuffleOn = settings.shuffleOn ? 0 : 1;
-          saveByte(u"PlayShuffle", settings.shuffleOn);
+          setShuffle(!settings.shuffleOn);
         }
         touchFlags.repeatPressed = touchFlags.shufflePressed = false;
         return;
