@@ -7,6 +7,9 @@
 // The orientation is the one given (--orientation) or, with
 // kOrientationAsReported, the rotation the framebuffer reports.
 //
+// Snapshots read the panel's own memory: nothing is copied per frame; the
+// frame is read back when a snapshot is held or written.
+//
 // UI thread only.
 #pragma once
 
@@ -18,6 +21,7 @@
 #include "platform/fbdev/evdev_input.h"
 #include "platform/fbdev/framebuffer_device.h"
 #include "platform/fbdev/framebuffer_layout.h"
+#include "platform/snapshot/kept_frame.h"
 
 namespace lumo::platform {
 
@@ -44,6 +48,8 @@ class FramebufferBackend : public DisplayBackend {
   // FBIOBLANK refuses.
   bool canBlank() override;
   void close() override;
+  void holdSnapshot() override;
+  bool writeSnapshot(const std::string& path, std::string* error) override;
 
  private:
   bool readLayout(FramebufferLayout* layout, DisplayError* error);
@@ -59,6 +65,7 @@ class FramebufferBackend : public DisplayBackend {
   EvdevInput input_;
   FramebufferLayout layout_;
   uint8_t* mapping_ = nullptr;
+  KeptFrame frames_;  // read back from the mapping for snapshots
   bool open_ = false;
 };
 
