@@ -58,7 +58,7 @@ PanelMode panelOf(const LaunchOptions& o) {
 
 const Backend<DisplayMake> kDisplays[] = {
     {"window", [] { return windowServerAvailable(); }, true,
-     {2, [](const LaunchOptions& o) { return makeSdlBackend(panelOf(o)); }}},
+     {2, [](const LaunchOptions& o) { return makeSdlBackend(panelOf(o), !o.panelGiven); }}},
     {"framebuffer", nullptr, true,
      {1,
       [](const LaunchOptions& o) -> std::unique_ptr<DisplayBackend> {

@@ -154,6 +154,7 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
       }
       o.panelWidth = w;
       o.panelHeight = h;
+      o.panelGiven = true;
     } else if (valueOf(arg, "--orientation", &v)) {
       int n;
       if (!parseInt(v, &n) || (n != 0 && n != 1 && n != 2 && n != 4)) {

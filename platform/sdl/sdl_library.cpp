@@ -19,6 +19,7 @@ const RunTimeSymbol<SdlLibrary> kSymbols[] = {
     {"SDL_DestroyWindow", store<&SdlLibrary::DestroyWindow>},
     {"SDL_FreeCursor", store<&SdlLibrary::FreeCursor>},
     {"SDL_GetCurrentVideoDriver", store<&SdlLibrary::GetCurrentVideoDriver>},
+    {"SDL_GetDisplayUsableBounds", store<&SdlLibrary::GetDisplayUsableBounds>},
     {"SDL_GetError", store<&SdlLibrary::GetError>},
     {"SDL_GetMouseState", store<&SdlLibrary::GetMouseState>},
     {"SDL_GetWindowFlags", store<&SdlLibrary::GetWindowFlags>},
