@@ -67,14 +67,19 @@ TEST(BadState, SettingsOfAnotherOwnerAreLeftAlone) {
   ASSERT_EQ(::chown(xdg.userReg().c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(xdg.userReg().c_str(), 0600), 0);
   const std::string before = describePath(xdg.userReg());
+  std::vector<std::string> args = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  for (const std::string& word : targetRunner()) args.push_back(word);
+  for (const char* word : {LUMO_BINARY, "--display=headless", "--audio-output=null"}) args.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& word : args) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", LUMO_BINARY,
-            "--display=headless", "--audio-output=null", static_cast<char*>(nullptr));
+    ::execv("/usr/bin/setpriv", argv.data());
     ::_exit(127);
   }
   const bool up = started(xdg);

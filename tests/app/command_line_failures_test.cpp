@@ -200,11 +200,17 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
     // blocks and are unloaded before the check, so their blocks cannot be
     // told apart by name; this run is not checked for leaks.
     ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
+    // Under qemu-user, Mesa's OpenGL (SDL's first choice of renderer) runs
+    // emulated, and the quit fade alone takes some forty seconds; SDL's own
+    // software renderer draws the same window in time, though on a loaded
+    // machine still several times slower than a native run.
+    ScopedEnv renderer("SDL_RENDER_DRIVER", underEmulator() ? "software" : nullptr);
+    const int patience = underEmulator() ? 6 : 1;
     ChildProcess lumo({"--display=window", "--audio-output=null"});
-    EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
+    EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 10000 * patience));
     EXPECT_TRUE(contains(readUtf16File(xdg.logFile()), " D=2")) << readUtf16File(xdg.logFile());
     lumo.signal(SIGTERM);
-    EXPECT_EQ(lumo.wait(10000), 0);
+    EXPECT_EQ(lumo.wait(10000 * patience), 0);
   }
   ::kill(server, SIGTERM);
   int status = 0;

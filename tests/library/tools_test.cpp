@@ -23,7 +23,7 @@ struct ToolRun {
 ToolRun run(const std::string& tool, const std::string& args) {
   test::TempDir scratch;
   const std::string errFile = scratch.file("stderr");
-  const std::string cmd = "timeout 10 " + std::string(LUMO_BUILD_DIR) + "/tools/" + tool + " " +
+  const std::string cmd = "timeout 10 " + test::targetCommand(std::string(LUMO_BUILD_DIR) + "/tools/" + tool) + " " +
                           args + " 2>" + errFile;
   ToolRun r{-1, "", ""};
   FILE* p = ::popen(cmd.c_str(), "r");

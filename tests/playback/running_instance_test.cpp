@@ -179,7 +179,7 @@ TEST_F(RunningInstanceTest, SocketRefusesOtherUsers) {
   ASSERT_EQ(::symlink((sandbox.runtime() + "/lumo.sock").c_str(), (otherRuntime + "/lumo.sock").c_str()), 0);
   std::string out;
   const int rc = shell("XDG_RUNTIME_DIR=" + otherRuntime +
-                           " setpriv --reuid=65534 --regid=65534 --clear-groups " + LUMO_BINARY +
+                           " setpriv --reuid=65534 --regid=65534 --clear-groups " + test::targetCommand(LUMO_BINARY) +
                            " --command=previous 2>&1",
                        &out);
   EXPECT_EQ(rc, 1) << out;
