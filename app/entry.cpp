@@ -112,12 +112,16 @@ int checkLaunchValues(const LaunchOptions& options) {
 // program goes on. Runs in the message loop.
 void writeSnapshotNow() {
   const std::string& path = launchOptions().snapshotPath;
-  std::string error = path.empty() ? "no --snapshot file was named" : "no display is open";
-  if (!path.empty() && display.backend && display.backend->writeSnapshot(path, &error)) {
+  if (path.empty()) {
+    logLine(u"snapshot not written: no --snapshot file was named");
+    return;
+  }
+  std::string error = "no display is open";
+  if (display.backend && display.backend->writeSnapshot(path, &error)) {
     logLine(u"snapshot %hs", path.c_str());
     return;
   }
-  logLine(u"snapshot not written: %hs", error.c_str());
+  logLine(u"snapshot %hs not written: %hs", path.c_str(), error.c_str());
 }
 
 // The snapshot of the shutdown: the frame shown before it began. False
@@ -221,6 +225,9 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   Clock& clock = installOwned<Clock>(teardown, "clock", std::make_shared<MonotonicClock>());
   Registry& reg = installOwned<Registry>(teardown, "registry", std::make_shared<Registry>());
   openSystemRegistry(reg);
+  // What start-up changes in the settings reaches the file only once it
+  // has succeeded (below): a start-up that fails writes nothing.
+  reg.holdFlushes();
   auto waiter = std::make_shared<PollWaiter>();
   teardown.add("event waiter", [waiter] {});
   WindowSystem& ws = installOwned<WindowSystem>(teardown, "window system",
@@ -268,6 +275,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   // Creation runs the start-up sequence.
   HWND w = ws.createWindow(kMainWindowClass, kMainWindowTitle, WS_DISABLED, 0, 0, width, height, nullptr);
   if (!w) return kGenericFailure;
+  if (startupFinished()) reg.releaseFlushes();  // a store that cannot write reports it itself
   // Other programs reach the instance once its start-up is done.
   instance->allowTestInput(options.testInput);
   if (state == InstanceState::Primary && !instance->startServer(ws.waiter(), handleControlRequest)) {

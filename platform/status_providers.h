@@ -29,7 +29,7 @@
 
 #include <string>
 
-#include "core/window_ids.h"
+#include "platform/window_messages.h"
 #include "platform/registry.h"
 #include "platform/win_types.h"
 

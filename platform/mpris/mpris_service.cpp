@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/window_ids.h"
+#include "platform/window_messages.h"
 #include "platform/mpris/mpris_service.h"
 #include "platform/mpris/bus_text.h"
 #include "platform/dbus/bus_loop.h"

@@ -12,6 +12,7 @@
 
 #include "tests/playback/playback_fixture.h"
 #include "tests/playback/private_bus.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -178,10 +179,8 @@ TEST_F(RunningInstanceTest, SocketRefusesOtherUsers) {
   ASSERT_EQ(::chown(otherRuntime.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::symlink((sandbox.runtime() + "/lumo.sock").c_str(), (otherRuntime + "/lumo.sock").c_str()), 0);
   std::string out;
-  const int rc = shell("XDG_RUNTIME_DIR=" + otherRuntime +
-                           " setpriv --reuid=65534 --regid=65534 --clear-groups " + test::targetCommand(LUMO_BINARY) +
-                           " --command=previous 2>&1",
-                       &out);
+  const OtherUser other;
+  const int rc = shell("XDG_RUNTIME_DIR=" + otherRuntime + " " + other.shellCommand() + " --command=previous 2>&1", &out);
   EXPECT_EQ(rc, 1) << out;
   EXPECT_NE(out.find("permission denied"), std::string::npos) << out;
   // A request of the owner after it is served; the refused one never was.
