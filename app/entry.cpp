@@ -39,7 +39,7 @@
 #include "platform/service.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
-#include "playback/player_host.h"
+#include "playback/playback.h"
 
 namespace lumo {
 
@@ -136,26 +136,6 @@ bool writeShutdownSnapshot(const std::string& path) {
   return false;
 }
 
-// The play/pause toggle that calls use, as playback's own will do it: the
-// position timer, the player, `paused` and the published "Status".
-void togglePauseForCall() {
-  IWMPControls* controls = playerHost.playerControls;
-  HWND w = playerState.mainWindow;
-  if (playerState.paused) {
-    SetTimer(w, 1034, 1000);
-    if (controls) controls->play();
-    playerState.paused = false;
-    saveNumber(u"Status", 0);
-    if (debugLog) logLine(u"unpaused");
-  } else {
-    KillTimer(w, 1034);
-    if (controls) controls->pause();
-    playerState.paused = true;
-    saveNumber(u"Status", 1);
-    if (debugLog) logLine(u"paused");
-  }
-}
-
 bool handleControlRequest(const ControlRequest& req) {
   HWND main = playerState.mainWindow;
   if (!main) return false;
@@ -250,7 +230,8 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   // The phone lines and the power manager wake the display and pause for
   // calls through the program's own calls.
   powerService().setDisplayWaker(wakeDisplayForSystemOn);
-  setPauseToggle(togglePauseForCall);
+  setPauseToggle(togglePause);
+  setPlayingQuery([] { return playback.trackLoaded && !playerState.paused; });
   // The program's own state: the display, the shutdown sequence before it
   // (it skips what start-up never made) and, before that, the control
   // socket.

@@ -57,6 +57,9 @@ using platform::kCmdRemotePauseWanted;
 using platform::kCmdRemotePlayWanted;
 using platform::kCmdRemoteSeekBy;
 using platform::kCmdRemoteSetPosition;
+using platform::kCmdRemoteSetRepeat;
+using platform::kCmdRemoteSetShuffle;
+using platform::kCmdRemoteSetVolume;
 
 // Timers of the main window (1033 and 1042 are not used).
 inline constexpr uintptr_t kTimerAnimation = 1029;   // 45 ms: redraw and momentum

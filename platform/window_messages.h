@@ -44,5 +44,10 @@ inline constexpr WPARAM kCmdRemotePlayWanted = 401;
 inline constexpr WPARAM kCmdRemotePauseWanted = 402;
 inline constexpr WPARAM kCmdRemoteSeekBy = 403;       // lParam = ms, relative
 inline constexpr WPARAM kCmdRemoteSetPosition = 404;  // lParam = ms, absolute
+// 411 to 413: settings the media remote changes, saved as the screen's own
+// controls save them.
+inline constexpr WPARAM kCmdRemoteSetVolume = 411;   // lParam = volume 0..100
+inline constexpr WPARAM kCmdRemoteSetRepeat = 412;   // lParam = "RepeatAlbum" 0, 1, 2
+inline constexpr WPARAM kCmdRemoteSetShuffle = 413;  // lParam = "PlayShuffle" 0, 1
 
 }  // namespace lumo::platform
