@@ -189,22 +189,6 @@ size_t skipText(const uint8_t* p, size_t from, size_t end, uint8_t encoding) {
   return nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) + 1 : end;
 }
 
-// Writes each picture into the file at a path, created (or truncated) when
-// the picture frame is met.
-class PictureFile : public PictureSink {
- public:
-  explicit PictureFile(std::u16string_view path) : path_(path) {}
-  bool put(const uint8_t* data, size_t size) override {
-    std::unique_ptr<File> out =
-        fileSystem().open(path_, GENERIC_WRITE, FILE_SHARE_READ, Disposition::CreateAlways);
-    if (!out) return false;
-    return size == 0 || out->write(data, static_cast<uint32_t>(size));
-  }
-
- private:
-  std::u16string_view path_;
-};
-
 // Hands the picture of a "PIC" or "APIC" frame to the sink. A JPEG with
 // 0x00 as its fourth byte is unsynchronised: the zero after each 0xFF is
 // dropped, up to the end-of-image marker.
@@ -407,6 +391,13 @@ bool readId3v1(File& f, int64_t fileBytes, TrackTags& tags) {
 }
 
 }  // namespace
+
+bool PictureFile::put(const uint8_t* data, size_t size) {
+  std::unique_ptr<File> out =
+      fileSystem().open(path_, GENERIC_WRITE, FILE_SHARE_READ, Disposition::CreateAlways);
+  if (!out) return false;
+  return size == 0 || out->write(data, static_cast<uint32_t>(size));
+}
 
 std::u16string decodeAnsi(const uint8_t* bytes, size_t length, size_t maxUnits) {
   std::u16string out;

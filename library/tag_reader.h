@@ -83,6 +83,17 @@ class PictureSink {
   virtual bool put(const uint8_t* data, size_t size) = 0;
 };
 
+// Writes each picture into the file at `path` (which outlives it), created
+// (or truncated) when the picture is met.
+class PictureFile : public PictureSink {
+ public:
+  explicit PictureFile(std::u16string_view path) : path_(path) {}
+  bool put(const uint8_t* data, size_t size) override;
+
+ private:
+  std::u16string_view path_;
+};
+
 // Fills the fields for which the tag holds a frame; the others keep what the
 // caller put there. `picturePath` empty: no picture is extracted; otherwise
 // the file is created (or truncated) when a picture frame is met and holds
