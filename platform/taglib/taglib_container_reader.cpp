@@ -8,6 +8,7 @@
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mp4file.h>
 #include <taglib/oggflacfile.h>
+#include <taglib/oggpageheader.h>
 #include <taglib/opusfile.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/vorbisfile.h>
@@ -17,6 +18,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/taglib/file_stream.h"
 #include "platform/taglib/mp4_edit_list.h"
@@ -38,9 +40,12 @@ class QuietListener : public TagLib::DebugListener {
   void printMessage(const TagLib::String&) override {}
 };
 
+// Installed once, and kept for the life of the process (TagLib holds a
+// plain pointer to it).
 void silenceTagLib() {
+  static QuietListener listener;
   static std::once_flag once;
-  std::call_once(once, [] { TagLib::setDebugListener(new QuietListener); });
+  std::call_once(once, [] { TagLib::setDebugListener(&listener); });
 }
 
 std::u16string text(const TagLib::String& s) {
@@ -113,6 +118,15 @@ bool readOgg(TagLib::IOStream& s, ContainerFacts* out) {
   commonTag(f.tag(), out);
   xiphPictures(f.tag(), out);
   out->lengthMs = lengthOf(f.audioProperties());
+  // Ogg FLAC written by a muxer that could not go back to its STREAMINFO
+  // counts no samples there; its last granule position is the count.
+  const TagLib::Ogg::PageHeader* last = f.lastPageHeader();
+  const int rate = f.audioProperties()->sampleRate();
+  if (out->lengthMs == 0 && std::is_same_v<OggFile, TagLib::Ogg::FLAC::File> && last &&
+      last->absoluteGranularPosition() > 0 && rate > 0) {
+    const uint64_t ms = uint64_t(last->absoluteGranularPosition()) * 1000 / uint64_t(rate);
+    out->lengthMs = static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
+  }
   return true;
 }
 

@@ -83,6 +83,8 @@ TEST_F(ContainerFilesTest, EachFormatGivesItsTagsPictureAndLength) {
        u"Album vorbis", 3, 500, true},
       {"opus.opus", ContainerFormat::OggOpus, u"Opus \U0001F600 Ωμέγα", u"Артист opus",
        u"Album opus", 3, 500, true},
+      {"oggflac.oga", ContainerFormat::OggFlac, u"Ogg FLAC ქართული", u"Артист oggflac",
+       u"Album oggflac", 3, 500, true},
       // The edit list's length, not the media header's 628 ms with the
       // encoder's priming.
       {"aac.m4a", ContainerFormat::Mp4, u"AAC – 中文标题", u"Артист aac", u"Album aac", 3, 500,
@@ -221,7 +223,8 @@ TEST_F(ContainerFilesTest, DamagedFilesGiveAnEmptyResult) {
     std::vector<size_t> (*cuts)(const Bytes&);
   } formats[] = {
       {"flac.flac", flacBlocks},       {"vorbis.ogg", oggHeaderPages},
-      {"opus.opus", oggHeaderPages},   {"aac.m4a", mp4Boxes},
+      {"opus.opus", oggHeaderPages},   {"oggflac.oga", oggHeaderPages},
+      {"aac.m4a", mp4Boxes},
       {"wma.wma", asfHeaderObjects},
   };
   for (const auto& f : formats) {
