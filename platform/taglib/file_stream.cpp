@@ -12,6 +12,22 @@ TagLib::ByteVector FileStream::readBlock(unsigned long length) {
   if (size_ < 0 || pos_ >= size_ || length == 0) return TagLib::ByteVector();
   const uint64_t want = std::min<uint64_t>(length, uint64_t(size_ - pos_));
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(want, UINT32_MAX));
+  if (n <= kBlockBytes) {
+    if (pos_ < blockStart_ || pos_ + n > blockStart_ + blockBytes_) {
+      blockBytes_ = 0;
+      uint32_t got = 0;
+      if (file_.seek(pos_, SeekOrigin::Begin) != pos_ || !file_.read(block_, kBlockBytes, &got)) {
+        return TagLib::ByteVector();
+      }
+      blockStart_ = pos_;
+      blockBytes_ = got;
+    }
+    const uint32_t have = static_cast<uint32_t>(
+        std::min<int64_t>(n, blockStart_ + blockBytes_ - pos_));
+    TagLib::ByteVector out(block_ + (pos_ - blockStart_), have);
+    pos_ += have;
+    return out;
+  }
   TagLib::ByteVector out(n, '\0');
   uint32_t got = 0;
   if (file_.seek(pos_, SeekOrigin::Begin) != pos_ || !file_.read(out.data(), n, &got)) got = 0;

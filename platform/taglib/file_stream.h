@@ -1,11 +1,15 @@
 // A read-only TagLib stream over a platform::File the caller owns: TagLib
 // reads through the program's own file (a descriptor of the tools, a file
-// of the media file reader) and never opens one of its own.
+// of the media file reader) and never opens one of its own. TagLib reads
+// in many small pieces (box and block headers); those come from one block
+// of kBlockBytes read ahead, as a C stream's buffer would give them.
 //
 // One thread at a time; the file outlives the stream.
 #pragma once
 
 #include <taglib/tiostream.h>
+
+#include <cstdint>
 
 #include "platform/files.h"
 
@@ -13,6 +17,8 @@ namespace lumo::platform {
 
 class FileStream : public TagLib::IOStream {
  public:
+  static constexpr uint32_t kBlockBytes = 4096;
+
   explicit FileStream(File& file);
 
   TagLib::FileName name() const override { return ""; }
@@ -32,6 +38,9 @@ class FileStream : public TagLib::IOStream {
   File& file_;
   int64_t size_;
   int64_t pos_ = 0;
+  char block_[kBlockBytes];
+  int64_t blockStart_ = 0;
+  uint32_t blockBytes_ = 0;
 };
 
 }  // namespace lumo::platform

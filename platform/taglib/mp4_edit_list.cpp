@@ -78,15 +78,11 @@ uint64_t playedEdits(const TagLib::ByteVector& elst) {
 
 }  // namespace
 
-bool mp4MovieWhole(TagLib::MP4::File& file) {
-  Box moov;
-  return findBox(file, 0, file.length(), "moov", &moov);
-}
+namespace {
 
-int64_t mp4EditListMs(TagLib::MP4::File& file) {
-  const int64_t length = file.length();
-  Box moov, mvhd;
-  if (!findBox(file, 0, length, "moov", &moov) || !child(file, moov, "mvhd", &mvhd)) return -1;
+int64_t editedMs(TagLib::MP4::File& file, const Box& moov) {
+  Box mvhd;
+  if (!child(file, moov, "mvhd", &mvhd)) return -1;
   const TagLib::ByteVector mvhdBody = bodyOf(file, mvhd);
   const unsigned scaleAt = mvhdBody.size() >= 1 && mvhdBody[0] == 1 ? 20 : 12;
   if (mvhdBody.size() < scaleAt + 4) return -1;
@@ -104,6 +100,17 @@ int64_t mp4EditListMs(TagLib::MP4::File& file) {
     const uint64_t played = playedEdits(bodyOf(file, elst));
     return played ? static_cast<int64_t>(played * 1000 / scale) : -1;
   }
+}
+
+}  // namespace
+
+Mp4Movie readMp4Movie(TagLib::MP4::File& file) {
+  Mp4Movie movie;
+  Box moov;
+  if (!findBox(file, 0, file.length(), "moov", &moov)) return movie;
+  movie.whole = true;
+  movie.editedMs = editedMs(file, moov);
+  return movie;
 }
 
 }  // namespace lumo::platform

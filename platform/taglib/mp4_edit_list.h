@@ -12,13 +12,15 @@
 
 namespace lumo::platform {
 
-// The summed duration, in ms, of the edits of the first sound track that
-// play media, in the movie's time scale; -1 when the file has no such edit
-// list (or it is damaged), and the media header's length holds.
-int64_t mp4EditListMs(TagLib::MP4::File& file);
-
-// True when the file holds a whole "moov" box (none of the top-level boxes
-// before it, nor itself, runs past the file).
-bool mp4MovieWhole(TagLib::MP4::File& file);
+struct Mp4Movie {
+  // The file holds a whole "moov" box (none of the top-level boxes before
+  // it, nor itself, runs past the file).
+  bool whole = false;
+  // The summed duration, in ms, of the edits of the first sound track that
+  // play media, in the movie's time scale; -1 when the file has no such
+  // edit list (or it is damaged), and the media header's length holds.
+  int64_t editedMs = -1;
+};
+Mp4Movie readMp4Movie(TagLib::MP4::File& file);
 
 }  // namespace lumo::platform

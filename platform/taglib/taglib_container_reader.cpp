@@ -133,7 +133,9 @@ bool readOgg(TagLib::IOStream& s, ContainerFacts* out) {
 bool readMp4(TagLib::IOStream& s, ContainerFacts* out) {
   TagLib::MP4::File f(&s, true);
   // TagLib reads what it can of a cut "moov"; a cut header is refused here.
-  if (!f.isValid() || !f.audioProperties() || !mp4MovieWhole(f)) return false;
+  if (!f.isValid() || !f.audioProperties()) return false;
+  const Mp4Movie movie = readMp4Movie(f);
+  if (!movie.whole) return false;
   commonTag(f.tag(), out);
   if (f.tag() && f.tag()->contains("covr")) {
     // MP4 covers carry no picture type: the first one is taken.
@@ -141,9 +143,9 @@ bool readMp4(TagLib::IOStream& s, ContainerFacts* out) {
     if (!covers.isEmpty()) keepPicture(covers.front().data(), out);
   }
   // The played part, where an edit list names it; else the media header's.
-  const int64_t edited = mp4EditListMs(f);
-  out->lengthMs = edited > 0 && edited <= INT32_MAX ? static_cast<uint32_t>(edited)
-                                                    : lengthOf(f.audioProperties());
+  out->lengthMs = movie.editedMs > 0 && movie.editedMs <= INT32_MAX
+                      ? static_cast<uint32_t>(movie.editedMs)
+                      : lengthOf(f.audioProperties());
   return true;
 }
 
