@@ -190,8 +190,13 @@ PathList::Node PathList::at(int32_t n) {
   return it;
 }
 
-void PathList::sort() {
-  items_.sort([](const SharedPath& a, const SharedPath& b) { return pathLess(a.str(), b.str()); });
+void PathList::sort() { sortAfter(0); }
+
+void PathList::sortAfter(size_t shared) {
+  items_.sort([shared](const SharedPath& a, const SharedPath& b) {
+    return pathLess(std::u16string_view(a.str()).substr(shared),
+                    std::u16string_view(b.str()).substr(shared));
+  });
 }
 
 }  // namespace lumo
