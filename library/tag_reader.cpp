@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "core/settings.h"
+#include "platform/code_page.h"
 #include "platform/files.h"
 
 namespace lumo {
@@ -13,16 +15,6 @@ namespace lumo {
 using namespace lumo::platform;
 
 namespace {
-
-// Windows-1252 for the bytes 0x80..0x9F; the five bytes the code page leaves
-// undefined map to the control character of the same value, as the system
-// conversion does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 constexpr size_t kUtf16CopyBytes = 508;  // at most 254 units of UTF-16 text
 
@@ -400,12 +392,7 @@ bool PictureFile::put(const uint8_t* data, size_t size) {
 }
 
 std::u16string decodeAnsi(const uint8_t* bytes, size_t length, size_t maxUnits) {
-  std::u16string out;
-  for (size_t i = 0; i < length && out.size() < maxUnits && bytes[i] != 0; ++i) {
-    const uint8_t b = bytes[i];
-    out.push_back(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char16_t(b));
-  }
-  return out;
+  return platform::decodeCodePage(settings.tagCodePage, bytes, length, maxUnits);
 }
 
 bool decodeTagText(const uint8_t* data, size_t length, std::u16string* out) {

@@ -115,8 +115,9 @@ class PictureFile : public PictureSink {
 // over).
 [[nodiscard]] bool decodeTagText(const uint8_t* data, size_t length, std::u16string* out);
 
-// Windows-1252 bytes (up to the first NUL or `length`) as UTF-16, at most
-// `maxUnits` units.
+// 8-bit bytes (up to the first NUL or `length`) in the code page of the
+// "TagCodePage" setting (default 1252; platform/code_page.h) as UTF-16, at
+// most `maxUnits` units.
 std::u16string decodeAnsi(const uint8_t* bytes, size_t length, size_t maxUnits);
 
 // The track number of a "TRCK" text: cut at the first '/', then a decimal

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
+
 #include <climits>
 
 #include "platform/text_codec.h"
@@ -285,6 +287,38 @@ TEST_F(TagReaderTest, ReadsId3v1) {
   EXPECT_EQ(tags.album, u"Album Name");
   EXPECT_EQ(tags.trackNumber, 5);
   EXPECT_FALSE(pictureExists());
+}
+
+// "TagCodePage" names the code page of ID3v1 text and of ID3v2 frames
+// marked Latin-1; the other encodings are not touched by it.
+TEST_F(TagReaderTest, EightBitTextIsReadInTheTagCodePage) {
+  struct Restore {
+    ~Restore() { settings.tagCodePage = 1252; }
+  } restore;
+  const Bytes privet = "\xCF\xF0\xE8\xE2\xE5\xF2";  // "Привет" in CP1251
+  const std::u16string v1 = write(id3v1(privet, privet, "Album", 2), "v1.mp3");
+  const std::u16string v2 = write(
+      id3Tag(3, id3Frame(3, "TIT2", latin(privet)) +
+                    id3Frame(3, "TPE1", Bytes("\x03", 1) + "\xD0\x9F\xD1\x80")),  // UTF-8 "Пр"
+      "v2.mp3");
+  const struct {
+    uint32_t page;
+    std::u16string title;
+  } cases[] = {
+      {1252, u"\u00cf\u00f0\u00e8\u00e2\u00e5\u00f2"},
+      {1251, u"Привет"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    settings.tagCodePage = c.page;
+    TrackTags a, b;
+    ASSERT_TRUE(readId3Tags(v1, a, u""));
+    ASSERT_TRUE(readId3Tags(v2, b, u""));
+    EXPECT_EQ(a.title, c.title);
+    EXPECT_EQ(a.artist, c.title);
+    EXPECT_EQ(b.title, c.title);
+    EXPECT_EQ(b.artist, u"Пр");
+  }
 }
 
 TEST_F(TagReaderTest, Id3v1WithoutTrackByte) {
