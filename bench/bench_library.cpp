@@ -180,8 +180,6 @@ void BM_FindPrint60k(benchmark::State& state) {
 BENCHMARK(BM_FindPrint60k)->Unit(benchmark::kMillisecond);
 
 void scanJson(std::string& out) {
-  out.reserve(lumo::jsonPathsBytes(lumo::albumCatalogue.musicFolders) +
-              lumo::jsonPathsBytes(lumo::albumCatalogue.allTracks));
   for (const lumo::PathList* list : {&lumo::albumCatalogue.musicFolders, &lumo::albumCatalogue.allTracks}) {
     for (const std::u16string& p : *list) {
       out.append(",\n    ");

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "library/path_list.h"
 #include "platform/text_codec.h"
 
 namespace lumo {
@@ -46,26 +45,25 @@ std::string jsonString(std::u16string_view text) {
 }
 
 void appendJsonPosixPath(std::string& out, std::u16string_view path) {
+  // Printable ASCII (all but '"') is copied through a buffer on the stack,
+  // the rest appended as it comes.
+  char run[256];
+  size_t n = 0;
   out.push_back('"');
   for (size_t i = 0; i < path.size(); ++i) {
-    // The common case, a run of printable ASCII without '"', in one piece.
-    size_t run = i;
-    while (run < path.size() && path[run] >= 0x20 && path[run] < 0x7F && path[run] != u'"') ++run;
-    if (run > i) {
-      const size_t at = out.size();
-      out.resize(at + (run - i));
-      for (size_t k = i; k < run; ++k) {
-        out[at + (k - i)] = path[k] == u'\\' ? '/' : static_cast<char>(path[k]);
-      }
-      i = run;
-      if (i == path.size()) break;
-    }
     const char16_t u = path[i];
-    if (u == u'"') {
-      out.append("\\\"");
+    if (u >= 0x20 && u < 0x7F && u != u'"') {
+      run[n++] = u == u'\\' ? '/' : static_cast<char>(u);
+      if (n == sizeof run) {
+        out.append(run, n);
+        n = 0;
+      }
       continue;
     }
+    out.append(run, n);
+    n = 0;
     switch (u) {
+      case u'"': out.append("\\\""); continue;
       case 0xDC5C: out.append("\\\\"); continue;  // a '\\' inside a name
       case u'\n': out.append("\\n"); continue;
       case u'\r': out.append("\\r"); continue;
@@ -86,13 +84,8 @@ void appendJsonPosixPath(std::string& out, std::u16string_view path) {
       platform::appendUtf8(out, u);
     }
   }
+  out.append(run, n);
   out.push_back('"');
-}
-
-size_t jsonPathsBytes(const PathList& list) {
-  size_t n = 0;
-  for (const SharedPath& p : list) n += p.size() + 8;  // quotes, comma, indent
-  return n;
 }
 
 std::string jsonPosixPath(std::u16string_view path) {

@@ -19,9 +19,5 @@ std::string jsonPosixPath(std::u16string_view path);
 // scan tool writes tens of thousands).
 void appendJsonPosixPath(std::string& out, std::u16string_view path);
 
-class PathList;
-// About the bytes the paths of `list` take as JSON, one a line (exact for
-// ASCII paths), to reserve the output at once.
-size_t jsonPathsBytes(const PathList& list);
 
 }  // namespace lumo

@@ -80,8 +80,6 @@ int main(int argc, char** argv) {
   lumo::buildLibrary();
   lumo::setCatalogueHooks(nullptr);
   std::string out = "{\n";
-  out.reserve(lumo::jsonPathsBytes(lumo::albumCatalogue.musicFolders) +
-              lumo::jsonPathsBytes(lumo::albumCatalogue.allTracks) + 64);
   printList(out, "albums", lumo::albumCatalogue.musicFolders, false);
   printList(out, "tracks", lumo::albumCatalogue.allTracks, true);
   out.append("}\n");
