@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_root.h"
 #include "bench/taglib_floor.h"
 #include "library/media_file_reader.h"
 #include "platform/container_tags.h"
@@ -125,14 +126,8 @@ int taglibFacts(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--taglib-facts") == 0) return taglibFacts(argc, argv);
-  char scratch[] = "/tmp/lumo-bench-containers-XXXXXX";
-  if (!::mkdtemp(scratch)) return 1;
-  gRoot = scratch;
-  const std::string state = gRoot + "/state";
-  ::mkdir(state.c_str(), 0700);
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-  ::mkdir((state + "/lumo").c_str(), 0700);
-  lumo::platform::resetFolders();
+  gRoot = lumo::bench::makeScratchRoot("containers");
+  if (gRoot.empty()) return 1;
   makeFiles();
   const std::unique_ptr<lumo::platform::ContainerTagReader> reader =
       lumo::platform::makeTagLibContainerReader();
@@ -141,6 +136,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const std::string cleanup = "rm -rf '" + gRoot + "'";
-  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+  return lumo::bench::removeScratchRoot(gRoot) ? 0 : 1;
 }

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/scratch_root.h"
 #include "core/settings.h"
 #include "library/album_catalogue.h"
 #include "library/json_text.h"
@@ -304,15 +305,9 @@ BENCHMARK(BM_ToolProbeXingMp3)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char scratch[] = "/tmp/lumo-bench-library-XXXXXX";
-  if (!::mkdtemp(scratch)) return 1;
-  gRoot = scratch;
   // The picture file of trackInfo goes to a private write folder.
-  const std::string state = gRoot + "/state";
-  ::mkdir(state.c_str(), 0700);
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-  ::mkdir((state + "/lumo").c_str(), 0700);
-  lumo::platform::resetFolders();
+  gRoot = lumo::bench::makeScratchRoot("library");
+  if (gRoot.empty()) return 1;
   makeTree();
   makeBigTree();
   writeFile(gRoot + "/cbr.mp3", taggedMp3(false));
@@ -321,6 +316,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const std::string cleanup = "rm -rf '" + gRoot + "'";
-  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+  return lumo::bench::removeScratchRoot(gRoot) ? 0 : 1;
 }

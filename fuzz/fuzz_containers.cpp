@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/scratch_folder.h"
 #include "library/media_file_reader.h"
 #include "platform/container_tags.h"
 #include "platform/taglib/taglib_container_reader.h"
@@ -16,35 +17,22 @@
 
 namespace {
 
-struct Scratch {
-  std::string folder;
+// The TagLib reader, installed for the whole run.
+struct TagLibInstalled {
   std::unique_ptr<lumo::platform::ContainerTagReader> reader =
       lumo::platform::makeTagLibContainerReader();
-  Scratch() {
-    char name[] = "/tmp/lumo-fuzz-containers-XXXXXX";
-    if (::mkdtemp(name)) folder = name;
-    lumo::platform::Service<lumo::platform::ContainerTagReader>::install(reader.get());
-  }
-  ~Scratch() {
-    lumo::platform::Service<lumo::platform::ContainerTagReader>::install(nullptr);
-    std::remove((folder + "/in.bin").c_str());
-    std::remove((folder + "/picture.bin").c_str());
-    ::rmdir(folder.c_str());
-  }
+  TagLibInstalled() { lumo::platform::Service<lumo::platform::ContainerTagReader>::install(reader.get()); }
+  ~TagLibInstalled() { lumo::platform::Service<lumo::platform::ContainerTagReader>::install(nullptr); }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Scratch scratch;
+  static TagLibInstalled tagLib;
+  static lumo::fuzz::ScratchFolder scratch("containers");
   static lumo::MediaFileReader reader;
-  if (scratch.folder.empty()) return 0;
-  const std::string in = scratch.folder + "/in.bin";
-  FILE* f = std::fopen(in.c_str(), "wb");
-  if (!f) return 0;
-  const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-  std::fclose(f);
-  if (!written) return 0;
+  if (!scratch.ok() || !scratch.write("in.bin", data, size)) return 0;
+  const std::string in = scratch.file("in.bin");
   const bool recognised = reader.openFile(lumo::platform::fromNativePath(in));
   if (!recognised && reader.durationMs() != 0) std::abort();
   if (!recognised && reader.probeReport().faultText.empty()) std::abort();
@@ -53,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();  // a container without audio is refused
   }
   lumo::TrackTags tags;
-  static_cast<void>(reader.readTags(tags, lumo::platform::fromNativePath(scratch.folder + "/picture.bin")));
+  static_cast<void>(reader.readTags(tags, lumo::platform::fromNativePath(scratch.file("picture.bin"))));
   if (tags.title.size() > lumo::kTagTextUnits || tags.artist.size() > lumo::kTagTextUnits ||
       tags.album.size() > lumo::kTagTextUnits) {
     std::abort();
