@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "library/container_tags.h"
+#include "library/paths.h"
 #include "platform/folders.h"
 
 namespace lumo {
@@ -148,7 +149,10 @@ std::u16string fileNameTitle(std::u16string_view path) {
   if (slash == std::u16string_view::npos || slash <= 1) return std::u16string();
   std::u16string_view name = path.substr(slash + 1);
   if (name.size() < 4) return std::u16string();
-  name.remove_suffix(4);
+  // The four-letter music extensions (".flac", ".opus") go whole, not
+  // leaving their dot; any other name loses its last four characters.
+  const bool fourLetters = name.size() >= 5 && name[name.size() - 5] == u'.' && isMusicFile(name);
+  name.remove_suffix(fourLetters ? 5 : 4);
   return std::u16string(name);
 }
 

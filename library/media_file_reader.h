@@ -105,8 +105,8 @@ class MediaFileReader {
 uint32_t durationMsOf(uint32_t totalSamples, int32_t sampleRate);
 
 // The file-name fallback for a title: the text after the last '\' (one at
-// index 0 or 1 doesn't count) without its last four characters; empty
-// without such a separator.
+// index 0 or 1 doesn't count) without its last four characters (five for
+// ".flac" and ".opus", the dot included); empty without such a separator.
 std::u16string fileNameTitle(std::u16string_view path);
 
 // The now-playing picture file: "lumo.bmp" in the program's write folder.
