@@ -80,7 +80,7 @@ elif ! desktop-file-validate "$root/share/applications/lumo.desktop" >"$tmp/vali
 fi
 grep -qx 'Categories=AudioVideo;Audio;Player;' "$root/share/applications/lumo.desktop" ||
   fail "the menu entry's Categories"
-grep -qx 'MimeType=audio/mpeg;audio/x-wav;audio/x-ms-wma;inode/directory;' \
+grep -qx 'MimeType=audio/mpeg;audio/x-wav;audio/x-ms-wma;audio/flac;audio/ogg;audio/x-vorbis+ogg;audio/x-opus+ogg;audio/mp4;audio/x-m4a;inode/directory;' \
   "$root/share/applications/lumo.desktop" || fail "the menu entry's MimeType"
 
 # The manual pages read cleanly, and the player's has its sections.
