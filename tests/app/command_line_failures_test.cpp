@@ -243,10 +243,16 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
       // blocks and are unloaded before the check, so their blocks cannot be
       // told apart by name; this run is not checked for leaks.
       ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
+      // Under qemu-user, Mesa's OpenGL (SDL's first choice of renderer) runs
+      // emulated, and the quit fade alone takes some forty seconds; SDL's own
+      // software renderer draws the same window in time, though on a loaded
+      // machine still several times slower than a native run.
+      ScopedEnv renderer("SDL_RENDER_DRIVER", underEmulator() ? "software" : nullptr);
+      const int patience = underEmulator() ? 6 : 1;
       std::vector<std::string> args = {"--display=window", "--audio-output=null", "--test-input"};
       args.insert(args.end(), c.panel.begin(), c.panel.end());
       ChildProcess lumo(args);
-      EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
+      EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 10000 * patience));
       EXPECT_TRUE(contains(readUtf16File(xdg.logFile()), " D=2")) << readUtf16File(xdg.logFile());
       const std::string shot = xdg.root() + "/window.png";
       const std::string corner = std::to_string(c.width / (c.width > 320 ? 2 : 1) - 6);
@@ -260,7 +266,7 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
       const size_t white = static_cast<size_t>(std::count(png.rgb.begin(), png.rgb.end(), uint8_t{255}));
       EXPECT_GT(white, png.rgb.size() / 3);
       lumo.signal(SIGTERM);
-      EXPECT_EQ(lumo.wait(10000), 0);
+      EXPECT_EQ(lumo.wait(10000 * patience), 0);
     }
     ::kill(server, SIGTERM);
     int status = 0;
