@@ -178,6 +178,7 @@ ScrollBounds rowListBounds(int32_t n, int32_t rowsTop) {
 }
 
 void showMusicListTitle(std::u16string_view title, int32_t trackCount) {
+  lists.musicListTitleText.assign(title);
   const std::u16string shown = screenText(title);
   renderText(lists.musicListTitle, display, screenMetrics().titleTextHeight, 700, kWhite,
              shown.c_str(), kTextCentre | kTextWordBreak, true, -10, kBlack);

@@ -24,6 +24,7 @@ struct SdlLibrary {
   decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
   decltype(&::SDL_GetError) GetError;
   decltype(&::SDL_GetMouseState) GetMouseState;
+  decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
   decltype(&::SDL_GetWindowFlags) GetWindowFlags;
   decltype(&::SDL_HideWindow) HideWindow;
   decltype(&::SDL_InitSubSystem) InitSubSystem;
