@@ -121,7 +121,6 @@ bool relayoutForPanelSize() {
     computeScreenMetricsPart1(DisplayMode{mode.width, mode.height, mode.orientation});
   }
   computeScreenMetricsPart2(settings.fullScreenAlbum, readDpiOverride());
-  logLine(u"The panel is now %dx%d (scale %d)", s.screenWidth, s.screenHeight, screenMetrics().scale);
   freeSkin();
   loadSkin();
   renderLanguageLabels();
@@ -135,6 +134,8 @@ bool relayoutForPanelSize() {
   const bool isLandscape = s.screenWidth > s.screenHeight;
   const int flow = flowOrientationAfterRelayout(flowShown, flowOrientation, wasLandscape, isLandscape);
   if (flow >= 0) enterAlbumFlow(static_cast<uint8_t>(flow));
+  logLine(u"Laid out for %dx%d at scale %d, screen %d", display.memWidth, display.memHeight, screenMetrics().scale,
+          s.screenMode);
 
   s.tickRedraw = true;
   redrawScreen();
