@@ -63,6 +63,16 @@ void dropAlbumFlow() {
   nowPlaying.overlayShown = true;
 }
 
+bool quarterTurned(uint8_t orientation) { return orientation == 1 || orientation == 4; }
+
+// The view (the panel as the user holds it) is wider than tall: the frame
+// laid out for drawOrientation 0 is the panel's memory, which a quarter
+// turned panel shows turned.
+bool viewIsLandscape() {
+  const PlayerState& s = playerState;
+  return (s.screenWidth > s.screenHeight) != quarterTurned(s.deviceOrientation);
+}
+
 bool trackLoaded() { return albumCatalogue.currentTrack != albumCatalogue.playQueue.end(); }
 
 // Everything rendered at the old size, rendered again.
@@ -90,8 +100,9 @@ void renderAgain() {
 
 }  // namespace
 
-int flowOrientationAfterRelayout(bool flowShown, int flowOrientation, bool wasLandscape, bool isLandscape) {
-  if (isLandscape != wasLandscape) return isLandscape ? 0 : -1;
+int flowOrientationAfterRelayout(bool flowShown, int flowOrientation, bool wasLandscape, bool isLandscape,
+                                 int upright) {
+  if (isLandscape != wasLandscape) return isLandscape ? upright : -1;
   return flowShown ? flowOrientation : -1;
 }
 
@@ -109,7 +120,9 @@ bool relayoutForPanelSize() {
   const int flowOrientation = s.drawOrientation;
   if (flowShown) dropAlbumFlow();
   arrangeForOrientation();
-  const bool wasLandscape = s.screenWidth > s.screenHeight;
+  const bool wasLandscape = viewIsLandscape();
+  // A press under way belongs to the old layout.
+  pointerTrack.dragging = false;
   const ListPlace music = placeOf(musicScroller, screenMetrics().listRowHeight);
   const ListPlace album = placeOf(albumListScroller, screenMetrics().listRowHeight);
 
@@ -131,8 +144,8 @@ bool relayoutForPanelSize() {
   restore(musicScroller, music, screenMetrics().listRowHeight);
   restore(albumListScroller, album, screenMetrics().listRowHeight);
 
-  const bool isLandscape = s.screenWidth > s.screenHeight;
-  const int flow = flowOrientationAfterRelayout(flowShown, flowOrientation, wasLandscape, isLandscape);
+  const int upright = quarterTurned(s.deviceOrientation) ? s.deviceOrientation : 0;
+  const int flow = flowOrientationAfterRelayout(flowShown, flowOrientation, wasLandscape, viewIsLandscape(), upright);
   if (flow >= 0) enterAlbumFlow(static_cast<uint8_t>(flow));
   logLine(u"Laid out for %dx%d at scale %d, screen %d", display.memWidth, display.memHeight, screenMetrics().scale,
           s.screenMode);

@@ -11,9 +11,9 @@
 // lists' first rows stay.
 //
 // Orientation: a phone's compositor turns the screen by resizing the
-// window. A panel that becomes wider than tall opens the album-art flow,
-// upright in the landscape frame; one that becomes taller than wide closes
-// it to the now-playing screen. The flow shown across a resize that keeps
+// window. A view that becomes wider than tall opens the album-art flow,
+// upright as the user holds the panel; one that becomes taller than wide
+// closes it to the now-playing screen. The flow shown across a resize that keeps
 // the orientation opens again at the new size, in its orientation.
 //
 // UI thread only.
@@ -27,10 +27,13 @@ namespace lumo {
 bool relayoutForPanelSize();
 
 // Which way the flow goes after a relayout, from what was shown before and
-// the frame's new shape. Returns the orientation to open the flow in
-// (0 upright, 1 or 4 a quarter turned), or -1 when the flow is not shown.
-// flowShown/flowOrientation: the flow was shown, in that drawOrientation;
-// wasLandscape/isLandscape: the frame before and after was wider than tall.
-int flowOrientationAfterRelayout(bool flowShown, int flowOrientation, bool wasLandscape, bool isLandscape);
+// the view's new shape. Returns the drawOrientation to open the flow in,
+// or -1 when the flow is not shown. flowShown/flowOrientation: the flow
+// was shown, in that drawOrientation; wasLandscape/isLandscape: the view
+// (the panel as the user holds it) before and after was wider than tall;
+// upright: the drawOrientation that stands upright in the view (0, or the
+// panel's own quarter turn).
+int flowOrientationAfterRelayout(bool flowShown, int flowOrientation, bool wasLandscape, bool isLandscape,
+                                 int upright);
 
 }  // namespace lumo

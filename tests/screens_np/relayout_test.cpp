@@ -166,20 +166,23 @@ TEST(FlowAfterRelayout, FollowsTheTurnOfTheFrame) {
     bool flowShown;
     int flowOrientation;
     bool wasLandscape, isLandscape;
+    int upright;
     int flow;
   } cases[] = {
-      {false, 0, false, true, 0},  // turned to landscape: the flow opens upright
-      {true, 1, false, true, 0},   // also from the flow a gesture opened
-      {true, 0, true, false, -1},  // turned back: the flow closes
-      {false, 0, true, false, -1},
-      {true, 4, false, false, 4},  // portrait to portrait: the flow stays as it was
-      {false, 0, false, false, -1},
-      {true, 0, true, true, 0},    // landscape to landscape: the same
-      {false, 0, true, true, -1},  // the flow closed by hand stays closed
+      {false, 0, false, true, 0, 0},  // turned to landscape: the flow opens upright
+      {true, 1, false, true, 0, 0},   // also from the flow a gesture opened
+      {false, 0, false, true, 4, 4},  // upright on a panel turned by three quarters
+      {true, 0, true, false, 0, -1},  // turned back: the flow closes
+      {false, 0, true, false, 0, -1},
+      {true, 4, false, false, 0, 4},  // portrait to portrait: the flow stays as it was
+      {false, 0, false, false, 0, -1},
+      {true, 0, true, true, 0, 0},    // landscape to landscape: the same
+      {false, 0, true, true, 0, -1},  // the flow closed by hand stays closed
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.flow, flowOrientationAfterRelayout(c.flowShown, c.flowOrientation, c.wasLandscape, c.isLandscape))
-        << c.flowShown << c.flowOrientation << c.wasLandscape << c.isLandscape;
+    EXPECT_EQ(c.flow, flowOrientationAfterRelayout(c.flowShown, c.flowOrientation, c.wasLandscape, c.isLandscape,
+                                                   c.upright))
+        << c.flowShown << c.flowOrientation << c.wasLandscape << c.isLandscape << c.upright;
   }
 }
 
