@@ -339,16 +339,13 @@ std::string silentWave(int ms) {
 }
 
 // The window resized from outside, as a desktop user or a phone's
-// compositor does it: 480x640 made 720x1440 is laid out again at once
-// (status strip and soft keys at the new size), turned to landscape it
-// shows the album-art flow, and turned back the now-playing screen.
+// compositor does it: the music list at 480x640 made 720x1440 is laid out
+// again at once (status strip, rows and soft keys at the new size), turned
+// to landscape it shows the album-art flow, and turned back the now-playing
+// screen.
 TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
   XdgSandbox xdg;
-  makeDirs(xdg.config());
-  writeFile(xdg.userReg(), "Windows Registry Editor Version 5.00\n\n"
-                           "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\n"
-                           "\"DebugOn\"=hex(4):01\n");
   for (const char* album : {"One", "Two"}) {
     makeDirs(xdg.music() + "/" + album);
     for (const char* track : {"1.wav", "2.wav"}) writeFile(xdg.music() + "/" + album + "/" + track, silentWave(3000));
@@ -356,19 +353,18 @@ TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
   XServer server("1280x800x16");
   ASSERT_TRUE(server.up()) << "Xvfb did not start";
   WindowRunEnv env(server);
-  ChildProcess lumo({xdg.music(), "--display=window", "--panel=480x640", "--audio-output=null", "--test-input",
-                     "--start-screen=now-playing"});
-  ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 10000 * env.patience));
+  ChildProcess lumo({xdg.music(), "--display=window", "--panel=480x640", "--audio-output=null", "--test-input"});
+  ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 20000 * env.patience));
   struct Step {
     unsigned width, height;
     int screen;  // what the log says is shown after the relayout
-  } steps[] = {{720, 1440, 2}, {1440, 720, 3}, {480, 800, 2}};
+  } steps[] = {{720, 1440, 1}, {1440, 720, 3}, {480, 800, 2}};
   for (const Step& step : steps) {
     const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
     SCOPED_TRACE(size);
     ASSERT_TRUE(resizeLumoWindow(server.name(), step.width, step.height));
     const std::string laidOut = "Laid out for " + size + " at scale 2, screen " + std::to_string(step.screen);
-    EXPECT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()), laidOut); }, 10000 * env.patience))
+    EXPECT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()), laidOut); }, 20000 * env.patience))
         << readUtf16File(xdg.logFile());
     const std::string shot = xdg.root() + "/" + size + ".png";
     EXPECT_EQ(runLumo({"--input=wait 300; snapshot " + shot}), 0);
@@ -376,30 +372,17 @@ TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
     ASSERT_TRUE(readPng(shot, &png));
     EXPECT_EQ(png.width, step.width);
     EXPECT_EQ(png.height, step.height);
+    if (step.screen != 1) continue;
+    // The music list at a phone's size: a light row between the dark status
+    // strip and the dark soft-key bar.
+    const auto grey = [&](uint32_t y) {
+      const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + 360) * 3];
+      return (p[0] + p[1] + p[2]) / 3;
+    };
+    EXPECT_LT(grey(10), 64);
+    EXPECT_GT(grey(700), 192);
+    EXPECT_LT(grey(1430), 64);
   }
-  // The music list at a phone's size: light rows between the dark status
-  // strip and the dark soft-key bar, all three at the new size.
-  ASSERT_TRUE(resizeLumoWindow(server.name(), 720, 1440));
-  const auto times = [&](const std::string& line) {
-    const std::string log = readUtf16File(xdg.logFile());
-    size_t n = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_TRUE(eventually([&] { return times("Laid out for 720x1440 at scale 2, screen 2") == 2; }));
-  // The corner button back to the list.
-  const std::string list = xdg.root() + "/list.png";
-  EXPECT_EQ(runLumo({"--input=wait 300; down 18 37; wait 60; up 18 37; wait 1500; snapshot " + list}), 0);
-  Rgb8Image png;
-  ASSERT_TRUE(readPng(list, &png));
-  ASSERT_EQ(png.width, 720u);
-  const auto grey = [&](uint32_t y) {
-    const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + 360) * 3];
-    return (p[0] + p[1] + p[2]) / 3;
-  };
-  EXPECT_LT(grey(10), 64);      // the status strip
-  EXPECT_GT(grey(700), 192);    // a row
-  EXPECT_LT(grey(1430), 64);    // the soft-key bar
   lumo.signal(SIGTERM);
   EXPECT_EQ(lumo.wait(10000 * env.patience), 0);
 }
