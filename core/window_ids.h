@@ -25,6 +25,10 @@ inline constexpr platform::UINT kMsgBluetoothAudio = 0x8000 + 39;  // 32807
 inline constexpr platform::UINT kMsgConnections = 0x8000 + 44;     // 32812
 inline constexpr platform::UINT kMsgBluetoothPower = 0x8000 + 52;  // 32820
 
+// Another start of the program handed this instance a folder or a music
+// file to open (app/open_request.h keeps it until the message is handled).
+inline constexpr platform::UINT kMsgOpenRequest = platform::WM_USER + 0x1A2;
+
 // The remote-control receiver window's message (first parameter: 1 or 2
 // play/pause, 6 next, 7 previous).
 inline constexpr platform::UINT kMsgRemoteButton = 0x05F4;  // 1524
@@ -36,6 +40,9 @@ inline constexpr platform::WPARAM kCmdReportBuffering = 6;
 inline constexpr platform::WPARAM kCmdReportMediaEnded = 8;  // also a media error
 inline constexpr platform::WPARAM kCmdSecondPlayingReport = 201;
 inline constexpr platform::WPARAM kCmdStoppedReport = 204;
+// The player cannot play at all (its audio output failed); its status
+// says why.
+inline constexpr platform::WPARAM kCmdReportPlayerError = 205;
 // 101 to 106: the automation object and the remote-control receiver.
 inline constexpr platform::WPARAM kCmdRemotePlayPause = 101;
 inline constexpr platform::WPARAM kCmdRemoteNext = 102;

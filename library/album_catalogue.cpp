@@ -310,6 +310,14 @@ void loadQueue(int32_t n) {
   c.loadedRoot = root;
 }
 
+bool lastTrackResumable() {
+  const AlbumCatalogue& c = albumCatalogue;
+  const std::u16string& last = settings.lastMusic;
+  if (c.trackCount == 0 || last.empty() || !fileExists(fileSystem(), last)) return false;
+  return std::any_of(c.allTracks.begin(), c.allTracks.end(),
+                     [&](const std::u16string& path) { return equalsIgnoreCase(path, last); });
+}
+
 void resumeLastTrack() {
   AlbumCatalogue& c = albumCatalogue;
   const std::u16string last = settings.lastMusic;

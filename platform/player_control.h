@@ -24,7 +24,9 @@
 // that (the interfaces, the connection points and Advise do not).
 //
 // Configuration. mpv runs without video, terminal, on-screen display,
-// scripts, key bindings or the user's mpv configuration files. The audio
+// scripts, key bindings or the user's mpv configuration files. Its
+// warnings and errors, and the ALSA library's, go to the log, a few lines
+// per file at most (platform/mpv/mpv_messages.h), never to the terminal. The audio
 // output is --audio-output=NAME (mpv's own choice when not given); the name
 // "null-untimed" selects mpv's null output with ao-null-untimed, which
 // plays as fast as it can decode (tests).
@@ -61,6 +63,10 @@
 //   seek:                  nothing (the state does not change)
 //   end of file:           8
 //   file it cannot play:   MediaError(the media object), no play state
+//   no audio output:       Error(), no play state; get_status names the
+//                          output and says why (until the next file opens).
+//                          Nothing plays until the output opens; play
+//                          opens the file again and so tries it again.
 //   put_URL(null):         1 when a file was open
 // Opening a file while another plays gives no report for the one
 // replaced. This is the order of the player on platform 5.2 and later
@@ -293,6 +299,7 @@ class WMPOCXEvents : public IDispatch {
 };
 inline constexpr DISPID DISPID_WMPCOREEVENT_PLAYSTATECHANGE = 5101;
 inline constexpr DISPID DISPID_WMPCOREEVENT_MEDIAERROR = 5821;
+inline constexpr DISPID DISPID_WMPCOREEVENT_ERROR = 5501;  // no argument
 
 // The player's UI plug-in interface, through which a plug-in is given the
 // core it drives.

@@ -94,10 +94,13 @@ void showTimeText(int32_t sec) {
 
 // ---- queue movement ----
 
-// Opens currentTrack from its start, paused when playback is paused.
+// Opens currentTrack from its start, paused when playback is paused. A
+// seek still pending (a paused resume or a paused seek) belonged to the
+// track before, so it is dropped.
 void openCurrent() {
   const AlbumCatalogue& c = albumCatalogue;
   if (c.currentTrack == c.playQueue.end()) return;
+  playerState.resumePending = false;
   playTrack(*c.currentTrack, 0, playerState.paused);
 }
 
@@ -118,7 +121,9 @@ bool haveCurrentTrack() {
   return false;
 }
 
+// The track starts over from 0: a seek still pending is dropped with it.
 void restartTrack() {
+  playerState.resumePending = false;
   if (controls()) {
     controls()->stop();
     if (!playerState.paused) controls()->play();
@@ -163,6 +168,39 @@ void trackFailed() {
   advance();
 }
 
+// The player's own words on why it cannot play.
+std::u16string playerStatus() {
+  BSTR status = nullptr;
+  std::u16string text;
+  if (playerHost.player && SUCCEEDED(playerHost.player->get_status(&status))) text = bstrView(status);
+  sysFreeString(status);
+  return text.empty() ? std::u16string(u"the player cannot play") : text;
+}
+
+// Report 205: nothing can play until the player's audio output opens.
+// Skipping on would run through the whole library at once, so playback
+// stops here, says why, and the next play tries again.
+void playerCannotPlay() {
+  PlaybackState& p = playback;
+  const std::u16string why = playerStatus();
+  stopPositionTimer();
+  if (controls()) controls()->pause();
+  if (!playerState.paused) {
+    playerState.paused = true;
+    saveStatus();
+  }
+  p.failedInRow.clear();
+  if (!p.playerFaultNamed) {
+    p.playerFaultNamed = true;
+    logLine(u"No sound: %s; playback stops", why.c_str());
+    if (gHooks.playerFailed) gHooks.playerFailed(why);
+  }
+  // The screen has room for the fault, not for the output's own words.
+  if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, u"No sound: " + why.substr(0, why.find(u" (")));
+  p.playerFaultShown = true;
+  publishNow();
+}
+
 // A number in 0 … n − 1 other than `other` (any when `other` is outside),
 // uniformly; with n = 1 the only one. Never loops.
 int32_t drawOther(std::minstd_rand& random, int32_t n, int32_t other) {
@@ -201,6 +239,7 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
   }
   p.trackLoaded = true;
   p.trackOpened = false;
+  p.playerFaultShown = false;
   p.trackPath = path;
   ++p.trackNumber;
   reportTrackStamp = p.trackNumber;
@@ -245,7 +284,13 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
 }
 
 void togglePause() {
+  PlaybackState& p = playback;
   if (playerState.paused) {
+    if (p.playerFaultShown) {
+      // Tried again: the track's own texts come back.
+      p.playerFaultShown = false;
+      if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
+    }
     startPositionTimer();
     play();
     playerState.paused = false;
@@ -537,6 +582,9 @@ bool handlePlayerReport(WPARAM command, uint32_t stamp) {
           trackFailed();
         }
       }
+      return true;
+    case kCmdReportPlayerError:
+      if (stamp == reportTrackStamp && p.trackLoaded) playerCannotPlay();
       return true;
     case kCmdSecondPlayingReport:
       if (platform51) applySeek();

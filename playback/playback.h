@@ -54,6 +54,10 @@ struct PlaybackState {
   std::u16string picturePath;  // the album picture in use, "" = none
   uint32_t trackNumber = 0;    // counts opened tracks; 0 = none yet
   uint32_t seekNumber = 0;     // counts seeks
+  // The player could not play (report 205): the now-playing screen shows
+  // why until the next play.
+  bool playerFaultShown = false;
+  bool playerFaultNamed = false;  // logged and told playerFailed in this run
 };
 extern PlaybackState playback;
 
@@ -73,6 +77,10 @@ struct PlaybackHooks {
   std::function<void(int32_t position, int32_t count)> showAlbumPosition;
   // A track start has shown its texts and its first time.
   std::function<void()> trackStarted;
+  // The player cannot play at all (`why`: its audio output failed), the
+  // first time in this run: the program says so where a person starting it
+  // from a terminal sees it.
+  std::function<void(std::u16string_view why)> playerFailed;
 };
 PlaybackHooks& playbackHooks();
 
@@ -118,7 +126,11 @@ void seekTo(int32_t sec);
 void setVolume(int32_t volume);
 
 // The player's reports (commands 2, 3, 6, 8, 201, 204) by the platform's
-// order of reports. Returns false for any other command.
+// order of reports, and 205, the player that cannot play at all: playback
+// stops (paused) on the current track instead of skipping, the reason is
+// logged (once a run), handed to playerFailed (once) and shown in the
+// artist's place on the now-playing screen (each time), and the next play
+// tries again. Returns false for any other command.
 bool handlePlayerReport(platform::WPARAM command);
 // The same for a report stamped with the track that was open when the
 // player made it (the command's lParam): a media-ended report of an

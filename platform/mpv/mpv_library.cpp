@@ -28,6 +28,7 @@ const RunTimeSymbol<MpvLibrary> kSymbols[] = {
     {"mpv_free_node_contents", store<&MpvLibrary::free_node_contents>},
     {"mpv_set_wakeup_callback", store<&MpvLibrary::set_wakeup_callback>},
     {"mpv_wait_event", store<&MpvLibrary::wait_event>},
+    {"mpv_request_log_messages", store<&MpvLibrary::request_log_messages>},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/mpv/mpv_messages.h"
 #include "platform/mpv/mpv_start.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
@@ -352,6 +353,9 @@ bool MpvPlayer::load(bool startPlaying) {
   const std::string path = toNativePath(url_);
   api_.set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
   const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
+  mpvMessages().newFile();
+  audioFault_.clear();
+  audioWords_.clear();
   mpv_node result;
   if (api_.command_ret(mpv_, args, &result) < 0) return false;
   expectedEntry_ = -1;
@@ -462,7 +466,9 @@ HRESULT MpvPlayer::get_Error(IWMPError** out) { setNull(out); return E_NOTIMPL; 
 HRESULT MpvPlayer::get_status(BSTR* out) {
   if (!out) return E_POINTER;
   running();
-  return setText(out, utf8ToUtf16(startError_));
+  if (audioFault_.empty()) return setText(out, utf8ToUtf16(startError_));
+  // The output's own words may come in after the end of the file.
+  return setText(out, utf8ToUtf16(audioWords_.empty() ? audioFault_ : audioFault_ + " (" + audioWords_ + ")"));
 }
 HRESULT MpvPlayer::get_enabled(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_TRUE); }
 HRESULT MpvPlayer::put_enabled(VARIANT_BOOL) { return S_OK; }
@@ -666,9 +672,12 @@ void MpvPlayer::drainEvents() {
         break;
       case MPV_EVENT_END_FILE: {
         auto* end = static_cast<mpv_event_end_file*>(ev->data);
-        onEndFile(end->reason, end->playlist_entry_id);
+        onEndFile(end->reason, end->error, end->playlist_entry_id);
         break;
       }
+      case MPV_EVENT_LOG_MESSAGE:
+        onLogMessage(*static_cast<mpv_event_log_message*>(ev->data));
+        break;
       default:
         break;
     }
@@ -689,11 +698,30 @@ void MpvPlayer::onFileLoaded() {
   report(stopped_ ? wmppsStopped : wantPlay_ ? wmppsPlaying : wmppsPaused);
 }
 
-void MpvPlayer::onEndFile(int reason, int64_t entry) {
+void MpvPlayer::onLogMessage(const mpv_event_log_message& message) {
+  const std::string_view prefix = message.prefix ? message.prefix : "";
+  const std::string_view text = message.text ? message.text : "";
+  mpvMessages().add("mpv " + std::string(prefix), text);
+  // The audio output's own words on why it failed, for the fault text.
+  if (prefix.substr(0, 3) == "ao/" && message.log_level <= MPV_LOG_LEVEL_ERROR) {
+    audioWords_ = std::string(text.substr(0, text.find_last_not_of("\r\n") + 1));
+  }
+}
+
+void MpvPlayer::onEndFile(int reason, int error, int64_t entry) {
   if (entry != expectedEntry_ || expectedEntry_ < 0) return;  // a file replaced earlier
   const bool wasLoaded = loaded_;
   opening_ = loaded_ = false;
   expectedEntry_ = -1;
+  if (reason == MPV_END_FILE_REASON_ERROR && error == MPV_ERROR_AO_INIT_FAILED) {
+    // Nothing can play until the audio output opens: not a fault of this
+    // file. The next play tries the output again.
+    const std::string output = options_.audioOutput.empty() ? "of the system" : options_.audioOutput;
+    audioFault_ = "the audio output " + output + " cannot be opened";
+    playState_ = wmppsStopped;
+    fireError();
+    return;
+  }
   if (reason == MPV_END_FILE_REASON_EOF && wasLoaded) {
     report(wmppsMediaEnded);
   } else if (reason == MPV_END_FILE_REASON_ERROR || reason == MPV_END_FILE_REASON_REDIRECT ||
@@ -715,7 +743,7 @@ namespace {
 // argument. Each sink reference that sinks() handed out is released.
 template <typename CustomCall>
 void fireEvent(const MpvConnectionPoint& custom, const MpvConnectionPoint& dispatch,
-               CustomCall call, DISPID dispId, VARIANT arg) {
+               CustomCall call, DISPID dispId, VARIANT arg, UINT argCount = 1) {
   for (IUnknown* sink : custom.sinks()) {
     call(static_cast<IWMPEvents*>(sink));
     sink->Release();
@@ -723,8 +751,8 @@ void fireEvent(const MpvConnectionPoint& custom, const MpvConnectionPoint& dispa
   for (IUnknown* sink : dispatch.sinks()) {
     VARIANT copy = arg;
     DISPPARAMS params;
-    params.rgvarg = &copy;
-    params.cArgs = 1;
+    params.rgvarg = argCount ? &copy : nullptr;
+    params.cArgs = argCount;
     static_cast<IDispatch*>(sink)->Invoke(dispId, IID_IUnknown, 0, DISPATCH_METHOD, &params,
                                           nullptr, nullptr, nullptr);
     sink->Release();
@@ -742,6 +770,15 @@ void MpvPlayer::report(int32_t state) {
   arg.lVal = state;
   fireEvent(customEvents_, dispatchEvents_, [state](IWMPEvents* e) { e->PlayStateChange(state); },
             DISPID_WMPCOREEVENT_PLAYSTATECHANGE, arg);
+  Release();
+}
+
+void MpvPlayer::fireError() {
+  AddRef();
+  VARIANT none;
+  none.vt = VT_EMPTY;
+  fireEvent(customEvents_, dispatchEvents_, [](IWMPEvents* e) { e->Error(); }, DISPID_WMPCOREEVENT_ERROR, none,
+            0);
   Release();
 }
 

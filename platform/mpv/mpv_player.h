@@ -151,8 +151,10 @@ class MpvPlayer final : public IWMPPlayer,
   HRESULT nothingToDo();
   bool load(bool startPlaying);
   void onFileLoaded();
-  void onEndFile(int reason, int64_t entry);
+  void onEndFile(int reason, int error, int64_t entry);
+  void onLogMessage(const mpv_event_log_message& message);
   void report(int32_t state);
+  void fireError();
   void fireMediaError();
   void shutDown();
   static void wakeup(void* self);
@@ -178,6 +180,8 @@ class MpvPlayer final : public IWMPPlayer,
   bool wantPlay_ = false;
   bool stopped_ = false;
   double pendingSeek_ = -1;     // a seek asked for while opening
+  std::string audioFault_;      // why the audio output failed (get_status); "" = it did not
+  std::string audioWords_;      // the audio output's last error message
   int32_t playState_ = wmppsUndefined;
   // The volume asked for before mpv ran (mpv starts at 100), given to it
   // when it is taken over.

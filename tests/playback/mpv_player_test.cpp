@@ -3,6 +3,8 @@
 
 #include "platform/mpv/mpv_install.h"
 #include "platform/mpv/mpv_library.h"
+#include "platform/mpv/mpv_messages.h"
+#include "platform/report.h"
 #include "platform/player_control.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"
@@ -304,6 +306,28 @@ TEST_F(MpvTest, ControlWhoseLibraryIsMissingFailsItsCalls) {
   EXPECT_EQ(controls->play(), E_FAIL);
   EXPECT_EQ(settings->put_volume(50), E_FAIL);
   EXPECT_EQ(player->close(), S_OK);
+}
+
+// The player's messages reach the log a few per file: a repeat is left
+// out, each library has its own share, and a new file has its share again.
+TEST(MpvMessagesTest, AFileWritesAFewLinesPerLibrary) {
+  std::vector<std::string> lines;
+  setReportSink([&](std::u16string_view m) { lines.push_back(utf16ToUtf8(m)); });
+  MpvMessages messages;
+  messages.add("mpv ao", "same\n");
+  messages.add("mpv ao", "same\n");
+  for (size_t i = 0; i < MpvMessages::kLinesPerFile + 5; ++i) messages.add("mpv vd", "frame " + std::to_string(i));
+  messages.add("ALSA", "card");
+  messages.add("ALSA", "");  // nothing to say
+  messages.newFile();
+  messages.add("mpv vd", "frame 0");
+  setReportSink(nullptr);
+  ASSERT_EQ(lines.size(), MpvMessages::kLinesPerFile + 3) << lines.size();
+  EXPECT_EQ(lines[0], "mpv ao: same");
+  EXPECT_EQ(lines[1], "mpv vd: frame 0");
+  EXPECT_EQ(lines[MpvMessages::kLinesPerFile], "mpv vd: further messages of this file are left out");
+  EXPECT_EQ(lines[MpvMessages::kLinesPerFile + 1], "ALSA: card");
+  EXPECT_EQ(lines.back(), "mpv vd: frame 0");
 }
 
 }  // namespace
