@@ -33,6 +33,7 @@
 #include "platform/instance.h"
 #include "platform/launch_options.h"
 #include "platform/log_text.h"
+#include "platform/mpv/mpv_messages.h"
 #include "platform/power_service.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
@@ -309,6 +310,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
 
 int lumoMain(int argc, char** argv) {
   blockTerminationSignals();  // before any thread starts
+  quietAudioLibraries();      // the same
 
   LaunchOptions options;
   std::string error;

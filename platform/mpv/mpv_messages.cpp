@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/report.h"
 #include "platform/text_codec.h"
@@ -66,5 +67,7 @@ void routeAlsaMessages() {
   // The library stays loaded (libmpv holds it); this reference is let go.
   ::dlclose(alsa);
 }
+
+void quietAudioLibraries() { ::setenv("PIPEWIRE_DEBUG", "0", 0); }
 
 }  // namespace lumo::platform

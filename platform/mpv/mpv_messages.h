@@ -45,4 +45,10 @@ MpvMessages& mpvMessages();
 // audio output; any thread.
 void routeAlsaMessages();
 
+// PipeWire's client library writes its own warnings on standard error
+// when it finds no server; its log is turned off (PIPEWIRE_DEBUG=0) unless
+// the user asked for it. It changes the environment: call first thing in
+// main(), before any thread starts.
+void quietAudioLibraries();
+
 }  // namespace lumo::platform

@@ -716,8 +716,8 @@ void MpvPlayer::onEndFile(int reason, int error, int64_t entry) {
   if (reason == MPV_END_FILE_REASON_ERROR && error == MPV_ERROR_AO_INIT_FAILED) {
     // Nothing can play until the audio output opens: not a fault of this
     // file. The next play tries the output again.
-    const std::string output = options_.audioOutput.empty() ? "of the system" : options_.audioOutput;
-    audioFault_ = "the audio output " + output + " cannot be opened";
+    audioFault_ = options_.audioOutput.empty() ? std::string("no audio output can be opened")
+                                               : "the audio output " + options_.audioOutput + " cannot be opened";
     playState_ = wmppsStopped;
     fireError();
     return;
