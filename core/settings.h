@@ -39,6 +39,7 @@ struct Settings {
   uint8_t resumeAfterCall = 1;
   uint8_t fullScreenAlbum = 1;
   uint8_t noSoftKey = 0;
+  uint8_t replayGain = 0;      // "ReplayGain": 0 off, 1 track gain, 2 album gain
   std::u16string timeFormat = kDefaultTimeFormat;  // from "Software\Tavik\Fennic"
 };
 

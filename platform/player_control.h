@@ -301,6 +301,21 @@ inline constexpr DISPID DISPID_WMPCOREEVENT_PLAYSTATECHANGE = 5101;
 inline constexpr DISPID DISPID_WMPCOREEVENT_MEDIAERROR = 5821;
 inline constexpr DISPID DISPID_WMPCOREEVENT_ERROR = 5501;  // no argument
 
+// This system's own additions to the player, beside the published
+// interfaces: what the media player control never had. Queried from the
+// player (IID_ILumoPlayerExtras); UI thread only, like the rest.
+class ILumoPlayerExtras : public IUnknown {
+ public:
+  // ReplayGain from the files' REPLAYGAIN_* tags (ID3 TXXX frames, Vorbis
+  // comments, MP4 freeform atoms): 0 off, 1 the track's gain, 2 the
+  // album's; lowered where the gain would clip. Other values: E_INVALIDARG.
+  // Takes effect from the next file opened.
+  virtual HRESULT put_replayGain(int32_t mode) = 0;
+
+ protected:
+  ~ILumoPlayerExtras() = default;
+};
+
 // The player's UI plug-in interface, through which a plug-in is given the
 // core it drives.
 class IWMPPluginUI : public IUnknown {
@@ -325,6 +340,7 @@ inline constexpr IID IID_IWMPPlaylist = makeGuid("D5F0F4F1-130C-11D3-B14E-00C04F
 inline constexpr IID IID_IWMPMedia = makeGuid("94D55E95-3FAC-11D3-B155-00C04F79FAA6");
 inline constexpr IID IID_IWMPEvents = makeGuid("19A6627B-DA9E-47C1-BB23-00B5E668236A");
 inline constexpr IID IID_WMPOCXEvents = makeGuid("6BF52A51-394A-11D3-B153-00C04F79FAA6");
+inline constexpr IID IID_ILumoPlayerExtras = makeGuid("FA55AF78-4B90-489C-A07E-856B9850AA6B");
 inline constexpr IID IID_IWMPPluginUI = makeGuid("4C5E8F9F-AD3E-4BF9-9753-FCD30D6D38DD");
 
 // The registration the host reads: HKEY_CLASSES_ROOT\<this>\CLSID.

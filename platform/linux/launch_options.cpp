@@ -101,6 +101,7 @@ std::string helpText(const HelpFacts& facts) {
       "  --audio-output=NAME     the player's audio output (default: the player's own choice), one of\n"
       "                          " + outputs + "\n"
       "                          (null-untimed: no sound, as fast as it decodes, for tests)\n"
+      "                          (pcm: records what plays into audiodump.wav in the working folder)\n"
       "  --snapshot=FILE         write the last frame shown as a PNG file at exit\n"
       "  --command=NAME          send playpause, next, previous, volume=N (0..100) or savevolume\n"
       "                          to the running Lumo\n"

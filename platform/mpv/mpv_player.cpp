@@ -275,6 +275,7 @@ bool MpvPlayer::running() {
         double v = volume_;
         api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v);
       }
+      if (replayGain_ != 0) applyReplayGain();
     }
   }
   return mpv_ != nullptr;
@@ -322,6 +323,8 @@ HRESULT MpvPlayer::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IWMPSettings*>(this);
   } else if (iid == IID_IConnectionPointContainer) {
     *out = static_cast<IConnectionPointContainer*>(this);
+  } else if (iid == IID_ILumoPlayerExtras) {
+    *out = static_cast<ILumoPlayerExtras*>(this);
   } else {
     return E_NOINTERFACE;
   }
@@ -623,6 +626,23 @@ HRESULT MpvPlayer::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
   }
   (*out)->AddRef();
   return S_OK;
+}
+
+// ---- this system's own additions ----
+
+bool MpvPlayer::applyReplayGain() {
+  static constexpr const char* kModes[] = {"no", "track", "album"};
+  // mpv lowers a gain that would clip unless told otherwise; said here so.
+  return api_.set_property_string(mpv_, "replaygain", kModes[replayGain_]) >= 0 &&
+         api_.set_property_string(mpv_, "replaygain-clip", "yes") >= 0;
+}
+
+HRESULT MpvPlayer::put_replayGain(int32_t mode) {
+  if (mode < 0 || mode > 2) return E_INVALIDARG;
+  replayGain_ = mode;
+  if (start_ && !start_->done()) return S_OK;  // given to mpv when it is taken over
+  if (!running()) return E_FAIL;
+  return applyReplayGain() ? S_OK : E_FAIL;
 }
 
 // ---- what the open file knows ----

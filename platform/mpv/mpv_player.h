@@ -49,7 +49,8 @@ class MpvConnectionPoint final : public IConnectionPoint {
 class MpvPlayer final : public IWMPPlayer,
                         public IWMPControls,
                         public IWMPSettings,
-                        public IConnectionPointContainer {
+                        public IConnectionPointContainer,
+                        public ILumoPlayerExtras {
  public:
   // The control with the options, at once; mpv itself starts on a thread
   // of its own (mpv_start.h), and every call that needs it waits for that.
@@ -130,6 +131,9 @@ class MpvPlayer final : public IWMPPlayer,
   // IConnectionPointContainer
   HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
 
+  // ILumoPlayerExtras
+  HRESULT put_replayGain(int32_t mode) override;
+
   // For the media and playlist objects of the open file.
   double duration();
   std::u16string tagText(std::u16string_view attribute);
@@ -187,6 +191,8 @@ class MpvPlayer final : public IWMPPlayer,
   // when it is taken over.
   int32_t volume_ = 100;
   bool volumeWanted_ = false;
+  int32_t replayGain_ = 0;  // 0 off, 1 track, 2 album; given to mpv when it is taken over
+  bool applyReplayGain();
   VARIANT_BOOL autoStart_ = VARIANT_FALSE;
   VARIANT_BOOL errorDialogs_ = VARIANT_FALSE;
 };

@@ -1,4 +1,8 @@
 // The libmpv control with null audio output, on files the tests write.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/mpv/mpv_install.h"
@@ -8,6 +12,7 @@
 #include "platform/player_control.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"
+#include "tests/playback/recording.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -18,15 +23,22 @@ using namespace lumo::platform;
 class MpvTest : public PlaybackTest {
  protected:
   void TearDown() override {
+    destroy();
+    PlaybackTest::TearDown();
+  }
+
+  // Disconnects and closes the control made by create().
+  void destroy() {
     if (point && cookie) point->Unadvise(cookie);
     point.reset();
+    cookie = 0;
     if (player) player->close();
     settings.reset();
     controls.reset();
     player.reset();
     if (sink) sink->Release();
+    sink = nullptr;
     discardUnusedMpvStart();
-    PlaybackTest::TearDown();
   }
 
   // Creates the control with the output and connects a sink that posts to
@@ -306,6 +318,87 @@ TEST_F(MpvTest, ControlWhoseLibraryIsMissingFailsItsCalls) {
   EXPECT_EQ(controls->play(), E_FAIL);
   EXPECT_EQ(settings->put_volume(50), E_FAIL);
   EXPECT_EQ(player->close(), S_OK);
+}
+
+// mpv's recording output ("pcm") writes audiodump.wav in the working
+// folder: the tests run in their own folder and read what was played.
+class MpvRecordingTest : public MpvTest {
+ protected:
+  void SetUp() override {
+    MpvTest::SetUp();
+    ASSERT_NE(::getcwd(home_, sizeof home_), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  }
+  void TearDown() override {
+    MpvTest::TearDown();
+    EXPECT_EQ(::chdir(home_), 0);
+  }
+
+  // A one-second tone at a fixed level, encoded by ffmpeg with `tags`.
+  std::string toneFile(const std::string& name, const std::string& tags) {
+    const std::string path = dir.file(name);
+    const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=441:duration=1:sample_rate=44100 -af volume=0.5 " +
+                            tags + " -y '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+  }
+
+  // Plays `files` through a new control with ReplayGain `mode` and returns
+  // the recording.
+  std::vector<float> record(const std::vector<std::string>& files, int32_t mode) {
+    ::unlink(dir.file("audiodump.wav").c_str());
+    create("pcm");
+    ComRef<ILumoPlayerExtras> extras;
+    EXPECT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
+    if (extras) {
+      EXPECT_EQ(extras->put_replayGain(mode), S_OK);
+    }
+    settings->put_volume(100);
+    for (const std::string& f : files) {
+      commands.clear();
+      EXPECT_EQ(open(f), S_OK);
+      EXPECT_EQ(controls->play(), S_OK);
+      EXPECT_TRUE(pumpUntil([&] { return sawCommand(8); }));
+    }
+    extras.reset();
+    destroy();  // the recording is complete once mpv is shut down
+    std::vector<float> samples;
+    EXPECT_TRUE(readFloatWave(dir.file("audiodump.wav"), &samples));
+    return samples;
+  }
+
+  static float peak(const std::vector<float>& samples) {
+    float p = 0;
+    for (float v : samples) p = std::max(p, std::fabs(v));
+    return p;
+  }
+
+ private:
+  char home_[4096] = {};
+};
+
+// ReplayGain from the files' tags, through mpv's own: a track tagged
+// −6.02 dB plays at half the amplitude of the same audio untagged, with 1
+// (track) and 2 (album); with 0 it plays as recorded.
+TEST_F(MpvRecordingTest, ReplayGainHalvesATrackTaggedMinusSixDecibels) {
+  const std::string tagged = toneFile("tagged.mp3",
+                                      "-metadata REPLAYGAIN_TRACK_GAIN='-6.02 dB' -metadata REPLAYGAIN_TRACK_PEAK=0.0625 "
+                                      "-metadata REPLAYGAIN_ALBUM_GAIN='-6.02 dB' -metadata REPLAYGAIN_ALBUM_PEAK=0.0625");
+  const std::string plain = toneFile("plain.mp3", "");
+  const float reference = peak(record({plain}, 1));
+  ASSERT_GT(reference, 0.03f);
+  struct Case {
+    int32_t mode;
+    float ratio;
+  } cases[] = {{0, 1.0f}, {1, 0.5f}, {2, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_NEAR(peak(record({tagged}, c.mode)) / reference, c.ratio, 0.02);
+  }
+  create("null-untimed");
+  ComRef<ILumoPlayerExtras> extras;
+  ASSERT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
+  EXPECT_EQ(extras->put_replayGain(3), E_INVALIDARG);
 }
 
 // The player's messages reach the log a few per file: a repeat is left
