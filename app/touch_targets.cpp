@@ -469,6 +469,7 @@ void releaseNowPlaying(int32_t x, int32_t y) {
           settings.shuffleOn = settings.shuffleOn ? 0 : 1;
           saveByte(u"PlayShuffle", settings.shuffleOn);
         }
+        queueNextTrack();  // the rules changed: so may the track that follows
         touchFlags.repeatPressed = touchFlags.shufflePressed = false;
         return;
       }

@@ -52,6 +52,7 @@ const NumberSetting kNumbers[] = {
      [](uint32_t v) { settings.fullScreenAlbum = static_cast<uint8_t>(v); }, true},
     {u"NoSoftKey", 1, 0, [](uint32_t v) { settings.noSoftKey = static_cast<uint8_t>(v); }, true},
     {u"ReplayGain", 1, 0, [](uint32_t v) { settings.replayGain = static_cast<uint8_t>(v); }, true},
+    {u"Gapless", 1, 1, [](uint32_t v) { settings.gapless = static_cast<uint8_t>(v); }, true},
 };
 
 LONG writeNumber(HKEY key, const char16_t* name, uint8_t bytes, uint32_t v) {

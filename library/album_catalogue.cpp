@@ -345,10 +345,12 @@ void resumeLastTrack() {
   c.albumFlowFolders = c.musicFolders;
   c.albumFlowCount = c.folderCount;
 
+  // The current track is known before it opens, so that playback can
+  // queue the one that follows it.
+  c.currentTrack = c.playQueue.at(c.currentIndex);
   hooks().playTrack(last, playerState.resumePosition, settings.lastPaused != 0);
   hooks().lookUpAlbumPicture(folderOf(last));
   playerState.screenMode = ModeNowPlaying;
-  c.currentTrack = c.playQueue.at(c.currentIndex);
   hooks().rebuildCurrentAlbumTracks();
   c.loadedRoot = root;
 }

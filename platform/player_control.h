@@ -311,6 +311,20 @@ class ILumoPlayerExtras : public IUnknown {
   // album's; lowered where the gain would clip. Other values: E_INVALIDARG.
   // Takes effect from the next file opened.
   virtual HRESULT put_replayGain(int32_t mode) = 0;
+  // Gapless joins: with it on, the file queued by queueNext follows the
+  // open one without a gap (for MP3 and Opus, their encoder delay and
+  // padding left out). Off by default.
+  virtual HRESULT put_gapless(VARIANT_BOOL on) = 0;
+  // Appends a file (a program path, as put_URL takes) to those that are to
+  // follow the open one, each opened ahead of time; null or empty drops
+  // them all. put_URL of a file other than the first queued drops them
+  // too. When the open file ends the player reports 8 as ever and goes
+  // straight on into the first queued one; put_URL of that same path then
+  // takes it over as it plays, without opening it again (6, then 3, as for
+  // any opened file), and the rest stay queued behind it. Fails (E_FAIL)
+  // when gapless is off, nothing is open, or (dropping) the first queued
+  // file has begun already; E_INVALIDARG for a relative path.
+  virtual HRESULT queueNext(BSTR path) = 0;
 
  protected:
   ~ILumoPlayerExtras() = default;

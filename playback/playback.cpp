@@ -168,6 +168,35 @@ void trackFailed() {
   advance();
 }
 
+// The player's additions of this system (gapless, ReplayGain), or null.
+ComRef<ILumoPlayerExtras> playerExtras() {
+  ComRef<ILumoPlayerExtras> extras;
+  if (playerHost.player) playerHost.player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid());
+  return extras;
+}
+
+// The entry that nextTrack would open after `from`: the next entry of the
+// queue, or with repeat album the album's first track at its end, or the
+// queue's first after its last. The queue runs folder by folder, so an
+// album ends where the folder changes; that holds before the current
+// album's list is rebuilt, as it is while a track opens.
+PathList::Node upcomingAfter(PathList::Node from) {
+  PathList& queue = albumCatalogue.playQueue;
+  const std::u16string folder = folderOf(*from);
+  const PathList::Node next = PathList::next(from);
+  if (settings.repeatMode == 1 && (next == queue.end() || folderOf(*next) != folder)) {
+    PathList::Node first = from;
+    while (first != queue.begin() && folderOf(*PathList::previous(first)) == folder) first = PathList::previous(first);
+    return first;
+  }
+  return next == queue.end() ? queue.begin() : next;
+}
+
+// How many tracks are handed to the player ahead: two, so that a short
+// track that the player gets through before the program has seen it begin
+// still has its follower queued.
+constexpr int kQueuedAhead = 2;
+
 // The player's own words on why it cannot play.
 std::u16string playerStatus() {
   BSTR status = nullptr;
@@ -240,9 +269,19 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
   p.trackLoaded = true;
   p.trackOpened = false;
   p.playerFaultShown = false;
+  // The first queued track was taken over (the rest stay queued), or the
+  // player dropped them all with the track they followed.
+  if (!p.queuedPaths.empty() && path == p.queuedPaths.front()) {
+    p.queuedPaths.erase(p.queuedPaths.begin());
+  } else {
+    p.queuedPaths.clear();
+  }
   p.trackPath = path;
   ++p.trackNumber;
   reportTrackStamp = p.trackNumber;
+  // The track that follows is queued before this one starts: a short one
+  // may end before its first report is handled.
+  queueNextTrack();
   if (startPaused) {
     playerState.paused = true;
   } else {
@@ -289,6 +328,7 @@ void togglePause() {
     if (p.playerFaultShown) {
       // Tried again: the track's own texts come back.
       p.playerFaultShown = false;
+      p.queuedPaths.clear();  // the player dropped them with the failed track
       if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
     }
     startPositionTimer();
@@ -572,6 +612,7 @@ bool handlePlayerReport(WPARAM command, uint32_t stamp) {
         applySeek();
         refreshMediaInfo();
       }
+      queueNextTrack();
       return true;
     case kCmdReportMediaEnded:
       if (!platform51 && p.trackLoaded) {
@@ -603,7 +644,41 @@ bool handlePlayerReport(WPARAM command, uint32_t stamp) {
   }
 }
 
+void queueNextTrack() {
+  PlaybackState& p = playback;
+  const AlbumCatalogue& c = albumCatalogue;
+  std::vector<std::u16string> wanted;
+  if (settings.gapless && !settings.shuffleOn && settings.repeatMode != 2 && p.trackLoaded && !p.playerFaultShown &&
+      c.currentTrack != c.playQueue.end()) {
+    for (PathList::Node n = c.currentTrack; static_cast<int>(wanted.size()) < kQueuedAhead;) {
+      n = upcomingAfter(n);
+      wanted.push_back(*n);
+    }
+  }
+  if (wanted == p.queuedPaths) return;
+  ComRef<ILumoPlayerExtras> extras = playerExtras();
+  if (!extras) return;
+  // What is queued already and still wanted stays; the rest is queued anew.
+  size_t keep = p.queuedPaths.size() <= wanted.size() &&
+                        std::equal(p.queuedPaths.begin(), p.queuedPaths.end(), wanted.begin())
+                    ? p.queuedPaths.size()
+                    : 0;
+  if (keep == 0 && !p.queuedPaths.empty()) {
+    p.queuedPaths.clear();
+    if (FAILED(extras->queueNext(nullptr))) return;  // the first has begun: its start is handled first
+  }
+  for (size_t i = keep; i < wanted.size(); ++i) {
+    BSTR path = sysAllocString(wanted[i]);
+    const HRESULT hr = extras->queueNext(path);
+    sysFreeString(path);
+    if (FAILED(hr)) break;
+    p.queuedPaths.push_back(wanted[i]);
+    if (verbose()) logLine(u"Queued %s", wanted[i].c_str());
+  }
+}
+
 void positionTick() {
+  queueNextTrack();
   playerState.positionSec = currentPosition();
   // A seek under way shows its own target.
   if (gHooks.showRunningTime && !pointerTrack.seekActive) gHooks.showRunningTime(playerState.positionSec);

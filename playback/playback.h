@@ -58,6 +58,9 @@ struct PlaybackState {
   // why until the next play.
   bool playerFaultShown = false;
   bool playerFaultNamed = false;  // logged and told playerFailed in this run
+  // The tracks handed to the player to follow the current one
+  // ("Gapless"), in order.
+  std::vector<std::u16string> queuedPaths;
 };
 extern PlaybackState playback;
 
@@ -138,6 +141,17 @@ bool handlePlayerReport(platform::WPARAM command);
 bool handlePlayerReport(platform::WPARAM command, uint32_t stamp);
 // The position timer's tick.
 void positionTick();
+
+// Gapless playback ("Gapless", on by default): the track that the end of
+// the current one leads to by the repeat rules is handed to the player
+// ahead of time, so that it follows without a gap; its start then runs
+// through playTrack like any other (the screens, "CurrentTitle", the media
+// remote and the resume state follow). Not with shuffle (its pick is drawn
+// at the end) or repeat track (the track restarts). Done when a track has
+// opened and on every position tick, so that a change of the rules
+// (repeat, shuffle, a pick) replaces what was queued; the toggles call it
+// at once.
+void queueNextTrack();
 
 // Row `row` of the now-playing album list was picked.
 void playAlbumRow(int32_t row);

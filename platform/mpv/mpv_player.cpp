@@ -276,6 +276,7 @@ bool MpvPlayer::running() {
         api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v);
       }
       if (replayGain_ != 0) applyReplayGain();
+      if (gapless_) applyGapless();
     }
   }
   return mpv_ != nullptr;
@@ -352,24 +353,34 @@ HRESULT MpvPlayer::Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*,
 
 // ---- opening and closing ----
 
+namespace {
+
+// The playlist entry a loadfile command's result names, or −1.
+int64_t playlistEntryOf(const mpv_node& result) {
+  if (result.format != MPV_FORMAT_NODE_MAP) return -1;
+  for (int i = 0; i < result.u.list->num; ++i) {
+    if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+        result.u.list->values[i].format == MPV_FORMAT_INT64) {
+      return result.u.list->values[i].u.int64;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool MpvPlayer::load(bool startPlaying) {
   const std::string path = toNativePath(url_);
   api_.set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
+  // "replace" drops a queued file with the rest of the playlist.
   const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
+  forgetQueued();
   mpvMessages().newFile();
   audioFault_.clear();
   audioWords_.clear();
   mpv_node result;
   if (api_.command_ret(mpv_, args, &result) < 0) return false;
-  expectedEntry_ = -1;
-  if (result.format == MPV_FORMAT_NODE_MAP) {
-    for (int i = 0; i < result.u.list->num; ++i) {
-      if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
-          result.u.list->values[i].format == MPV_FORMAT_INT64) {
-        expectedEntry_ = result.u.list->values[i].u.int64;
-      }
-    }
-  }
+  expectedEntry_ = playlistEntryOf(result);
   api_.free_node_contents(&result);
   opening_ = true;
   loaded_ = false;
@@ -391,18 +402,21 @@ HRESULT MpvPlayer::put_URL(BSTR url) {
     expectedEntry_ = -1;
     const char* args[] = {"stop", nullptr};
     api_.command(mpv_, args);
+    forgetQueued();
     if (wasOpen) report(wmppsStopped);
     return S_OK;
   }
   // Only absolute file paths: a relative one could be taken for a protocol
   // ("ytdl://…") by mpv.
   if (path[0] != u'\\') return E_INVALIDARG;
+  if (adoptQueued(path)) return S_OK;
   url_ = std::u16string(path);
   ++openCount_;
   return load(false) ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::close() {
+  forgetQueued();
   url_.clear();
   ++openCount_;
   opening_ = loaded_ = false;
@@ -637,6 +651,94 @@ bool MpvPlayer::applyReplayGain() {
          api_.set_property_string(mpv_, "replaygain-clip", "yes") >= 0;
 }
 
+bool MpvPlayer::applyGapless() {
+  // The next file's demuxer opens before the open one ends, and the audio
+  // output stays open across the join.
+  return api_.set_property_string(mpv_, "gapless-audio", gapless_ ? "yes" : "weak") >= 0 &&
+         api_.set_property_string(mpv_, "prefetch-playlist", gapless_ ? "yes" : "no") >= 0;
+}
+
+HRESULT MpvPlayer::put_gapless(VARIANT_BOOL on) {
+  gapless_ = on != VARIANT_FALSE;
+  if (start_ && !start_->done()) return S_OK;  // given to mpv when it is taken over
+  if (!running()) return E_FAIL;
+  if (!gapless_) {
+    const HRESULT hr = queueNext(nullptr);
+    if (FAILED(hr) && !url_.empty()) return hr;
+  }
+  return applyGapless() ? S_OK : E_FAIL;
+}
+
+void MpvPlayer::forgetQueued() { queued_.clear(); }
+
+MpvPlayer::Queued* MpvPlayer::queuedEntry(int64_t entry) {
+  for (Queued& q : queued_) {
+    if (q.entry == entry && entry >= 0) return &q;
+  }
+  return nullptr;
+}
+
+HRESULT MpvPlayer::queueNext(BSTR url) {
+  const std::u16string_view path = bstrView(url);
+  if (!path.empty() && path[0] != u'\\') return E_INVALIDARG;
+  if ((!gapless_ && !path.empty()) || url_.empty() || !running()) return E_FAIL;
+  if (path.empty()) {
+    // Once begun, a queued file is the one playing: only put_URL takes it.
+    if (!queued_.empty() && queued_.front().started) return E_FAIL;
+    if (!queued_.empty()) {
+      // Every entry but the one playing goes.
+      const char* clear[] = {"playlist-clear", nullptr};
+      api_.command(mpv_, clear);
+      forgetQueued();
+    }
+    return S_OK;
+  }
+  const std::string native = toNativePath(std::u16string(path));
+  const char* args[] = {"loadfile", native.c_str(), "append", nullptr};
+  mpv_node result;
+  if (api_.command_ret(mpv_, args, &result) < 0) return E_FAIL;
+  const int64_t entry = playlistEntryOf(result);
+  api_.free_node_contents(&result);
+  if (entry < 0) return E_FAIL;
+  queued_.push_back(Queued{std::u16string(path), entry, false, false});
+  return S_OK;
+}
+
+// put_URL of the first queued file once the open one has ended and mpv has
+// gone on into it: it is taken over as it stands. Before that (the open
+// file still plays, or it ended before the queued one was handed over, so
+// that mpv stopped) the file is opened as any other.
+bool MpvPlayer::adoptQueued(std::u16string_view path) {
+  if (queued_.empty() || queued_.front().url != path || !queued_.front().started || loaded_ || opening_) {
+    return false;
+  }
+  const Queued next = queued_.front();
+  queued_.erase(queued_.begin());
+  url_ = next.url;
+  ++openCount_;
+  expectedEntry_ = next.entry;
+  mpvMessages().newFile();
+  audioFault_.clear();
+  audioWords_.clear();
+  pendingSeek_ = -1;
+  stopped_ = false;
+  wantPlay_ = true;  // it plays on from the join
+  startedEntry_ = expectedEntry_;
+  opening_ = !next.loaded;
+  loaded_ = false;
+  if (next.ended) {
+    // Played through already: opened, played and ended, as it went.
+    expectedEntry_ = -1;
+    opening_ = false;
+    report(wmppsBuffering);
+    report(wmppsPlaying);
+    report(wmppsMediaEnded);
+  } else if (next.loaded) {
+    onFileLoaded();
+  }
+  return true;
+}
+
 HRESULT MpvPlayer::put_replayGain(int32_t mode) {
   if (mode < 0 || mode > 2) return E_INVALIDARG;
   replayGain_ = mode;
@@ -686,9 +788,11 @@ void MpvPlayer::drainEvents() {
       case MPV_EVENT_START_FILE:
         startedEntry_ = static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id;
         if (expectedEntry_ < 0 && opening_) expectedEntry_ = startedEntry_;
+        if (Queued* q = queuedEntry(startedEntry_)) q->started = true;
         break;
       case MPV_EVENT_FILE_LOADED:
         if (opening_ && startedEntry_ == expectedEntry_) onFileLoaded();
+        else if (Queued* q = queuedEntry(startedEntry_)) q->loaded = true;
         break;
       case MPV_EVENT_END_FILE: {
         auto* end = static_cast<mpv_event_end_file*>(ev->data);
@@ -729,6 +833,18 @@ void MpvPlayer::onLogMessage(const mpv_event_log_message& message) {
 }
 
 void MpvPlayer::onEndFile(int reason, int error, int64_t entry) {
+  // A queued file played through before it was taken over: its taking over
+  // reports its end at once. One that failed gives the queue up, and what
+  // it held is opened afresh if it is asked for.
+  if (Queued* q = queuedEntry(entry)) {
+    if (reason == MPV_END_FILE_REASON_EOF && q->loaded) {
+      q->ended = true;
+      return;
+    }
+    const char* clear[] = {"playlist-clear", nullptr};
+    api_.command(mpv_, clear);
+    forgetQueued();
+  }
   if (entry != expectedEntry_ || expectedEntry_ < 0) return;  // a file replaced earlier
   const bool wasLoaded = loaded_;
   opening_ = loaded_ = false;
@@ -738,6 +854,12 @@ void MpvPlayer::onEndFile(int reason, int error, int64_t entry) {
     // file. The next play tries the output again.
     audioFault_ = options_.audioOutput.empty() ? std::string("no audio output can be opened")
                                                : "the audio output " + options_.audioOutput + " cannot be opened";
+    // mpv would go on into the queued files and fail on each: it stops.
+    if (!queued_.empty()) {
+      const char* args[] = {"stop", nullptr};
+      api_.command(mpv_, args);
+      forgetQueued();
+    }
     playState_ = wmppsStopped;
     fireError();
     return;

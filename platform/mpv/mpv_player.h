@@ -133,6 +133,8 @@ class MpvPlayer final : public IWMPPlayer,
 
   // ILumoPlayerExtras
   HRESULT put_replayGain(int32_t mode) override;
+  HRESULT put_gapless(VARIANT_BOOL on) override;
+  HRESULT queueNext(BSTR path) override;
 
   // For the media and playlist objects of the open file.
   double duration();
@@ -193,6 +195,23 @@ class MpvPlayer final : public IWMPPlayer,
   bool volumeWanted_ = false;
   int32_t replayGain_ = 0;  // 0 off, 1 track, 2 album; given to mpv when it is taken over
   bool applyReplayGain();
+  bool gapless_ = false;    // given to mpv when it is taken over
+  bool applyGapless();
+  // The files queued to follow the open one (queueNext), in order: each
+  // one's program path, mpv's playlist entry, and whether mpv has begun it
+  // (the one before ended), has it loaded, or has played it through
+  // already (a short file on an output that plays faster than real time).
+  struct Queued {
+    std::u16string url;
+    int64_t entry = -1;
+    bool started = false;
+    bool loaded = false;
+    bool ended = false;  // played to its end before it was taken over
+  };
+  std::vector<Queued> queued_;
+  Queued* queuedEntry(int64_t entry);
+  void forgetQueued();
+  bool adoptQueued(std::u16string_view path);
   VARIANT_BOOL autoStart_ = VARIANT_FALSE;
   VARIANT_BOOL errorDialogs_ = VARIANT_FALSE;
 };

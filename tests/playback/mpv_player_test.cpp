@@ -343,27 +343,35 @@ class MpvRecordingTest : public MpvTest {
     return path;
   }
 
-  // Plays `files` through a new control with ReplayGain `mode` and returns
-  // the recording.
-  std::vector<float> record(const std::vector<std::string>& files, int32_t mode) {
+  // Plays `files` one after the other through a new control with
+  // ReplayGain `mode`, each opened by put_URL as playback does; with
+  // `gapless` the files after the first are queued before it plays and
+  // each put_URL takes the queued one over. Returns the recording.
+  std::vector<float> record(const std::vector<std::string>& files, int32_t mode, bool gapless = false) {
     ::unlink(dir.file("audiodump.wav").c_str());
     create("pcm");
     ComRef<ILumoPlayerExtras> extras;
     EXPECT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
     if (extras) {
       EXPECT_EQ(extras->put_replayGain(mode), S_OK);
+      EXPECT_EQ(extras->put_gapless(gapless ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
     }
     settings->put_volume(100);
-    for (const std::string& f : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
       commands.clear();
-      EXPECT_EQ(open(f), S_OK);
+      EXPECT_EQ(open(files[i]), S_OK);
+      for (size_t k = i + 1; gapless && i == 0 && k < files.size(); ++k) {
+        BSTR next = sysAllocString(fromNativePath(files[k]));
+        EXPECT_EQ(extras->queueNext(next), S_OK);
+        sysFreeString(next);
+      }
       EXPECT_EQ(controls->play(), S_OK);
       EXPECT_TRUE(pumpUntil([&] { return sawCommand(8); }));
     }
     extras.reset();
     destroy();  // the recording is complete once mpv is shut down
     std::vector<float> samples;
-    EXPECT_TRUE(readFloatWave(dir.file("audiodump.wav"), &samples));
+    EXPECT_TRUE(readRecording(dir.file("audiodump.wav"), &samples));
     return samples;
   }
 
@@ -399,6 +407,62 @@ TEST_F(MpvRecordingTest, ReplayGainHalvesATrackTaggedMinusSixDecibels) {
   ComRef<ILumoPlayerExtras> extras;
   ASSERT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
   EXPECT_EQ(extras->put_replayGain(3), E_INVALIDARG);
+}
+
+// Two halves of one tone, cut mid-wave, and a short silence, queued: the
+// recording is the whole tone and the silence, sample for sample where the
+// format is lossless, and without a gap or an overlap at the join where it
+// is not (MP3's encoder delay and padding, Opus's pre-skip, left out).
+// Opened one by one instead, each re-opens the recording.
+TEST_F(MpvRecordingTest, QueuedHalvesOfOneToneJoinWithoutAGap) {
+  constexpr int kRate = 48000, kFirst = 24011, kSecond = 23989, kSilence = 4800;
+  std::vector<int16_t> tone(kFirst + kSecond);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(std::lround(std::sin(2 * M_PI * 441.0 * i / kRate) * 16000));
+  const auto wave = [&](const std::string& name, size_t from, size_t count) {
+    std::vector<int16_t> part(count, 0);
+    for (size_t i = 0; i < count && from + i < tone.size() && from != SIZE_MAX; ++i) part[i] = tone[from + i];
+    writeFile(dir.file(name), monoWave(part, kRate));
+    return dir.file(name);
+  };
+  const std::vector<std::string> halves = {wave("a.wav", 0, kFirst), wave("b.wav", kFirst, kSecond),
+                                           wave("c.wav", SIZE_MAX, kSilence)};
+  struct Case {
+    const char* ext;
+    const char* codec;  // ffmpeg's encoder; null: the WAVE files themselves
+    float tolerance;    // largest difference from the tone at the join
+    bool exact;         // every sample is the tone's
+  } cases[] = {{"wav", nullptr, 1e-6f, true},
+               {"flac", "flac", 1e-6f, true},
+               {"mp3", "libmp3lame -b:a 192k", 0.06f, false},
+               {"opus", "libopus -b:a 96k", 0.06f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ext);
+    std::vector<std::string> files;
+    for (const std::string& h : halves) {
+      std::string f = h;
+      if (c.codec) {
+        f = h.substr(0, h.size() - 3) + c.ext;
+        const std::string cmd = "ffmpeg -v error -i '" + h + "' -c:a " + c.codec + " -y '" + f + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      }
+      files.push_back(f);
+    }
+    const std::vector<float> got = record(files, 0, true);
+    ASSERT_EQ(got.size(), tone.size() + kSilence);
+    float worstAtJoin = 0, worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const float want = i < tone.size() ? tone[i] / 32768.0f : 0.0f;
+      const float diff = std::fabs(got[i] - want);
+      worst = std::max(worst, diff);
+      if (i + 480 > kFirst && i < kFirst + 480) worstAtJoin = std::max(worstAtJoin, diff);
+    }
+    EXPECT_LE(worstAtJoin, c.tolerance);
+    if (c.exact) {
+      EXPECT_LE(worst, c.tolerance);
+    }
+  }
+  // Without the queue the recording holds the last file alone.
+  EXPECT_EQ(record(halves, 0, false).size(), static_cast<size_t>(kSilence));
 }
 
 // The player's messages reach the log a few per file: a repeat is left
