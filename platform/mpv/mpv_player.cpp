@@ -694,7 +694,9 @@ HRESULT MpvPlayer::queueNext(BSTR url) {
     return S_OK;
   }
   const std::string native = toNativePath(std::u16string(path));
-  const char* args[] = {"loadfile", native.c_str(), "append", nullptr};
+  // "append-play": should the open file have ended meanwhile (mpv idle),
+  // mpv starts this one at once rather than waiting.
+  const char* args[] = {"loadfile", native.c_str(), "append-play", nullptr};
   mpv_node result;
   if (api_.command_ret(mpv_, args, &result) < 0) return E_FAIL;
   const int64_t entry = playlistEntryOf(result);
@@ -704,14 +706,11 @@ HRESULT MpvPlayer::queueNext(BSTR url) {
   return S_OK;
 }
 
-// put_URL of the first queued file once the open one has ended and mpv has
-// gone on into it: it is taken over as it stands. Before that (the open
-// file still plays, or it ended before the queued one was handed over, so
-// that mpv stopped) the file is opened as any other.
+// put_URL of the first queued file once the open one has ended: mpv goes
+// on into it (or has), so it is taken over as it stands. While the open
+// file still plays, the file is opened as any other.
 bool MpvPlayer::adoptQueued(std::u16string_view path) {
-  if (queued_.empty() || queued_.front().url != path || !queued_.front().started || loaded_ || opening_) {
-    return false;
-  }
+  if (queued_.empty() || queued_.front().url != path || loaded_ || opening_) return false;
   const Queued next = queued_.front();
   queued_.erase(queued_.begin());
   url_ = next.url;
@@ -723,7 +722,7 @@ bool MpvPlayer::adoptQueued(std::u16string_view path) {
   pendingSeek_ = -1;
   stopped_ = false;
   wantPlay_ = true;  // it plays on from the join
-  startedEntry_ = expectedEntry_;
+  if (next.started) startedEntry_ = expectedEntry_;
   opening_ = !next.loaded;
   loaded_ = false;
   if (next.ended) {
