@@ -694,9 +694,9 @@ HRESULT MpvPlayer::queueNext(BSTR url) {
     return S_OK;
   }
   const std::string native = toNativePath(std::u16string(path));
-  // "append-play": should the open file have ended meanwhile (mpv idle),
-  // mpv starts this one at once rather than waiting.
-  const char* args[] = {"loadfile", native.c_str(), "append-play", nullptr};
+  // Plain "append": "append-play" would start it in place of an open file
+  // that mpv has not begun yet.
+  const char* args[] = {"loadfile", native.c_str(), "append", nullptr};
   mpv_node result;
   if (api_.command_ret(mpv_, args, &result) < 0) return E_FAIL;
   const int64_t entry = playlistEntryOf(result);
@@ -708,9 +708,21 @@ HRESULT MpvPlayer::queueNext(BSTR url) {
 
 // put_URL of the first queued file once the open one has ended: mpv goes
 // on into it (or has), so it is taken over as it stands. While the open
-// file still plays, the file is opened as any other.
+// file still plays, or when mpv stopped instead (the file was queued after
+// the open one had ended), the file is opened as any other.
 bool MpvPlayer::adoptQueued(std::u16string_view path) {
   if (queued_.empty() || queued_.front().url != path || loaded_ || opening_) return false;
+  if (!queued_.front().started) {
+    // Its start may wait among mpv's events; else mpv is between the files,
+    // or idle.
+    drainEvents();
+    if (queued_.empty() || queued_.front().url != path || loaded_ || opening_) return false;
+    int idle = 0;
+    if (!queued_.front().started &&
+        (api_.get_property(mpv_, "idle-active", MPV_FORMAT_FLAG, &idle) < 0 || idle)) {
+      return false;
+    }
+  }
   const Queued next = queued_.front();
   queued_.erase(queued_.begin());
   url_ = next.url;
