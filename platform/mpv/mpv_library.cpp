@@ -29,6 +29,7 @@ const RunTimeSymbol<MpvLibrary> kSymbols[] = {
     {"mpv_set_wakeup_callback", store<&MpvLibrary::set_wakeup_callback>},
     {"mpv_wait_event", store<&MpvLibrary::wait_event>},
     {"mpv_request_log_messages", store<&MpvLibrary::request_log_messages>},
+    {"mpv_command_async", store<&MpvLibrary::command_async>},
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ struct MpvLibrary {
   decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
   decltype(&::mpv_wait_event) wait_event;
   decltype(&::mpv_request_log_messages) request_log_messages;
+  decltype(&::mpv_command_async) command_async;
 };
 
 // The name the system's libmpv is opened by.

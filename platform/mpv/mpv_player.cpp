@@ -369,19 +369,24 @@ int64_t playlistEntryOf(const mpv_node& result) {
 
 }  // namespace
 
+// The tag of a loadfile's reply: the open count it was issued for, with
+// this bit, so that the reply of a file replaced meanwhile is known.
+constexpr uint64_t kLoadReply = 1ull << 62;
+
 bool MpvPlayer::load(bool startPlaying) {
   const std::string path = toNativePath(url_);
   api_.set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
-  // "replace" drops a queued file with the rest of the playlist.
+  // "replace" drops a queued file with the rest of the playlist. The load
+  // does not wait for mpv, whose core may be busy for seconds ending the
+  // file before; mpv's playlist entry of the file comes with the reply
+  // (onLoadReply), before the file starts.
   const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
   forgetQueued();
   mpvMessages().newFile();
   audioFault_.clear();
   audioWords_.clear();
-  mpv_node result;
-  if (api_.command_ret(mpv_, args, &result) < 0) return false;
-  expectedEntry_ = playlistEntryOf(result);
-  api_.free_node_contents(&result);
+  if (api_.command_async(mpv_, kLoadReply | openCount_, args) < 0) return false;
+  expectedEntry_ = -1;
   opening_ = true;
   loaded_ = false;
   stopped_ = false;
@@ -688,22 +693,32 @@ HRESULT MpvPlayer::queueNext(BSTR url) {
     if (!queued_.empty()) {
       // Every entry but the one playing goes.
       const char* clear[] = {"playlist-clear", nullptr};
-      api_.command(mpv_, clear);
+      if (queued_.front().entry >= 0) api_.command(mpv_, clear);
       forgetQueued();
     }
     return S_OK;
   }
-  const std::string native = toNativePath(std::u16string(path));
+  queued_.push_back(Queued{std::u16string(path), -1, false, false});
+  // While the open file's load waits for its reply, the append waits too:
+  // mpv could run it before the load, which would then replace it.
+  if (opening_ && expectedEntry_ < 0) return S_OK;
+  if (!appendQueued(queued_.back())) {
+    queued_.pop_back();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+bool MpvPlayer::appendQueued(Queued& q) {
+  const std::string native = toNativePath(q.url);
   // Plain "append": "append-play" would start it in place of an open file
   // that mpv has not begun yet.
   const char* args[] = {"loadfile", native.c_str(), "append", nullptr};
   mpv_node result;
-  if (api_.command_ret(mpv_, args, &result) < 0) return E_FAIL;
-  const int64_t entry = playlistEntryOf(result);
+  if (api_.command_ret(mpv_, args, &result) < 0) return false;
+  q.entry = playlistEntryOf(result);
   api_.free_node_contents(&result);
-  if (entry < 0) return E_FAIL;
-  queued_.push_back(Queued{std::u16string(path), entry, false, false});
-  return S_OK;
+  return q.entry >= 0;
 }
 
 // put_URL of the first queued file once the open one has ended: mpv goes
@@ -796,9 +811,13 @@ void MpvPlayer::drainEvents() {
     mpv_event* ev = api_.wait_event(mpv_, 0);
     if (ev->event_id == MPV_EVENT_NONE) break;
     switch (ev->event_id) {
+      case MPV_EVENT_COMMAND_REPLY:
+        if (ev->reply_userdata & kLoadReply) {
+          onLoadReply(ev->reply_userdata, ev->error, static_cast<mpv_event_command*>(ev->data)->result);
+        }
+        break;
       case MPV_EVENT_START_FILE:
         startedEntry_ = static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id;
-        if (expectedEntry_ < 0 && opening_) expectedEntry_ = startedEntry_;
         if (Queued* q = queuedEntry(startedEntry_)) q->started = true;
         break;
       case MPV_EVENT_FILE_LOADED:
@@ -831,6 +850,24 @@ void MpvPlayer::onFileLoaded() {
   report(wmppsBuffering);
   if (!mpv_) return;  // a sink closed the player
   report(stopped_ ? wmppsStopped : wantPlay_ ? wmppsPlaying : wmppsPaused);
+}
+
+void MpvPlayer::onLoadReply(uint64_t tag, int error, const mpv_node& result) {
+  if (tag != (kLoadReply | openCount_) || !opening_) return;  // a file replaced meanwhile
+  if (error < 0) {
+    opening_ = false;
+    playState_ = wmppsStopped;
+    fireMediaError();
+    return;
+  }
+  expectedEntry_ = playlistEntryOf(result);
+  // The files queued meanwhile follow it now.
+  for (size_t i = 0; i < queued_.size(); ++i) {
+    if (queued_[i].entry < 0 && !appendQueued(queued_[i])) {
+      queued_.resize(i);
+      break;
+    }
+  }
 }
 
 void MpvPlayer::onLogMessage(const mpv_event_log_message& message) {

@@ -156,6 +156,7 @@ class MpvPlayer final : public IWMPPlayer,
   // The result of a control call with nothing open (pause, stop).
   HRESULT nothingToDo();
   bool load(bool startPlaying);
+  void onLoadReply(uint64_t tag, int error, const mpv_node& result);
   void onFileLoaded();
   void onEndFile(int reason, int error, int64_t entry);
   void onLogMessage(const mpv_event_log_message& message);
@@ -203,13 +204,14 @@ class MpvPlayer final : public IWMPPlayer,
   // already (a short file on an output that plays faster than real time).
   struct Queued {
     std::u16string url;
-    int64_t entry = -1;
+    int64_t entry = -1;  // −1 until appended (after the open file's load reply)
     bool started = false;
     bool loaded = false;
     bool ended = false;  // played to its end before it was taken over
   };
   std::vector<Queued> queued_;
   Queued* queuedEntry(int64_t entry);
+  bool appendQueued(Queued& q);  // loadfile append; q.entry from the reply
   void forgetQueued();
   bool adoptQueued(std::u16string_view path);
   VARIANT_BOOL autoStart_ = VARIANT_FALSE;
