@@ -30,6 +30,7 @@ const RunTimeSymbol<MpvLibrary> kSymbols[] = {
     {"mpv_wait_event", store<&MpvLibrary::wait_event>},
     {"mpv_request_log_messages", store<&MpvLibrary::request_log_messages>},
     {"mpv_command_async", store<&MpvLibrary::command_async>},
+    {"mpv_set_property_async", store<&MpvLibrary::set_property_async>},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ struct MpvLibrary {
   decltype(&::mpv_wait_event) wait_event;
   decltype(&::mpv_request_log_messages) request_log_messages;
   decltype(&::mpv_command_async) command_async;
+  decltype(&::mpv_set_property_async) set_property_async;
 };
 
 // The name the system's libmpv is opened by.

@@ -373,9 +373,14 @@ int64_t playlistEntryOf(const mpv_node& result) {
 // this bit, so that the reply of a file replaced meanwhile is known.
 constexpr uint64_t kLoadReply = 1ull << 62;
 
+void MpvPlayer::setPause(bool pause) {
+  const char* value = pause ? "yes" : "no";
+  api_.set_property_async(mpv_, 0, "pause", MPV_FORMAT_STRING, &value);
+}
+
 bool MpvPlayer::load(bool startPlaying) {
   const std::string path = toNativePath(url_);
-  api_.set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
+  setPause(!startPlaying);
   // "replace" drops a queued file with the rest of the playlist. The load
   // does not wait for mpv, whose core may be busy for seconds ending the
   // file before; mpv's playlist entry of the file comes with the reply
@@ -513,7 +518,7 @@ HRESULT MpvPlayer::play() {
   stopped_ = false;
   wantPlay_ = true;
   if (loaded_ || opening_) {
-    api_.set_property_string(mpv_, "pause", "no");
+    setPause(false);
     if (loaded_) report(wmppsPlaying);
     return S_OK;
   }
@@ -525,7 +530,7 @@ HRESULT MpvPlayer::pause() {
   wantPlay_ = false;
   if (!loaded_ && !opening_) return nothingToDo();
   if (!running()) return E_FAIL;
-  api_.set_property_string(mpv_, "pause", "yes");
+  setPause(true);
   if (loaded_ && !stopped_) report(wmppsPaused);
   return S_OK;
 }
@@ -536,7 +541,7 @@ HRESULT MpvPlayer::stop() {
   if (!running()) return E_FAIL;
   stopped_ = true;
   pendingSeek_ = -1;
-  api_.set_property_string(mpv_, "pause", "yes");
+  setPause(true);
   if (loaded_) {
     const char* args[] = {"seek", "0", "absolute+exact", nullptr};
     api_.command(mpv_, args);

@@ -156,6 +156,9 @@ class MpvPlayer final : public IWMPPlayer,
   // The result of a control call with nothing open (pause, stop).
   HRESULT nothingToDo();
   bool load(bool startPlaying);
+  // Pauses or resumes without waiting for mpv, whose core may be busy for
+  // seconds ending a file.
+  void setPause(bool pause);
   void onLoadReply(uint64_t tag, int error, const mpv_node& result);
   void onFileLoaded();
   void onEndFile(int reason, int error, int64_t entry);
