@@ -29,14 +29,6 @@ std::string programPath(std::string native) {
   return native;
 }
 
-std::string regValue(const XdgSandbox& xdg, const std::string& name) {
-  const std::string reg = readFile(xdg.userReg());
-  const size_t at = reg.find("\"" + name + "\"=");
-  if (at == std::string::npos) return {};
-  const size_t end = reg.find_first_of("\r\n", at);
-  return reg.substr(at + name.size() + 3, end - at - name.size() - 3);
-}
-
 // A registry string value as the settings file writes it.
 std::string regString(const std::string& native) {
   std::string out = "\"";

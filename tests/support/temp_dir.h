@@ -60,6 +60,10 @@ class XdgSandbox {
   std::map<std::string, std::string> saved_;
 };
 
+// The text after `"NAME"=` in the sandbox's settings file ("dword:…",
+// "\"…\"", "hex(4):…"), or "" when the value is not there.
+std::string regValue(const XdgSandbox& xdg, const std::string& name);
+
 // A child process running the real binary. With `outputFolder` its
 // standard output and error go to "stdout" and "stderr" there.
 class ChildProcess {
