@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/container_tags.h"
 #include "platform/display_backend.h"
 #include "platform/fbdev/framebuffer_backend.h"
 #include "platform/fbdev/framebuffer_device.h"
@@ -17,6 +18,7 @@
 #include "platform/power/linux_power_service.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/service.h"
+#include "platform/taglib/taglib_container_reader.h"
 #include "platform/window_system.h"
 
 namespace lumo {
@@ -122,6 +124,10 @@ const Backend<std::unique_ptr<ImageDecoder> (*)()> kImages[] = {
     {"codecs", nullptr, true, &makeCodecImageDecoder},
 };
 
+const Backend<std::unique_ptr<ContainerTagReader> (*)()> kContainerTags[] = {
+    {"taglib", nullptr, true, &makeTagLibContainerReader},
+};
+
 // Makes the first entry of `table` and installs it as Service<T>; the
 // teardown step uninstalls it and then destroys it.
 template <typename T, size_t N>
@@ -209,6 +215,7 @@ bool installBackends(const LaunchOptions& options, Teardown& teardown, std::stri
 
   if (!installService(kFonts, "font engine", teardown, error)) return false;
   if (!installService(kImages, "image decoder", teardown, error)) return false;
+  if (!installService(kContainerTags, "container tag reader", teardown, error)) return false;
 
   return installService(kTelephony, "telephony line service", teardown, error) &&
          installService(kPower, "power manager", teardown, error);

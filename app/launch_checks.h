@@ -12,8 +12,8 @@
 
 namespace lumo {
 
-// A FOLDER argument that names a regular music file (".mp3", ".mp2",
-// ".wma", ".wav", any case), as a file manager's "Open with" passes it,
+// A FOLDER argument that names a regular music file (any name that passes
+// isMusicFile), as a file manager's "Open with" passes it,
 // stands for the folder that holds the file, and the file becomes the
 // track to start. Moves the file to openTrack and its folder to folder;
 // any other argument is left as it is.
@@ -24,8 +24,9 @@ void resolveMusicFileArgument(platform::LaunchOptions* options);
 [[nodiscard]] bool checkFolder(const std::string& folder, std::string* error);
 
 // False with *error when `path` cannot be written: its folder is missing or
-// not writable, or it names something that is not a writable file. Nothing
-// is created.
+// not writable, or something other than a writable regular file stands
+// there (a symbolic link, a FIFO, a device node, a folder: a snapshot never
+// replaces one). Nothing is created.
 [[nodiscard]] bool checkSnapshotPath(const std::string& path, std::string* error);
 
 // False with *error (which lists the known names) when `name` is not among

@@ -59,7 +59,6 @@ void placeArt(const Surface& art) { placeAlbumArt(art); }
 // and its rows are rendered again while they show.
 void currentAlbumChanged() {
   progress.albumPositionLabel = &lists.currentAlbumLabel;
-  progress.albumPositionLabelX = lists.currentAlbumLabelX;
   progress.albumPositionLabelY = lists.currentAlbumLabelY;
   albumListScroller.offset = 0;
   nowPlaying.albumRowsRendered = false;
@@ -94,6 +93,7 @@ void connectPlayback() {
     setTrackTexts(title, artist, album);
   };
   h.showTime = [](int32_t sec) { showTime(sec); };
+  h.showAlbumPosition = renderAlbumPositionLabel;
   h.trackStarted = placeTimeTexts;
   // One line for a person who started the player from a terminal.
   h.playerFailed = [](std::u16string_view why) {
@@ -121,7 +121,7 @@ void connectScreens() {
   setListScreenHooks(ListScreenHooks{drawList, trackLoaded});
   setCatalogueHooks(&gCatalogueHooks);
   connectPlayback();
-  setRedrawHooks(RedrawHooks{drawAlbumFlow});
+  setRedrawHooks(RedrawHooks{drawAlbumFlow, drawAlbumFlowSides});
   lists.stepAlbumFlow = flowStepBy;
   syncScrollBounds();
 }

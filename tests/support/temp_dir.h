@@ -64,6 +64,15 @@ class XdgSandbox {
 // "\"…\"", "hex(4):…"), or "" when the value is not there.
 std::string regValue(const XdgSandbox& xdg, const std::string& name);
 
+// The command that runs a program of this build: empty in a native build;
+// in a cross build, the emulator's words (LUMO_TARGET_RUNNER), which go in
+// front of the program's path wherever a test starts it by path.
+std::vector<std::string> targetRunner();
+// `program` as a shell command word list: the runner's words, then program.
+std::string targetCommand(const std::string& program);
+// True when this build's programs run under an emulator.
+inline bool underEmulator() { return !targetRunner().empty(); }
+
 // A child process running the real binary. With `outputFolder` its
 // standard output and error go to "stdout" and "stderr" there.
 class ChildProcess {
