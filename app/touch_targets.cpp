@@ -494,7 +494,6 @@ void releaseNowPlaying(int32_t x, int32_t y) {
         } else if (touchFlags.shufflePressed && shuffleToggle().contains(x, y)) {
           setShuffle(!settings.shuffleOn);
         }
-        queueNextTrack();  // the rules changed: so may the track that follows
         touchFlags.repeatPressed = touchFlags.shufflePressed = false;
         return;
       }

@@ -588,6 +588,7 @@ void setRepeatMode(uint8_t mode) {
   settings.repeatMode = mode;
   saveByte(u"RepeatAlbum", mode);
   playerState.tickRedraw = true;
+  queueNextTrack();  // the rules changed: so may the tracks that follow
   publishNow();
 }
 
@@ -595,6 +596,7 @@ void setShuffle(bool on) {
   settings.shuffleOn = on ? 1 : 0;
   saveByte(u"PlayShuffle", settings.shuffleOn);
   playerState.tickRedraw = true;
+  queueNextTrack();
   publishNow();
 }
 

@@ -158,8 +158,8 @@ void positionTick();
 // remote and the resume state follow). Not with shuffle (its pick is drawn
 // at the end) or repeat track (the track restarts). Done when a track has
 // opened and on every position tick, so that a change of the rules
-// (repeat, shuffle, a pick) replaces what was queued; the toggles call it
-// at once.
+// (repeat, shuffle, a pick) replaces what was queued; setRepeatMode and
+// setShuffle call it at once.
 void queueNextTrack();
 
 // Row `row` of the now-playing album list was picked.
