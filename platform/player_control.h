@@ -19,10 +19,12 @@
 // posts a private message to a hidden window of the control ("LumoMpvEvents"),
 // and the UI thread drains mpv's events there and calls the event sinks.
 //
-// Waiting. Opening a file (put_URL), queueing one (queueNext), play and
-// pause are handed to mpv without waiting for its core, which may be busy
-// for seconds ending the file before; what they lead to comes as reports.
-// Reads (position, duration, tags, volume) and seeks still wait for it.
+// Waiting. Opening a file (put_URL), play, pause and the volume are handed
+// to mpv without waiting for its core, which may be busy for seconds
+// ending the file before; what they lead to comes as reports, and
+// get_volume answers the volume last asked for. Queueing a file
+// (queueNext), seeks and the reads of the open file (position, duration,
+// tags) still wait for it.
 //
 // Start. The control is made at once; libmpv is opened and mpv started on a
 // thread of its own meanwhile, and the first call that needs mpv waits for

@@ -601,9 +601,10 @@ HRESULT MpvPlayer::get_volume(int32_t* out) {
     *out = volume_;
     return S_OK;
   }
-  double v = 0;
-  if (!running() || api_.get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) < 0) return E_FAIL;
-  *out = static_cast<int32_t>(std::lround(std::clamp(v, 0.0, 100.0)));
+  // mpv's volume changes only through put_volume: the one asked for is
+  // its own, and reading it back would wait for mpv's core.
+  if (!running()) return E_FAIL;
+  *out = volume_;
   return S_OK;
 }
 
@@ -614,8 +615,9 @@ HRESULT MpvPlayer::put_volume(int32_t volume) {
     return S_OK;
   }
   if (!running()) return E_FAIL;
+  // Without waiting for mpv, whose core may be busy ending a file.
   double v = volume_;
-  return api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
+  return api_.set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_mute(VARIANT_BOOL* out) {
