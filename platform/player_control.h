@@ -32,7 +32,7 @@
 //
 // Configuration. mpv runs without video, terminal, on-screen display,
 // scripts, key bindings or the user's mpv configuration files. Its
-// warnings and errors, and the ALSA library's, go to the log, a few lines
+// errors, and the ALSA library's, go to the log, a few lines
 // per file at most (platform/mpv/mpv_messages.h), never to the terminal. The audio
 // output is --audio-output=NAME (mpv's own choice when not given); the name
 // "null-untimed" selects mpv's null output with ao-null-untimed, which

@@ -1,6 +1,8 @@
 // What mpv and the audio libraries below it have to say, kept off the
-// terminal: mpv's own log messages (warnings and worse) and the ALSA
-// library's error lines go to the program's log through platform::report,
+// terminal: mpv's own log messages (errors and worse; its warnings are
+// mostly the demuxers' notes on files that play all the same) and the
+// ALSA library's error lines go to the program's log through
+// platform::report,
 // a few per file at most, so that a fault repeated for every frame or every
 // attempt writes a handful of lines, not thousands.
 //

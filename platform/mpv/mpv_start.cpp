@@ -61,10 +61,10 @@ void MpvStart::run() {
     outcome_.error = "mpv cannot be created";
     return;
   }
-  // mpv's warnings and errors come as events (the player sends them to the
+  // mpv's errors come as events (the player sends them to the
   // log), and the ALSA library below it writes its own lines there too,
   // never on the terminal.
-  api->request_log_messages(mpv, "warn");
+  api->request_log_messages(mpv, "error");
   routeAlsaMessages();
   // Audio only, nothing on a terminal or screen, nothing from the user's
   // mpv configuration, no scripts, no network helpers; stay alive with
