@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "core/gestures.h"
+#include "device/power.h"
 #include "platform/clock.h"
 #include "platform/event_waiter.h"
 #include "platform/service.h"
@@ -215,6 +216,24 @@ TEST_F(TouchTest, FocusWithOneBlocksKeyReleasesForASecond) {
   EXPECT_TRUE(mainWindowState.keyBlock);
   clock.advance(2);
   ws.runUntilIdle();
+  EXPECT_FALSE(mainWindowState.keyBlock);
+}
+
+// In the background (the window display's focus lost) nothing is drawn
+// and the display timers stop; the focus back resumes the display and
+// schedules the full redraw, which starts them again.
+TEST_F(TouchTest, FocusLostStopsTheDrawingUntilTheFocusReturns) {
+  startPowerTimers();
+  const uintptr_t stopped[] = {kTimerAnimation, kTimerClock, kTimerOffLcd};
+  for (uintptr_t id : stopped) ASSERT_TRUE(ws.timerRunning(window, id)) << id;
+  send(WM_KILLFOCUS, 0, 0);
+  for (uintptr_t id : stopped) EXPECT_FALSE(ws.timerRunning(window, id)) << id;
+  EXPECT_TRUE(display.suspended);
+  EXPECT_TRUE(ws.isMinimized(window));
+  send(WM_SETFOCUS, 0, 0);
+  EXPECT_FALSE(display.suspended);
+  EXPECT_FALSE(ws.isMinimized(window));
+  EXPECT_TRUE(ws.timerRunning(window, kTimerFirstShow));
   EXPECT_FALSE(mainWindowState.keyBlock);
 }
 
