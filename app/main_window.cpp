@@ -7,6 +7,7 @@
 #include "app/screen_links.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/tick_rest.h"
 #include "app/touch_targets.h"
 #include "core/gestures.h"
 #include "core/log.h"
@@ -425,10 +426,7 @@ LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam) {
 
 // Timers ----------------------------------------------------------------------
 
-void animationTimer() {
-  animationTick();
-  momentumTick();
-}
+void animationTimer() { animationTimerTick(); }
 void quitTimer() { PostMessage(mainWindow(), WM_CLOSE, 0, 0); }
 void keyBlockTimer() { mw().keyBlock = false; }
 
@@ -467,6 +465,8 @@ LRESULT onTimer(HWND hwnd, WPARAM wParam, LPARAM) {
 }  // namespace
 
 LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Anything but the tick itself may change what the screen shows.
+  if (msg != WM_TIMER || wParam != kTimerAnimation) wakeAnimationTick();
   for (const MessageRow& r : kMessageTable) {
     if (r.message == msg) return r.handle(hwnd, wParam, lParam);
   }

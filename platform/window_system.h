@@ -146,6 +146,15 @@ class WindowSystem {
   bool timerRunning(HWND hwnd, uintptr_t id) const;
   // Period of a running timer, or -1.
   int64_t timerPeriod(HWND hwnd, uintptr_t id) const;
+  // A parked timer stays set (timerRunning() is true, setTimer() and
+  // killTimer() work as ever) and keeps its schedule, but gives no WM_TIMER
+  // and does not limit the loop's sleep. Unparking it makes its next tick
+  // the first moment of that schedule that is not past: a timer that never
+  // rests would have ticked then too. Both do nothing for a timer that is
+  // not set. Any thread.
+  void parkTimer(HWND hwnd, uintptr_t id);
+  void unparkTimer(HWND hwnd, uintptr_t id);
+  bool timerParked(HWND hwnd, uintptr_t id) const;
 
  private:
   struct Timer {
@@ -154,6 +163,7 @@ class WindowSystem {
     UINT period;
     uint32_t due;
     uint64_t order;
+    bool parked = false;
   };
   struct SentCall {
     MSG msg;

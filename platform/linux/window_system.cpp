@@ -236,7 +236,7 @@ bool WindowSystem::takeMessage(MSG* msg) {
   const uint32_t now = clock_.tickCount();
   Timer* best = nullptr;
   for (auto& t : timers_) {
-    if (static_cast<int32_t>(now - t.due) < 0) continue;
+    if (t.parked || static_cast<int32_t>(now - t.due) < 0) continue;
     if (!best || static_cast<int32_t>(t.due - best->due) < 0 ||
         (t.due == best->due && t.order < best->order)) {
       best = &t;
@@ -254,6 +254,7 @@ int WindowSystem::nextTimerWaitMs() {
   const uint32_t now = clock_.tickCount();
   int best = -1;
   for (const auto& t : timers_) {
+    if (t.parked) continue;
     const int32_t left = static_cast<int32_t>(t.due - now);
     const int wait = left < 0 ? 0 : left;
     if (best < 0 || wait < best) best = wait;
@@ -332,6 +333,7 @@ uintptr_t WindowSystem::setTimer(HWND hwnd, uintptr_t id, UINT periodMs) {
       if (t.hwnd == hwnd && t.id == id) {
         t.period = periodMs;
         t.due = due;
+        t.parked = false;
         found = true;
       }
     }
@@ -358,6 +360,42 @@ int64_t WindowSystem::timerPeriod(HWND hwnd, uintptr_t id) const {
     if (t.hwnd == hwnd && t.id == id) return t.period;
   }
   return -1;
+}
+
+void WindowSystem::parkTimer(HWND hwnd, uintptr_t id) {
+  std::lock_guard lock(mutex_);
+  for (auto& t : timers_) {
+    if (t.hwnd == hwnd && t.id == id) t.parked = true;
+  }
+}
+
+void WindowSystem::unparkTimer(HWND hwnd, uintptr_t id) {
+  bool woke = false;
+  {
+    std::lock_guard lock(mutex_);
+    const uint32_t now = clock_.tickCount();
+    for (auto& t : timers_) {
+      if (t.hwnd != hwnd || t.id != id || !t.parked) continue;
+      t.parked = false;
+      woke = true;
+      const int32_t late = static_cast<int32_t>(now - t.due);
+      if (late > 0 && t.period > 0) {
+        const uint32_t periods = (static_cast<uint32_t>(late) + t.period - 1) / t.period;
+        t.due += periods * t.period;
+      } else if (late > 0) {
+        t.due = now;
+      }
+    }
+  }
+  if (woke) waiter_.wake();
+}
+
+bool WindowSystem::timerParked(HWND hwnd, uintptr_t id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& t : timers_) {
+    if (t.hwnd == hwnd && t.id == id) return t.parked;
+  }
+  return false;
 }
 
 LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
