@@ -257,6 +257,43 @@ TEST_F(WindowSystemTest, RunPostedEndsWhenTheQueueNeverRunsDry) {
   EXPECT_LE(seen.size(), 6u);
 }
 
+// A parked timer gives no tick, keeps its schedule, and after unparking
+// ticks at the first moment of that schedule not yet past.
+TEST_F(WindowSystemTest, ParkedTimerKeepsItsSchedule) {
+  ws.setTimer(win, 1029, 45);
+  clock.advance(45);
+  ws.runUntilIdle();
+  ASSERT_EQ(timerIds(), std::vector<UINT>({1029}));  // at 45
+  seen.clear();
+  ws.parkTimer(win, 1029);
+  EXPECT_TRUE(ws.timerRunning(win, 1029));
+  EXPECT_TRUE(ws.timerParked(win, 1029));
+  clock.advance(1000);
+  ws.runUntilIdle();
+  EXPECT_TRUE(timerIds().empty());
+  ws.unparkTimer(win, 1029);  // at 1045: the schedule's next moment is 1080
+  EXPECT_FALSE(ws.timerParked(win, 1029));
+  clock.advance(34);
+  ws.runUntilIdle();
+  EXPECT_TRUE(timerIds().empty());
+  clock.advance(1);
+  ws.runUntilIdle();
+  EXPECT_EQ(timerIds(), std::vector<UINT>({1029}));
+  // Unparked on a moment of the schedule, it ticks at once; setTimer
+  // unparks with a new schedule.
+  ws.parkTimer(win, 1029);
+  clock.advance(90);
+  seen.clear();
+  ws.unparkTimer(win, 1029);
+  ws.runUntilIdle();
+  EXPECT_EQ(timerIds(), std::vector<UINT>({1029}));
+  ws.parkTimer(win, 1029);
+  ws.setTimer(win, 1029, 45);
+  EXPECT_FALSE(ws.timerParked(win, 1029));
+  ws.unparkTimer(win, 7);  // not set: nothing
+  EXPECT_FALSE(ws.timerRunning(win, 7));
+}
+
 TEST_F(WindowSystemTest, RegisteredMessagesAreStablePerName) {
   const UINT a = ws.registerWindowMessage(u"WM_ATLGETCONTROL");
   EXPECT_GE(a, 0xC000u);
