@@ -465,8 +465,12 @@ LRESULT onTimer(HWND hwnd, WPARAM wParam, LPARAM) {
 }  // namespace
 
 LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  // Anything but the tick itself may change what the screen shows.
-  if (msg != WM_TIMER || wParam != kTimerAnimation) wakeAnimationTick();
+  // Anything but the tick itself may change what the screen shows; the
+  // clock's timer wakes it itself when the clock text changes (once a
+  // minute), and the loop's forward message only announces the message
+  // that follows.
+  const bool quiet = msg == WM_FORWARDMSG || (msg == WM_TIMER && (wParam == kTimerAnimation || wParam == kTimerClock));
+  if (!quiet) wakeAnimationTick();
   for (const MessageRow& r : kMessageTable) {
     if (r.message == msg) return r.handle(hwnd, wParam, lParam);
   }

@@ -6,7 +6,8 @@
 // scroll's momentum or bounce) leaves the screen at rest: the next tick
 // would draw the same frame again, so the timer is parked (it keeps its
 // 45 ms schedule, window_system.h). Anything that may change what the
-// screen shows wakes it: every message the main window handles, and a
+// screen shows wakes it: every message the main window handles but the
+// clock's timer, which wakes it only when the clock text changes, and a
 // battery report of the power watcher. The first tick after a wake comes
 // at the moment of the schedule at which a tick that never rests would
 // have come, so every frame presented is the frame the always-running

@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "platform/status_providers.h"
 #include "platform/system_info.h"
+#include "platform/window_system.h"
 #include "platform/time_format.h"
 
 namespace lumo {
@@ -95,6 +96,8 @@ void refreshClock() {
   phoneStatus.clockString = now;
   playerState.tickRedraw = true;
   renderStatusText(phoneStatus.clockText, now);
+  // The strip shows the clock: a resting animation tick draws it anew.
+  if (HWND w = playerState.mainWindow) windows().unparkTimer(w, kTimerAnimation);
 }
 
 void readRingerMode() {
