@@ -39,7 +39,7 @@
 #include "platform/service.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
-#include "playback/player_host.h"
+#include "playback/playback.h"
 
 namespace lumo {
 
@@ -112,12 +112,16 @@ int checkLaunchValues(const LaunchOptions& options) {
 // program goes on. Runs in the message loop.
 void writeSnapshotNow() {
   const std::string& path = launchOptions().snapshotPath;
-  std::string error = path.empty() ? "no --snapshot file was named" : "no display is open";
-  if (!path.empty() && display.backend && display.backend->writeSnapshot(path, &error)) {
+  if (path.empty()) {
+    logLine(u"snapshot not written: no --snapshot file was named");
+    return;
+  }
+  std::string error = "no display is open";
+  if (display.backend && display.backend->writeSnapshot(path, &error)) {
     logLine(u"snapshot %hs", path.c_str());
     return;
   }
-  logLine(u"snapshot not written: %hs", error.c_str());
+  logLine(u"snapshot %hs not written: %hs", path.c_str(), error.c_str());
 }
 
 // The snapshot of the shutdown: the frame shown before it began. False
@@ -130,26 +134,6 @@ bool writeShutdownSnapshot(const std::string& path) {
   std::fprintf(stderr, "lumo: snapshot %s: %s\n", path.c_str(), error.c_str());
   logLine(u"snapshot %hs: %hs", path.c_str(), error.c_str());
   return false;
-}
-
-// The play/pause toggle that calls use, as playback's own will do it: the
-// position timer, the player, `paused` and the published "Status".
-void togglePauseForCall() {
-  IWMPControls* controls = playerHost.playerControls;
-  HWND w = playerState.mainWindow;
-  if (playerState.paused) {
-    SetTimer(w, 1034, 1000);
-    if (controls) controls->play();
-    playerState.paused = false;
-    saveNumber(u"Status", 0);
-    if (debugLog) logLine(u"unpaused");
-  } else {
-    KillTimer(w, 1034);
-    if (controls) controls->pause();
-    playerState.paused = true;
-    saveNumber(u"Status", 1);
-    if (debugLog) logLine(u"paused");
-  }
 }
 
 bool handleControlRequest(const ControlRequest& req) {
@@ -221,6 +205,9 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   Clock& clock = installOwned<Clock>(teardown, "clock", std::make_shared<MonotonicClock>());
   Registry& reg = installOwned<Registry>(teardown, "registry", std::make_shared<Registry>());
   openSystemRegistry(reg);
+  // What start-up changes in the settings reaches the file only once it
+  // has succeeded (below): a start-up that fails writes nothing.
+  reg.holdFlushes();
   auto waiter = std::make_shared<PollWaiter>();
   teardown.add("event waiter", [waiter] {});
   WindowSystem& ws = installOwned<WindowSystem>(teardown, "window system",
@@ -243,7 +230,8 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   // The phone lines and the power manager wake the display and pause for
   // calls through the program's own calls.
   powerService().setDisplayWaker(wakeDisplayForSystemOn);
-  setPauseToggle(togglePauseForCall);
+  setPauseToggle(togglePause);
+  setPlayingQuery([] { return playback.trackLoaded && !playerState.paused; });
   // The program's own state: the display, the shutdown sequence before it
   // (it skips what start-up never made) and, before that, the control
   // socket.
@@ -268,6 +256,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   // Creation runs the start-up sequence.
   HWND w = ws.createWindow(kMainWindowClass, kMainWindowTitle, WS_DISABLED, 0, 0, width, height, nullptr);
   if (!w) return kGenericFailure;
+  if (startupFinished()) reg.releaseFlushes();  // a store that cannot write reports it itself
   // Other programs reach the instance once its start-up is done.
   instance->allowTestInput(options.testInput);
   if (state == InstanceState::Primary && !instance->startServer(ws.waiter(), handleControlRequest)) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/snapshot/png_snapshot.h"
+
 namespace lumo {
 
 namespace {
@@ -62,12 +64,13 @@ bool checkFolder(const std::string& folder, std::string* error) {
 
 bool checkSnapshotPath(const std::string& path, std::string* error) {
   const std::string prefix = "--snapshot=" + path + " cannot be written: ";
+  std::string reason;
+  if (!platform::snapshotTargetUsable(path, &reason)) {
+    *error = prefix + reason;
+    return false;
+  }
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      *error = prefix + "it is a folder";
-      return false;
-    }
+  if (::lstat(path.c_str(), &st) == 0) {
     if (::access(path.c_str(), W_OK) != 0) {
       *error = prefix + std::strerror(errno);
       return false;

@@ -24,8 +24,9 @@ void resolveMusicFileArgument(platform::LaunchOptions* options);
 [[nodiscard]] bool checkFolder(const std::string& folder, std::string* error);
 
 // False with *error when `path` cannot be written: its folder is missing or
-// not writable, or it names something that is not a writable file. Nothing
-// is created.
+// not writable, or something other than a writable regular file stands
+// there (a symbolic link, a FIFO, a device node, a folder: a snapshot never
+// replaces one). Nothing is created.
 [[nodiscard]] bool checkSnapshotPath(const std::string& path, std::string* error);
 
 // False with *error (which lists the known names) when `name` is not among

@@ -410,6 +410,13 @@ constexpr CommandRow kCommandTable[] = {
     {kCmdRemotePauseWanted, nullptr, false, [](WPARAM, LPARAM) { remoteWanted(kCmdRemotePauseWanted); }},
     {kCmdRemoteSeekBy, nullptr, false, [](WPARAM, LPARAM l) { remoteSeek(playerPositionUs() / 1000 + l); }},
     {kCmdRemoteSetPosition, nullptr, false, [](WPARAM, LPARAM l) { remoteSeek(l); }},
+    {kCmdRemoteSetVolume, nullptr, false,
+     [](WPARAM, LPARAM l) {
+       setVolume(static_cast<int32_t>(std::clamp<LPARAM>(l, 0, 100)));
+       saveVolume(0);
+     }},
+    {kCmdRemoteSetRepeat, nullptr, false, [](WPARAM, LPARAM l) { setRepeatMode(static_cast<uint8_t>(l)); }},
+    {kCmdRemoteSetShuffle, nullptr, false, [](WPARAM, LPARAM l) { setShuffle(l != 0); }},
 };
 
 LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam) {
@@ -448,7 +455,10 @@ constexpr TimerRow kTimerTable[] = {
     {kTimerLineReopen, true, onLineReopenTimer},
     {kTimerCallResume, true, onCallResumeTimer},
     {kTimerFlowPreload, false, flowPreloadTick},
-    {kTimerResume, true, resumeLastTrack},
+    {kTimerResume, true, [] {
+       resumeLastTrack();
+       pauseForCallsInProgress();  // a call read at start-up goes on
+     }},
     {kTimerKeyBlock, true, keyBlockTimer},
 };
 

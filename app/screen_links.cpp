@@ -57,7 +57,6 @@ void placeArt(const Surface& art) { placeAlbumArt(art); }
 // and its rows are rendered again while they show.
 void currentAlbumChanged() {
   progress.albumPositionLabel = &lists.currentAlbumLabel;
-  progress.albumPositionLabelX = lists.currentAlbumLabelX;
   progress.albumPositionLabelY = lists.currentAlbumLabelY;
   albumListScroller.offset = 0;
   nowPlaying.albumRowsRendered = false;
@@ -92,6 +91,7 @@ void connectPlayback() {
     setTrackTexts(title, artist, album);
   };
   h.showTime = [](int32_t sec) { showTime(sec); };
+  h.showAlbumPosition = renderAlbumPositionLabel;
   h.trackStarted = placeTimeTexts;
   // The running time shows only on the lit panel with its controls up.
   h.showRunningTime = [](int32_t sec) {
@@ -114,7 +114,7 @@ void connectScreens() {
   setListScreenHooks(ListScreenHooks{drawList, trackLoaded});
   setCatalogueHooks(&gCatalogueHooks);
   connectPlayback();
-  setRedrawHooks(RedrawHooks{drawAlbumFlow});
+  setRedrawHooks(RedrawHooks{drawAlbumFlow, drawAlbumFlowSides});
   lists.stepAlbumFlow = flowStepBy;
   syncScrollBounds();
 }

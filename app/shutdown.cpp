@@ -82,6 +82,8 @@ void runShutdown() {
   stopPowerWatcher();
   stopConnectivityProvider();
   stopPhoneStateProvider();
+  stopBluetoothAudioProvider();
+  stopRingerProvider();
   // 11.
   closeTelephony();
   diagnostic(u"Closing 7");

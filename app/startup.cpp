@@ -197,6 +197,8 @@ bool runStartup() {
   // state is provided first), the language texts, the layout.
   startConnectivityProvider(playerState.mainWindow);
   startPhoneStateProvider(playerState.mainWindow);
+  startBluetoothAudioProvider(playerState.mainWindow);
+  startRingerProvider(playerState.mainWindow);
   loadSkin();
   loadLanguage();
   computeLayout();
@@ -221,6 +223,7 @@ bool runStartup() {
   // "SafeMode").
   queryDisplayPowerSupport();
   requestPowerAtStartup();
+  playbackHooks().playingChanged = holdPowerWhilePlaying;
   // 20. Suspend time-outs.
   readSuspendTimeouts();
   // 21. Telephony (failures are logged inside).

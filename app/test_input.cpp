@@ -130,6 +130,7 @@ int sendTestInput(const std::string& runtimeFolder, std::string_view script) {
     std::fprintf(stderr, "lumo: --input: %s\n", error.c_str());
     return 2;
   }
+  int code = 0;
   for (TestInputEvent& e : events) {
     if (e.kind == TestInputEvent::Wait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(e.a));
@@ -140,12 +141,15 @@ int sendTestInput(const std::string& runtimeFolder, std::string_view script) {
       if (::getcwd(cwd, sizeof cwd)) e.file = std::string(cwd) + "/" + e.file;
     }
     const std::string line = testInputLine(e);
-    if (!sendControlRequest(runtimeFolder, "input " + line, &error)) {
-      std::fprintf(stderr, "lumo: --input: %s: %s\n", line.c_str(), error.c_str());
-      return 1;
-    }
+    if (sendControlRequest(runtimeFolder, "input " + line, &error)) continue;
+    std::fprintf(stderr, "lumo: --input: %s: %s\n", line.c_str(), error.c_str());
+    code = 1;
+    // An event that failed does not stop the rest (a release after a
+    // failed snapshot still lifts the finger); an instance that cannot be
+    // reached or takes no input would refuse every one of them.
+    if (error == kNoRunningInstance || error == kTestInputOff || error == kNoAnswer) break;
   }
-  return 0;
+  return code;
 }
 
 bool handleTestInput(const ControlRequest& req) {
@@ -173,7 +177,7 @@ bool handleTestInput(const ControlRequest& req) {
   dispatchPosted();
   if (e.kind != TestInputEvent::Snapshot) return true;
   if (!display.backend) return fail("no display is open");
-  if (!display.backend->writeSnapshot(e.file, &error)) return fail("snapshot " + e.file + ": " + error);
+  if (!display.backend->writeSnapshot(e.file, &error)) return fail(error);
   logLine(u"snapshot %hs", e.file.c_str());
   return true;
 }

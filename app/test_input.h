@@ -12,7 +12,7 @@
 // preparation, mapPointer, the gestures). `wait` sleeps in the sending
 // program, so the instance sees the events as far apart as a finger would
 // make them (a press shorter than 51 ms is no tap). `snapshot FILE` saves
-// the frame on screen at that point as a PNG.
+// the frame on screen at that point as a PNG, on every display.
 //
 // The running instance takes these only when it was started with
 // --test-input; otherwise every request is refused with a clear error.
@@ -42,9 +42,11 @@ bool parseTestInput(std::string_view script, std::vector<TestInputEvent>* out, s
 std::string testInputLine(const TestInputEvent& e);
 
 // --input: sends the events to the instance in `runtimeFolder` (a native
-// path) in order; FILE names are made absolute first. Returns the exit
-// code: 0, 1 when the instance refused or failed an event (one line on
-// stderr), 2 when the events do not parse.
+// path) in order; FILE names are made absolute first. An event that fails
+// is named in one line on stderr and the events after it are still sent;
+// only an instance that cannot be reached or refuses test input ends the
+// run early. Returns the exit code: 0, 1 when an event failed or was
+// refused, 2 when the events do not parse (nothing is sent then).
 int sendTestInput(const std::string& runtimeFolder, std::string_view script);
 
 // The running instance's side: carries out one "input" request. False with

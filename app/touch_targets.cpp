@@ -89,7 +89,7 @@ Rect repeatToggle() {
   return {0, e + 16, wt, 2 * e + 16};
 }
 Rect shuffleToggle() {
-  const int32_t e = T() / s(), wt = skin.repeatFrameWidth / s();
+  const int32_t e = T() / s(), wt = skin.shuffleFrameWidth / s();
   return {lw() - wt, e + 16, lw(), 2 * e + 16};
 }
 Rect bottomButton(int32_t px, const Surface& picture) {
@@ -100,6 +100,26 @@ Rect playButton() { return bottomButton(layout.playButtonX, skin.playButton); }
 Rect nextButton() { return bottomButton(layout.nextButtonX, skin.nextButton); }
 Rect previousButton() { return bottomButton(layout.previousButtonX, skin.previousButton); }
 const Rect kLeftCorner{0, 0, 40, 50};
+
+// The sliders' zones (logical): the bar's length and half a knob beyond
+// each end; a list row high, centred on the knob for the seek bar, from
+// volumeZoneTop to the bottom for the volume bar.
+Rect seekBarZone() {
+  const int32_t half = skin.seekKnob.width / s() / 2 + 1;
+  const int32_t row = screenMetrics().listRowHeight / s();
+  const int32_t centre = (layout.seekKnobY + skin.seekKnob.height / 2) / s();
+  return {layout.seekBarX - half, centre - row / 2, layout.seekBarX + skin.seekBarOn.width + half,
+          centre - row / 2 + row};
+}
+Rect volumeBarZone() {
+  const int32_t half = skin.volumeKnob.width / s() / 2 + 1;
+  return {layout.volumeBarX - half, volumeZoneTop(), layout.volumeBarX + skin.volumeBarOn.width + half, lh()};
+}
+// The volume knob itself, with a knob's width of room at each side.
+Rect volumeKnobZone() {
+  const int32_t v = nowPlaying.volumeKnobX, vw = skin.volumeKnob.width;
+  return {(v - vw) / s(), volumeZoneTop(), (v + 2 * vw) / s(), lh()};
+}
 Rect rightCorner() { return {lw() - 40, 0, lw(), 50}; }
 
 // The flow's track list: its width in px, the column it takes and the
@@ -197,7 +217,6 @@ void syncScrollBounds() {
   applyBounds(albumListScroller, lists.currentAlbumBounds);
   applyBounds(flowListScroller, lists.albumListBounds);
   SliderGeometry& g = sliderGeometry;
-  g.volumeKnobY = layout.volumeKnobY;
   g.volumeBarX = layout.volumeBarX;
   g.volumeBarWidth = skin.volumeBarOn.width;
   g.seekKnobY = layout.seekKnobY;
@@ -363,7 +382,7 @@ void releaseListScreen(int32_t x, int32_t y) {
   } else if (isTap(x, y) && heldLongEnough()) {
     const int32_t o = musicScroller.offset;
     if (playerState.screenMode == ModeMusicList) {
-      const int32_t row = musicListRowAt(o, y);
+      const int32_t row = tapMusicList(o, y);
       if (row >= 0) {
         pressedListRow.pressed = false;
         slideTo(
@@ -400,19 +419,27 @@ void pressNowPlaying(int32_t x, int32_t y) {
       pointerTrack.lastSeekX = 0;
       return;
     }
+    // A tap on the bar moves the knob there.
+    if (!np.albumListOpen && seekBarZone().contains(x, y)) return pressSeekBar(x, y);
   }
   if (y <= 49) {
     if (kLeftCorner.contains(x, y)) touchFlags.leftCornerPressed = true;
     else if (rightCorner().contains(x, y)) touchFlags.rightCornerPressed = true;
     return;
   }
-  if (y > layout.volumeKnobY / sc) {
-    const int32_t v = np.volumeKnobX, vw = skin.volumeKnob.width;
-    if (Rect{(v - vw) / sc, layout.volumeKnobY / sc, (v + 2 * vw) / sc, playerState.screenHeight}.contains(x, y)) {
+  // The volume bar's zone is a row high: its top rows lie over the bottom
+  // buttons' lowest ones, where the knob itself takes the press and the
+  // buttons keep the rest.
+  if (!settings.noSoftKey && y >= volumeZoneTop()) {
+    const bool onButton = playButton().contains(x, y) || nextButton().contains(x, y) ||
+                          previousButton().contains(x, y);
+    if (volumeKnobZone().contains(x, y)) {
       pointerTrack.volumeDrag = true;
+      return;
     }
-    return;
+    if (!onButton && volumeBarZone().contains(x, y)) return pressVolumeBar(x, y);
   }
+  if (y > layout.volumeKnobY / sc) return;
   if (y <= layout.softKeyBarTop || settings.noSoftKey) {
     if (np.controlsShown && !np.albumListOpen) {
       if (repeatToggle().contains(x, y)) touchFlags.repeatPressed = true;
@@ -463,11 +490,9 @@ void releaseNowPlaying(int32_t x, int32_t y) {
     } else {
       if (np.controlsShown && !np.albumListOpen && (touchFlags.repeatPressed || touchFlags.shufflePressed)) {
         if (touchFlags.repeatPressed && repeatToggle().contains(x, y)) {
-          settings.repeatMode = settings.repeatMode >= 2 ? 0 : settings.repeatMode + 1;
-          saveByte(u"RepeatAlbum", settings.repeatMode);
+          setRepeatMode(static_cast<uint8_t>(settings.repeatMode >= 2 ? 0 : settings.repeatMode + 1));
         } else if (touchFlags.shufflePressed && shuffleToggle().contains(x, y)) {
-          settings.shuffleOn = settings.shuffleOn ? 0 : 1;
-          saveByte(u"PlayShuffle", settings.shuffleOn);
+          setShuffle(!settings.shuffleOn);
         }
         touchFlags.repeatPressed = touchFlags.shufflePressed = false;
         return;
@@ -494,6 +519,7 @@ void releaseNowPlaying(int32_t x, int32_t y) {
         [] {
           playerState.screenMode = ModeMusicList;
           syncScrollBounds();
+          scrollMusicListToCurrentTrack();
         },
         false);
   } else if (touchFlags.rightCornerPressed && rightCorner().contains(x, y)) {

@@ -77,7 +77,7 @@ bool tooSlowToFling(double speed, double prevSpeed) {
 
 void moveVolumeKnob(int32_t x, int32_t y) {
   const SliderGeometry& g = sliderGeometry;
-  if (y < g.volumeKnobY / scale() || g.volumeBarWidth <= 0) return;
+  if (y < volumeZoneTop() || g.volumeBarWidth <= 0) return;
   const int32_t r = std::clamp(x - g.volumeBarX, 0, g.volumeBarWidth);
   playerState.volume = 100 * r / g.volumeBarWidth;
   gTargets->volumeDragged(playerState.volume);
@@ -152,6 +152,20 @@ void flowFlicks(int32_t x) {
 }
 
 }  // namespace
+
+int32_t volumeZoneTop() { return playerState.logicalHeight - screenMetrics().listRowHeight / scale(); }
+
+void pressVolumeBar(int32_t x, int32_t y) {
+  pointerTrack.volumeDrag = true;
+  moveVolumeKnob(x, y);
+}
+
+void pressSeekBar(int32_t x, int32_t y) {
+  PointerTrack& p = pointerTrack;
+  p.seekActive = true;
+  p.lastSeekX = -1;  // any place differs: the knob moves there
+  moveSeekKnob(x, y);
+}
 
 GestureTargets* setGestureTargets(GestureTargets* targets) {
   GestureTargets* old = gTargets == &gNoTargets ? nullptr : gTargets;

@@ -56,7 +56,6 @@ extern ListScroller flowListScroller;   // album track list in the album-art flo
 // The places of the two sliders, from the skin's layout. Logical pixels
 // unless marked physical.
 struct SliderGeometry {
-  int32_t volumeKnobY = 0;      // physical: top of the volume knob
   int32_t volumeBarX = 0;
   int32_t volumeBarWidth = 0;
   int32_t seekKnobY = 0;        // physical
@@ -121,6 +120,15 @@ void scrollBy(ListScroller& s, int32_t d);
 // Sets sumDx, sumDy and their times to 0: screen changes and every queue
 // operation stop a slide or fling that is under way.
 void resetAccumulators();
+
+// A press on a slider's bar away from its knob: the knob jumps under the
+// finger, as a move there would take it, and follows the finger from
+// there (volumeDrag or seekActive is set).
+void pressVolumeBar(int32_t x, int32_t y);
+void pressSeekBar(int32_t x, int32_t y);
+// The top of the volume slider's grab zone (logical): the screen's last
+// list row high, which holds the bar and its knob.
+int32_t volumeZoneTop();
 
 // Tap tests for the touch targets.
 bool isTap(int32_t x, int32_t y);          // within 9 pixels of the press

@@ -4,26 +4,28 @@
 // that posts to the window, starts one of its timers or answers one of its
 // commands takes the number from here; nothing defines its own copy.
 //
-// Header only, so that the platform's back ends that post these (the
-// status providers, the media remote) can use it without linking core.
+// The numbers the platform itself posts (the status notifications, the
+// media remote's commands, the commands of other programs) are named in
+// platform/window_messages.h and taken into this namespace here; the
+// program's own are added below. Header only.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
 namespace lumo {
 
-// Status notifications (private window messages from 0x8000), posted by
-// the phone and connection state providers.
-inline constexpr platform::UINT kMsgSignalStrength = 0x8000 + 10;  // 32778
-inline constexpr platform::UINT kMsgOperator = 0x8000 + 19;        // 32787
-inline constexpr platform::UINT kMsgRingerMode = 0x8000 + 30;      // 32798
-inline constexpr platform::UINT kMsgBluetooth = 0x8000 + 31;       // 32799
-inline constexpr platform::UINT kMsgWifi = 0x8000 + 32;            // 32800
-inline constexpr platform::UINT kMsgBluetoothAudio = 0x8000 + 39;  // 32807
-inline constexpr platform::UINT kMsgConnections = 0x8000 + 44;     // 32812
-inline constexpr platform::UINT kMsgBluetoothPower = 0x8000 + 52;  // 32820
+// Status notifications, posted by the phone and connection state providers.
+using platform::kMsgBluetooth;
+using platform::kMsgBluetoothAudio;
+using platform::kMsgBluetoothPower;
+using platform::kMsgConnections;
+using platform::kMsgOperator;
+using platform::kMsgRingerMode;
+using platform::kMsgSignalStrength;
+using platform::kMsgWifi;
 
 // The remote-control receiver window's message (first parameter: 1 or 2
 // play/pause, 6 next, 7 previous).
@@ -36,25 +38,28 @@ inline constexpr platform::WPARAM kCmdReportBuffering = 6;
 inline constexpr platform::WPARAM kCmdReportMediaEnded = 8;  // also a media error
 inline constexpr platform::WPARAM kCmdSecondPlayingReport = 201;
 inline constexpr platform::WPARAM kCmdStoppedReport = 204;
-// 101 to 106: the automation object and the remote-control receiver.
-inline constexpr platform::WPARAM kCmdRemotePlayPause = 101;
-inline constexpr platform::WPARAM kCmdRemoteNext = 102;
-inline constexpr platform::WPARAM kCmdRemotePrevious = 103;
+// 101 to 106: the automation object and the remote-control receiver; 101
+// to 103 are the platform's too.
+using platform::kCmdRemoteNext;
+using platform::kCmdRemotePlayPause;
+using platform::kCmdRemotePrevious;
 inline constexpr platform::WPARAM kCmdRemoteNextIfLoaded = 104;  // next, once a track was opened
 inline constexpr platform::WPARAM kCmdRemoteFastForward = 105;
 inline constexpr platform::WPARAM kCmdRemoteRewind = 106;
 // 301 to 305: other programs (the control socket, --command).
-inline constexpr platform::WPARAM kCmdOtherPlayPause = 301;
-inline constexpr platform::WPARAM kCmdOtherNext = 302;
-inline constexpr platform::WPARAM kCmdOtherPrevious = 303;
-inline constexpr platform::WPARAM kCmdOtherVolume = 304;  // lParam = volume
-inline constexpr platform::WPARAM kCmdOtherSaveVolume = 305;
-// 401 to 404: the media remote on the session bus (MPRIS), which asks for
-// a state rather than a toggle, and seeks.
-inline constexpr platform::WPARAM kCmdRemotePlayWanted = 401;
-inline constexpr platform::WPARAM kCmdRemotePauseWanted = 402;
-inline constexpr platform::WPARAM kCmdRemoteSeekBy = 403;       // lParam = ms, relative
-inline constexpr platform::WPARAM kCmdRemoteSetPosition = 404;  // lParam = ms, absolute
+using platform::kCmdOtherNext;
+using platform::kCmdOtherPlayPause;
+using platform::kCmdOtherPrevious;
+using platform::kCmdOtherSaveVolume;
+using platform::kCmdOtherVolume;
+// 401 to 404: the media remote on the session bus (MPRIS).
+using platform::kCmdRemotePauseWanted;
+using platform::kCmdRemotePlayWanted;
+using platform::kCmdRemoteSeekBy;
+using platform::kCmdRemoteSetPosition;
+using platform::kCmdRemoteSetRepeat;
+using platform::kCmdRemoteSetShuffle;
+using platform::kCmdRemoteSetVolume;
 
 // Timers of the main window (1033 and 1042 are not used).
 inline constexpr uintptr_t kTimerAnimation = 1029;   // 45 ms: redraw and momentum

@@ -23,14 +23,19 @@ namespace {
 
 constexpr size_t kOperatorNameBytes = 260;
 
-// A DWORD of an open key; `fallback` when it cannot be read.
-uint32_t readDword(HKEY root, const char16_t* keyPath, const char16_t* name, uint32_t fallback = 0) {
-  uint32_t v = fallback;
+// A DWORD that may be missing: false when it cannot be read.
+bool readDwordValue(HKEY root, const char16_t* keyPath, const char16_t* name, uint32_t* v) {
   HKEY key;
-  if (registry().openKey(root, keyPath, &key) != ERROR_SUCCESS) return fallback;
-  if (registry().queryDword(key, name, &v) != ERROR_SUCCESS) v = fallback;
+  if (registry().openKey(root, keyPath, &key) != ERROR_SUCCESS) return false;
+  const bool ok = registry().queryDword(key, name, v) == ERROR_SUCCESS;
   registry().closeKey(key);
-  return v;
+  return ok;
+}
+
+// A DWORD of a key; `fallback` when it cannot be read.
+uint32_t readDword(HKEY root, const char16_t* keyPath, const char16_t* name, uint32_t fallback = 0) {
+  uint32_t v = 0;
+  return readDwordValue(root, keyPath, name, &v) ? v : fallback;
 }
 
 bool keyExists(HKEY root, const char16_t* keyPath) {
@@ -72,7 +77,10 @@ void resetPhoneStatus() {
 void readOperator() {
   phoneStatus.operatorX = 1;
   std::u16string text = u" ";
-  if (readDword(HKEY_LOCAL_MACHINE, kPhoneStateKey, u"Status") & kPhoneRadioOff) {
+  uint32_t status = 0;
+  if (!readDwordValue(HKEY_LOCAL_MACHINE, kPhoneStateKey, u"Status", &status)) {
+    // No phone radio at all (no modem): there is no service to name.
+  } else if (status & kPhoneRadioOff) {
     text = phoneStatus.flightModeText;
   } else {
     std::u16string name;
@@ -101,8 +109,11 @@ void refreshClock() {
 }
 
 void readRingerMode() {
-  const uint32_t mode =
-      readDword(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode");
+  uint32_t mode = 0;
+  if (!readDwordValue(HKEY_LOCAL_MACHINE, kRingerModeKey, u"Mode", &mode)) {
+    playerState.statusIcons[0] = 0;  // nothing says how the phone rings: no bell
+    return;
+  }
   playerState.statusIcons[0] = mode == 0 ? 2 : mode == 1 ? 3 : 1;
 }
 
@@ -135,7 +146,8 @@ bool handleStatusMessage(UINT msg, WPARAM wParam) {
     case kMsgWifi: icons[2] = (wParam & 2) ? 5 : 0; break;
     case kMsgBluetoothAudio: icons[3] = wParam != 0 ? 6 : 0; break;
     case kMsgConnections: icons[4] = wParam != 0 ? 7 : 0; break;
-    case kMsgBluetoothPower: icons[3] = (wParam & 4) ? 6 : 0; break;
+    // The Bluetooth power mode: on or off, the Bluetooth icon's slot.
+    case kMsgBluetoothPower: icons[1] = (wParam & 1) ? 4 : 0; break;
     default: return false;
   }
   playerState.tickRedraw = true;

@@ -52,22 +52,35 @@ void queryDisplayPowerSupport() { playerState.displayPowerControl = panelCanBlan
 void requestPowerAtStartup() {
   if (settings.safeMode) return;
   PowerService& ps = powerService();
-  ps.powerPolicyNotify(PPN_UNATTENDEDMODE, true);
   std::u16string name;
   DWORD flags = 0;
   if (ps.getSystemPowerState(&name, &flags) == 0) power.savedPowerFlags = flags;
   ps.setSystemPowerState(nullptr, POWER_STATE_ON, 0);
-  playerState.audioPowerHandle = ps.setPowerRequirement(u"WAV1:", D0, POWER_NAME | POWER_FORCE);
   power.powerRequested = true;
+  holdPowerWhilePlaying(power.musicPlaying);
+}
+
+void holdPowerWhilePlaying(bool playing) {
+  power.musicPlaying = playing;
+  if (settings.safeMode || !power.powerRequested || playing == power.heldForPlayback) return;
+  PowerService& ps = powerService();
+  power.heldForPlayback = playing;
+  if (playing) {
+    ps.powerPolicyNotify(PPN_UNATTENDEDMODE, true);
+    playerState.audioPowerHandle = ps.setPowerRequirement(u"WAV1:", D0, POWER_NAME | POWER_FORCE);
+  } else {
+    ps.powerPolicyNotify(PPN_UNATTENDEDMODE, false);
+    if (playerState.audioPowerHandle) ps.releasePowerRequirement(playerState.audioPowerHandle);
+    playerState.audioPowerHandle = 0;
+  }
+  if (debugLog) logLine(u"Power held %d", playing ? 1 : 0);
 }
 
 void releasePowerAtShutdown() {
   if (settings.safeMode) return;
-  PowerService& ps = powerService();
-  ps.powerPolicyNotify(PPN_UNATTENDEDMODE, false);
-  if (power.powerRequested) ps.setSystemPowerState(nullptr, power.savedPowerFlags, 0);
-  if (playerState.audioPowerHandle) ps.releasePowerRequirement(playerState.audioPowerHandle);
-  playerState.audioPowerHandle = 0;
+  holdPowerWhilePlaying(false);
+  power.musicPlaying = false;
+  if (power.powerRequested) powerService().setSystemPowerState(nullptr, power.savedPowerFlags, 0);
   power.powerRequested = false;
   if (debugLog) logLine(u"Closing 5");
 }

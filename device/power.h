@@ -1,8 +1,9 @@
 // Power and backlight: the display switches itself off after "OffLCD"
-// seconds on battery ("ACOffLCD" on external power) while music plays, the
-// device is kept awake and the audio device powered ("SafeMode" leaves that
-// out), and the power watcher thread follows the power manager's
-// notifications (display on, idle, unattended, battery and charger).
+// seconds on battery ("ACOffLCD" on external power) while music plays,
+// the device is kept awake and the audio device powered while music plays
+// ("SafeMode" leaves that out), and the power watcher thread follows the
+// power manager's notifications (display on, idle, unattended, battery
+// and charger).
 //
 // The power manager is platform/power_service.h; the display is switched
 // through the panel's blanking (graphics/display_output.h).
@@ -53,7 +54,9 @@ struct Power {
 
   // UI thread only.
   uint32_t savedPowerFlags = 0;  // system power-state flags read at start-up
-  bool powerRequested = false;   // the "SafeMode"-dependent requests were made
+  bool powerRequested = false;   // the "SafeMode"-dependent start-up step ran
+  bool musicPlaying = false;     // as playback last told holdPowerWhilePlaying
+  bool heldForPlayback = false;  // unattended mode and the audio requirement are held
   std::unique_ptr<platform::PowerStopEvent> powerStopEvent;
   std::thread powerWatcher;
 };
@@ -65,12 +68,17 @@ void resetPower();  // back to the initial values (tests); no thread may run
 Brush batteryBrush();
 
 // Start-up steps: the battery state from the power status (step 13), the
-// display power support (step 18) and, unless "SafeMode" is on, the
-// unattended mode, the system power state and the audio power requirement
-// (step 19).
+// display power support (step 18) and, unless "SafeMode" is on, the system
+// power state (step 19).
 void readBatteryAtStartup();
 void queryDisplayPowerSupport();
 void requestPowerAtStartup();
+// Playback started or stopped playing (pauses included). Unless "SafeMode"
+// is on, the unattended mode and the power requirement on the audio device
+// are held exactly while music plays, so that a paused or idle player lets
+// the device sleep. Takes effect only after requestPowerAtStartup and
+// until releasePowerAtShutdown.
+void holdPowerWhilePlaying(bool playing);
 
 // Window creation and shutdown ("Closing 5", "Closing 6").
 void startPowerWatcher();

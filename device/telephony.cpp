@@ -21,6 +21,9 @@ Telephony telephony;
 namespace {
 
 PauseToggle gPauseToggle = nullptr;
+PlayingQuery gPlaying = nullptr;
+
+bool musicPlays() { return gPlaying ? gPlaying() : !playerState.paused; }
 
 void togglePause() {
   if (gPauseToggle) gPauseToggle();
@@ -40,7 +43,7 @@ void pauseForCall(HCALL call) {
   std::vector<HCALL>& calls = telephony.callsInProgress;
   const bool anotherCall = std::any_of(calls.begin(), calls.end(), [&](HCALL c) { return c != call; });
   if (std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(call);
-  if (!playerState.paused) {
+  if (musicPlays()) {
     telephony.playingBeforeCall = true;
     togglePause();
   } else if (!anotherCall) {
@@ -63,6 +66,14 @@ void resetTelephony() {
 }
 
 void setPauseToggle(PauseToggle toggle) { gPauseToggle = toggle; }
+void setPlayingQuery(PlayingQuery playing) { gPlaying = playing; }
+
+void pauseForCallsInProgress() {
+  if (telephony.callsInProgress.empty() || !musicPlays()) return;
+  telephony.playingBeforeCall = true;
+  togglePause();
+  if (debugLog) logLine(u"prev play 1");
+}
 
 LONG initTelephony(std::u16string_view appName) {
   LineService& lines = lineService();

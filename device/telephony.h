@@ -49,6 +49,15 @@ void resetTelephony();  // back to the initial values (tests)
 // playback alone.
 using PauseToggle = void (*)();
 void setPauseToggle(PauseToggle toggle);
+// Whether music plays now (a track is loaded and not paused); by default
+// whenever `paused` is clear. A call before anything was loaded has
+// nothing to pause.
+using PlayingQuery = bool (*)();
+void setPlayingQuery(PlayingQuery playing);
+// Music that began to play while a call is on (the resume of the last
+// track at start-up, with a call already under way) is paused as the call
+// would have paused it, and goes on after the call.
+void pauseForCallsInProgress();
 
 // 0, or the telephony error code (failures are logged here).
 platform::LONG initTelephony(std::u16string_view appName);

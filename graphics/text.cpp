@@ -6,6 +6,7 @@
 // by the 5-5-5 rule (blue kept, green and red moved up one bit).
 #include "graphics/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace {
 struct Line {
   size_t begin = 0;
   size_t end = 0;
-  int32_t width = 0;  // without trailing spaces
+  int32_t width = 0;  // without trailing spaces, with the ellipsis
+  bool ellipsis = false;  // the line ends with the ellipsis mark
 };
 
 // UTF-16 to code points into `out` (cleared first); a lone surrogate
@@ -96,6 +98,52 @@ void layoutLines(const std::vector<char32_t>& cps, const std::vector<int32_t>& a
   }
 }
 
+// The mark that ends a cut line: "…", or "..." when no font has it.
+struct Ellipsis {
+  char32_t mark = U'.';
+  int count = 3;
+  int32_t width = 0;
+};
+
+Ellipsis ellipsisOf(platform::Font& font) {
+  Ellipsis e;
+  if (font.hasGlyph(U'\u2026')) {
+    e.mark = U'\u2026';
+    e.count = 1;
+  }
+  e.width = e.count * font.advance(e.mark);
+  return e;
+}
+
+// Cuts `line` so that it ends with the ellipsis inside boxW: it takes the
+// text from the line's start up to the next line break, as much of it as
+// fits beside the mark, without trailing spaces.
+void cutWithEllipsis(Line& line, const std::vector<char32_t>& cps, const std::vector<int32_t>& adv,
+                     int32_t boxW, const Ellipsis& e) {
+  size_t end = line.begin;
+  int32_t width = 0;
+  while (end < cps.size() && !isLineBreak(cps[end]) && width + adv[end] + e.width <= boxW) {
+    width += adv[end];
+    ++end;
+  }
+  line.end = end;
+  line.width = trimmedWidth(cps, adv, line.begin, end) + e.width;
+  while (line.end > line.begin && cps[line.end - 1] == U' ') --line.end;
+  line.ellipsis = true;
+}
+
+// Keeps the lines to the room given: at most room.maxLines (the last one
+// kept then ends with the ellipsis, as the text goes on), and every line
+// wider than the box cut with it too.
+void fitLines(std::vector<Line>& lines, const std::vector<char32_t>& cps, const std::vector<int32_t>& adv,
+              int32_t boxW, TextRoom room, const Ellipsis& e) {
+  const bool cutByLines = room.maxLines > 0 && lines.size() > static_cast<size_t>(room.maxLines);
+  if (cutByLines) lines.resize(static_cast<size_t>(room.maxLines));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if ((cutByLines && i + 1 == lines.size()) || lines[i].width > boxW) cutWithEllipsis(lines[i], cps, adv, boxW, e);
+  }
+}
+
 // Lays one glyph's coverage into the canvas, keeping the larger value where
 // glyphs overlap; clipped to the canvas.
 void blitCoverage(const platform::GlyphBitmap& g, int32_t x0, int32_t y0, uint8_t* canvas,
@@ -152,6 +200,18 @@ struct TextScratch {
 int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weight,
                uint32_t textColour, const char16_t* text, uint32_t format, bool wrapToScreen,
                int32_t extraWidth, uint32_t background) {
+  return renderTextInRoom(dst, display, fontHeight, weight, textColour, text, format, wrapToScreen,
+                          extraWidth, background, TextRoom{});
+}
+
+int32_t textLineHeight(int32_t fontHeight, int32_t weight) {
+  platform::Font* font = platform::fontEngine().openFont(fontHeight, weight);
+  return font ? font->metrics().height : 0;
+}
+
+int renderTextInRoom(Surface& dst, Display& display, int32_t fontHeight, int32_t weight,
+                     uint32_t textColour, const char16_t* text, uint32_t format, bool wrapToScreen,
+                     int32_t extraWidth, uint32_t background, TextRoom room) {
   platform::Font* font = platform::fontEngine().openFont(fontHeight, weight);
   if (!font) return 0;
   format |= kTextNoPrefix;
@@ -168,11 +228,22 @@ int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weigh
 
   int32_t boxW = extent;
   if (wrapToScreen) boxW = userScreenSize(display).width + extraWidth;
+  const bool narrowed = room.maxWidth > 0 && boxW > room.maxWidth;
+  if (narrowed) boxW = room.maxWidth;
   if (boxW < 0) boxW = 0;
 
   std::vector<Line>& lines = scratch.lines;
   lines.clear();
   if (boxW > 0) layoutLines(cps, adv, format, boxW, lines);
+  const bool fitted = room.maxLines > 0 || room.maxWidth > 0;
+  const Ellipsis ellipsis = fitted ? ellipsisOf(*font) : Ellipsis{};
+  if (fitted) fitLines(lines, cps, adv, boxW, room, ellipsis);
+  if (narrowed && !wrapToScreen) {
+    // A text of its own extent keeps it: as wide as its widest line.
+    int32_t widest = 0;
+    for (const Line& l : lines) widest = std::max(widest, l.width);
+    boxW = widest;
+  }
   const platform::FontMetrics m = font->metrics();
   const int64_t height64 = static_cast<int64_t>(lines.size()) * m.height;
   if (height64 > 0x7FFFFFFF ||
@@ -196,6 +267,11 @@ int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weigh
         blitCoverage(g, x + g.left, baseline - g.top, canvas.data(), boxW, height);
       }
       x += adv[i];
+    }
+    for (int k = 0; line.ellipsis && k < ellipsis.count; ++k) {
+      platform::GlyphBitmap g;
+      if (font->glyph(ellipsis.mark, &g)) blitCoverage(g, x + g.left, baseline - g.top, canvas.data(), boxW, height);
+      x += ellipsis.width / ellipsis.count;
     }
   }
 

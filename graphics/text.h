@@ -31,4 +31,25 @@ int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weigh
                uint32_t textColour, const char16_t* text, uint32_t format, bool wrapToScreen,
                int32_t extraWidth, uint32_t background);
 
+// The room a text may take on screen: at most maxLines lines (0: as many
+// as it needs) in a box at most maxWidth pixels wide (0: as renderText
+// makes it). With word breaks the lines wrap inside that box.
+struct TextRoom {
+  int32_t maxLines = 0;
+  int32_t maxWidth = 0;
+};
+
+// renderText kept to `room`: a text that needs more lines, or a line wider
+// than the box, is cut at a character and ends with "…" (three dots when
+// no font has that mark) inside the box. A text rendered at its own extent
+// (no wrapToScreen) that is cut is as wide as its widest line. Without
+// limits it is renderText.
+int renderTextInRoom(Surface& dst, Display& display, int32_t fontHeight, int32_t weight,
+                     uint32_t textColour, const char16_t* text, uint32_t format, bool wrapToScreen,
+                     int32_t extraWidth, uint32_t background, TextRoom room);
+
+// The height of one line of text in that font (its cell height), so that
+// a caller can count the lines a band has room for; 0 when no font opens.
+int32_t textLineHeight(int32_t fontHeight, int32_t weight);
+
 }  // namespace lumo

@@ -29,6 +29,10 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kRowInk = 0x0A0A0A;
+// Where the first row of the music list and of the folder browser starts
+// below the list's top (logical).
+constexpr int32_t kMusicRowsTop = 48;
+constexpr int32_t kBrowserRowsTop = 25;
 
 int32_t scale() { return screenMetrics().scale; }
 int32_t rowHeight() { return screenMetrics().listRowHeight; }
@@ -44,14 +48,16 @@ int drawKeyed(const Surface& s, int32_t x, int32_t y) {
 // screenText in place.
 void makeScreenText(std::u16string& text);
 
-// Renders `text` as a row text: the screen form, 14·s high, weight 500.
+// Renders `text` as a row text: the screen form, 14·s high, weight 500, on
+// one line; with maxWidth above 0 a longer text is cut to it with "…".
 // The text's buffer is kept from row to row, so that rendering rows as they
 // scroll into view allocates nothing once it has grown.
-void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_t paper) {
+void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_t paper, int32_t maxWidth = 0) {
   static std::u16string shown;
   shown.assign(text);
   makeScreenText(shown);
-  renderText(dst, display, 14 * scale(), 500, ink, shown.c_str(), kTextLeftTop, false, 0, paper);
+  renderTextInRoom(dst, display, 14 * scale(), 500, ink, shown.c_str(), kTextLeftTop, false, 0, paper,
+                   TextRoom{maxWidth > 0 ? 1 : 0, maxWidth});
 }
 
 
@@ -70,14 +76,6 @@ void renderSlot(int32_t k, const std::u16string& path) {
 }
 
 int32_t musicRowCount() { return albumCatalogue.musicListRows.count(); }
-
-// The pixel rows of `text` taken with the title format 0x10 in a box of
-// `boxWidth`, cut to at most `maxRows` rows, composed keyed at (x, y).
-void composeWrapped(Surface& dst, const Surface& text, int32_t x, int32_t yTop, int32_t halfRow,
-                    int32_t maxRows) {
-  const int32_t h = std::min(text.height, maxRows);
-  composeSurface(dst, text, x, yTop + (halfRow - h) / 2, text.width, h, 0, 0, DrawKeyed, 32);
-}
 
 }  // namespace
 
@@ -132,6 +130,22 @@ void makeScreenText(std::u16string& out) {
 
 }  // namespace
 
+int32_t albumTitleLines() {
+  const int32_t lineHeight = textLineHeight(14 * scale(), 500);
+  return lineHeight > 0 ? std::max(1, 30 * scale() / lineHeight) : 1;
+}
+
+void composeAlbumRowTitle(Surface& list, Surface& text, std::u16string_view title, int32_t anchorY,
+                          int32_t rowTop) {
+  const int32_t s = scale();
+  const std::u16string shown = screenText(title);
+  renderTextInRoom(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, false, 0, kBlack,
+                   TextRoom{albumTitleLines(), list.width - 72 * s});
+  const int32_t h = std::min(text.height, 30 * s);
+  const int32_t y = std::max(rowTop, anchorY + (rowHeight() / 2 - h) / 2);
+  composeSurface(list, text, 35 * s, y, text.width, h, 0, 0, DrawKeyed, 32);
+}
+
 ScrollBounds listBounds(int32_t n, int32_t k) {
   ScrollBounds b;
   const int32_t s = scale();
@@ -149,6 +163,20 @@ ScrollBounds listBounds(int32_t n, int32_t k) {
   return b;
 }
 
+ScrollBounds rowListBounds(int32_t n, int32_t rowsTop) {
+  ScrollBounds b;
+  const int32_t s = scale();
+  const int32_t R = rowHeight();
+  if (R <= 0 || s <= 0) return b;
+  const int32_t limit = (playerState.logicalHeight - 50) - rowsTop - n * R / s;
+  if (limit >= 0) return b;
+  b.fits = false;
+  b.limit = limit;
+  b.dragLimit = limit - playerState.logicalHeight / 4;
+  b.overshoot = playerState.logicalHeight / 4;
+  return b;
+}
+
 void showMusicListTitle(std::u16string_view title, int32_t trackCount) {
   const std::u16string shown = screenText(title);
   renderText(lists.musicListTitle, display, screenMetrics().titleTextHeight, 700, kWhite,
@@ -157,7 +185,7 @@ void showMusicListTitle(std::u16string_view title, int32_t trackCount) {
                                   std::max<int32_t>(1, scale()),
                               false, 0, 0};
   if (debugLog) logLine(u"mY=%d bY=%d", unfitted.limit, playerState.logicalHeight - 44);
-  lists.musicBounds = listBounds(trackCount, 0);
+  lists.musicBounds = rowListBounds(trackCount, kMusicRowsTop);
   if (debugLog) logLine(u"nBM=%d mc=%d", trackCount, lists.musicBounds.limit);
 }
 
@@ -255,18 +283,30 @@ void drawMusicList(int32_t a) {
   drawKeyed(title, (W - title.width) / 2, (R / 2 - title.height) / 2 + 24 * s);
 }
 
+void scrollMusicListToCurrentTrack() {
+  musicScroller.offset = 0;
+  const AlbumCatalogue& c = albumCatalogue;
+  if (c.currentTrack == c.playQueue.end() || lists.musicBounds.fits) return;
+  int32_t row = 0;
+  for (const std::u16string& path : c.musicListRows) {
+    if (path == *c.currentTrack) {
+      musicScroller.offset = std::max(lists.musicBounds.limit, -row * (rowHeight() / scale()));
+      return;
+    }
+    ++row;
+  }
+}
+
 int32_t musicListRowAt(int32_t o, int32_t y) {
   if (y < o + 50 || rowHeight() <= 0) return -1;
   const int32_t row = ((y - o - 50) * scale()) / rowHeight();
   return row < albumCatalogue.trackCount ? row : -1;
 }
 
-bool tapMusicList(int32_t o, int32_t y) {
+int32_t tapMusicList(int32_t o, int32_t y) {
   const int32_t row = musicListRowAt(o, y);
-  if (row < 0) return false;
-  logLine(u"pressed music");
-  loadQueue(row);
-  return true;
+  if (row >= 0) logLine(u"pressed music");
+  return row;
 }
 
 void refreshFolderBrowser() {
@@ -295,7 +335,7 @@ void refreshFolderBrowser() {
   const int32_t W = playerState.screenWidth;
   const int32_t H = playerState.screenHeight;
   if (debugLog) logLine(u"mY=%d bY=%d", (H / 2 - n * R) / std::max<int32_t>(1, s), playerState.logicalHeight - 44);
-  lists.browserBounds = listBounds(n, 0);
+  lists.browserBounds = rowListBounds(n, kBrowserRowsTop);
   if (debugLog) logLine(u"nF=%d mc=%d", n, lists.browserBounds.limit);
   musicScroller.offset = 0;
 
@@ -310,16 +350,25 @@ void refreshFolderBrowser() {
   while (static_cast<int32_t>(lists.browserRows.size()) < n) lists.browserRows.push_back(std::make_unique<Surface>());
   lists.browserArrows.assign(static_cast<size_t>(n), 0);
   const std::u16string header = screenText(folder);
-  renderText(*lists.browserRows[0], display, screenMetrics().titleTextHeight, 700, kRowInk, header.c_str(),
-             kTextWordBreak, true, -16, kWhite);
+  // The header keeps to the lines its row has room for.
+  const int32_t titleHeight = screenMetrics().titleTextHeight;
+  const int32_t headerLines = std::max(1, R / std::max(1, textLineHeight(titleHeight, 700)));
+  renderTextInRoom(*lists.browserRows[0], display, titleHeight, 700, kRowInk, header.c_str(), kTextWordBreak, true,
+                   -16, kWhite, TextRoom{headerLines, 0});
   const bool atRoot = folder.size() == 1;
   const Surface* arrow = lists.pictures.folderArrow;
+  // A name ends 8·s short of the screen's right edge, or of the arrow where
+  // the entry has one.
+  const int32_t arrowLeft = W - 5 * s - (arrow && arrow->pixels ? arrow->width : 0);
   PathList::Node e = entries.begin();
   int32_t k = 1;
   for (++e; e != entries.end(); ++e, ++k) {
-    renderRowText(*lists.browserRows[static_cast<size_t>(k)], u"   " + e->substr(1), kRowInk, kWhite);
     const std::u16string full = atRoot ? e->str() : folder + e->str();
-    lists.browserArrows[static_cast<size_t>(k)] = arrow && arrow->pixels && hasSubfolders(full);
+    const bool hasArrow = arrow && arrow->pixels && hasSubfolders(full);
+    lists.browserArrows[static_cast<size_t>(k)] = hasArrow;
+    const int32_t right = hasArrow ? arrowLeft - 4 * s : W - 8 * s;
+    renderRowText(*lists.browserRows[static_cast<size_t>(k)], u"   " + e->substr(1), kRowInk, kWhite,
+                  std::max(1, right - 8 * s));
   }
   logLine(u"loaded folder");
 }
@@ -352,12 +401,14 @@ void drawFolderBrowser(int32_t o) {
   // half a screen above the list's top.
   const int32_t top = H / 2 - o * s;
   const int32_t first = std::max(0, -top);
-  const int32_t last = std::min(H, total - top);
+  const int32_t last = H;
   // The background stretched to the picture's height, row by row, as a
-  // nearest-pixel scale of it to W × total would give.
+  // nearest-pixel scale of it to W × total would give. A short list on a
+  // tall screen ends above the button bar: its last row goes on down to
+  // the screen's bottom, so that no white of the cleared frame shows.
   const int64_t step = (static_cast<int64_t>(bg.height) << 8) / total;
   for (int32_t y = first; y < last; ++y) {
-    const int32_t row = static_cast<int32_t>(((y + top) * step) >> 8);
+    const int32_t row = std::min(bg.height - 1, static_cast<int32_t>((std::min(y + top, total - 1) * step) >> 8));
     drawSurface(bg, &display, 0, y, W, 1, 0, row, DrawCopy, 32, orientation);
   }
   int32_t t = (playerState.logicalHeight / 2 + 25) * s - top;
@@ -434,13 +485,16 @@ void renderAlbumListWindow(int32_t first) {
   const int32_t shift = first * R;  // list y of the window's top
   Surface text;
   if (first < 2) {
-    renderRowText(text, lists.albumListArtist, kWhite, kBlack);
+    // The artist and the album name stop short of the small cover.
+    const Surface& small = lists.albumListCover;
+    const int32_t headWidth = std::max(1, (small.pixels ? W - small.width - 1 : W) - 3 * s - 4 * s);
+    renderRowText(text, lists.albumListArtist, kWhite, kBlack, headWidth);
     const int32_t artistHeight = text.height;
     composeSurface(list, text, 3 * s, 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
     const std::u16string album = screenText(lists.albumListAlbum);
-    renderText(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack);
+    renderTextInRoom(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack,
+                     TextRoom{1, headWidth});
     composeSurface(list, text, 3 * s, artistHeight + 2 * s + 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
-    const Surface& small = lists.albumListCover;
     if (small.pixels) composeSurface(list, small, W - small.width - 1, 1 - shift, 0, 0, 0, 0, DrawCopy, 32);
   }
   const int32_t firstTrack = std::max(0, first - 2);
@@ -453,16 +507,7 @@ void renderAlbumListWindow(int32_t first) {
     renderRowText(text, numberText, kWhite, kBlack);
     composeSurface(list, text, 3 * s, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     const auto [title, ms] = listTrack(path);
-    const std::u16string shownTitle = screenText(title);
-    renderText(text, display, 14 * s, 500, kWhite, shownTitle.c_str(), kTextWordBreak, false, 0, kBlack);
-    if (text.width > W - 68 * s) {
-      // Wrapped into the title column of the list.
-      Surface wrapped;
-      copySurface(wrapped, text, W - 68 * s, text.height, 0, 0, 0);
-      composeWrapped(list, wrapped, 35 * s, top, R / 2, 30 * s);
-    } else {
-      composeWrapped(list, text, 35 * s, top, R / 2, 30 * s);
-    }
+    composeAlbumRowTitle(list, text, title, top, top);
     const std::u16string length = lengthText(ms);
     if (!length.empty()) {
       renderRowText(text, length, kWhite, kBlack);
@@ -529,14 +574,15 @@ void buildCurrentAlbumList(bool first) {
       ++k;
     }
   }
-  const std::u16string label = platform::u16(
-      std::to_string(first ? 1 : albumCatalogue.albumTrackIndex + 1) + " of " + std::to_string(n));
-  const int32_t s = scale();
+  renderAlbumPositionLabel(first ? 1 : albumCatalogue.albumTrackIndex + 1, n);
+  if (lists.currentAlbumChanged) lists.currentAlbumChanged();
+}
+
+void renderAlbumPositionLabel(int32_t position, int32_t count) {
+  const std::u16string label = platform::u16(std::to_string(position) + " of " + std::to_string(count));
   Surface& l = lists.currentAlbumLabel;
   renderText(l, display, screenMetrics().textHeight, 400, kWhite, label.c_str(), kTextLeftTop, false, 0, kBlack);
-  lists.currentAlbumLabelX = (playerState.screenWidth - l.width) / 2;
-  lists.currentAlbumLabelY = 15 * s + 2 * 43 * s - l.height;
-  if (lists.currentAlbumChanged) lists.currentAlbumChanged();
+  lists.currentAlbumLabelY = 15 * scale() + 2 * 43 * scale() - l.height;
 }
 
 void syncAlbumFlow() {

@@ -46,6 +46,11 @@ struct ScrollBounds {
 // The bounds of a list of n rows; k = 0 for the music list and the folder
 // browser, 5 for the two album lists.
 ScrollBounds listBounds(int32_t n, int32_t k);
+// The bounds of the music list or the folder browser, n rows whose first
+// starts rowsTop below the list's top (logical): scrolled to its end, the
+// last row ends where the button bar begins (h − 50), with no empty screen
+// below it. A list that ends above the bar fits (bound 0).
+ScrollBounds rowListBounds(int32_t n, int32_t rowsTop);
 
 struct RowCache {
   std::vector<std::unique_ptr<Surface>> rows;  // N slots (kept when N shrinks)
@@ -98,8 +103,8 @@ struct Lists {
   ScrollBounds albumListBounds;
 
   ScrollBounds currentAlbumBounds;
+  // "%d of %d", drawn centred on the screen it is drawn on, at this y (px).
   Surface currentAlbumLabel;
-  int32_t currentAlbumLabelX = 0;
   int32_t currentAlbumLabelY = 0;
   int32_t albumFlowIndex = 0;    // the album in the middle of the flow
 
@@ -122,6 +127,19 @@ void resetLists();
 // (U+DC80..U+DCFF) becomes U+FFFD.
 std::u16string screenText(std::u16string_view text);
 
+// How many lines of a track title the rows of the two album lists show:
+// as many as their 30·s pixel rows hold; a longer title ends with "…".
+int32_t albumTitleLines();
+
+// A track title into a row of one of the two album lists (`list` as wide
+// as the list, `text` the caller's scratch surface): wrapped into the title
+// column from 35·s to 37·s short of the list's right edge (4·s clear of the
+// time), at most albumTitleLines lines, centred on the upper half row below
+// anchorY as the number and the time are, but never above the row's own
+// top, rowTop.
+void composeAlbumRowTitle(Surface& list, Surface& text, std::u16string_view title, int32_t anchorY,
+                          int32_t rowTop);
+
 // A track length as a list shows it, "m:ss"; empty under one second.
 std::u16string lengthText(uint32_t ms);
 
@@ -139,10 +157,17 @@ void renderRows(int32_t i);
 // up) into the back buffer.
 void drawMusicList(int32_t a);
 
+// Scrolls the music list to the row of the track being played (the first
+// row in view, or as far as the list goes); to its top when none plays
+// from it.
+void scrollMusicListToCurrentTrack();
+
 // The music-list row at logical tap y with logical scroll offset o, or −1.
 int32_t musicListRowAt(int32_t o, int32_t y);
-// A tap on the music list: starts the row's track. True when a row was hit.
-bool tapMusicList(int32_t o, int32_t y);
+// A tap on the music list: the row hit (logged "pressed music"), or −1.
+// The caller starts its track (playback's playMusicListRow, which saves
+// the root and loads the queue).
+int32_t tapMusicList(int32_t o, int32_t y);
 
 // The folder browser: lists browseFolder's subfolders and renders them.
 void refreshFolderBrowser();
@@ -172,6 +197,10 @@ int32_t albumListRowsY(int32_t listY);
 // The list of the album being played and its label; `first` when
 // currentTrack is known to be the album's first track.
 void buildCurrentAlbumList(bool first);
+
+// Renders the current album's label "%d of %d" (position, count); every
+// track start shows its place in the album with it.
+void renderAlbumPositionLabel(int32_t position, int32_t count);
 
 // Steps the album-art flow to the album being played (only while it shows).
 void syncAlbumFlow();

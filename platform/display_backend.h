@@ -115,12 +115,15 @@ class DisplayBackend {
   // pointer ignores it.
   virtual void showWaitCursor(bool /*waiting*/) {}
 
-  // Snapshots (--snapshot). holdSnapshot() marks the start of the shutdown:
-  // the frame presented last until then is kept, whatever is presented
-  // afterwards (the fade-out). writeSnapshot() writes the kept frame, or
-  // the frame presented last when none is kept, to `path` (native path) as
-  // a PNG file. A back end that keeps no frames does nothing and answers
-  // false with *error.
+  // Snapshots (--snapshot, SIGUSR1, the test input). Every panel keeps the
+  // frame it presented last (platform/snapshot/kept_frame.h).
+  // holdSnapshot() marks the start of the shutdown: the frame presented
+  // last until then is kept, whatever is presented afterwards (the
+  // fade-out). writeSnapshot() writes the kept frame, or the frame
+  // presented last when none is kept, to `path` (native path) as a PNG
+  // file; it only creates a file or replaces a regular one. False with
+  // *error giving the reason, without the path. The defaults stand for a
+  // panel that keeps no frames (test doubles).
   virtual void holdSnapshot() {}
   virtual bool writeSnapshot(const std::string& /*path*/, std::string* error) {
     *error = "this display keeps no frames to write";

@@ -7,8 +7,9 @@
 //   config folder  : $XDG_CONFIG_HOME/lumo ("user.reg", "machine.reg", "classes.reg")
 //   runtime folder : $XDG_RUNTIME_DIR when it is private to the user (owned by
 //                    them, no group or other permissions), else a private
-//                    /tmp/lumo-<uid> (lock and socket); empty when neither
-//                    is, with the reason in runtimeFault
+//                    $XDG_STATE_HOME/lumo/run in the user's own home (lock
+//                    and socket); empty when neither is, with the reason in
+//                    runtimeFault
 //   music folder   : XDG_MUSIC_DIR from user-dirs.dirs, else ~/Music
 //
 // All results are program paths (UTF-16, '\'), without a trailing separator.

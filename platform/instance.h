@@ -55,6 +55,10 @@ struct ControlRequest {
 };
 
 inline constexpr char kTestInputOff[] = "test input is off: start lumo with --test-input";
+// What sendControlRequest() says when nothing listens, or when the instance
+// took the request and gave no answer in time.
+inline constexpr char kNoRunningInstance[] = "no running instance";
+inline constexpr char kNoAnswer[] = "no answer from the running instance";
 
 inline constexpr int kRequestDeadlineMs = 2000;
 inline constexpr size_t kMaxConnections = 16;

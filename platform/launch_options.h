@@ -65,7 +65,8 @@ void setLaunchOptions(const LaunchOptions& options);
 // The short usage (after a command-line error).
 const char* usageText();
 
-// What --help prints: the usage, then each option in a line. `audioOutputs`
+// What --help prints: the usage, then each option once with what it does.
+// `audioOutputs`
 // are the names the player knows (empty: it could not be asked); the
 // paths are where the settings file and the log are.
 struct HelpFacts {

@@ -17,6 +17,10 @@
 //   set position       kCmdRemoteSetPosition (404), lParam = position in ms
 //                      (the remote has checked that it names the current
 //                      track)
+//   set volume         kCmdRemoteSetVolume (411), lParam = volume 0..100,
+//                      kept as the volume keys keep it ("MusicVolume")
+//   set loop status    kCmdRemoteSetRepeat (412), lParam = repeat mode
+//   set shuffle        kCmdRemoteSetShuffle (413), lParam = 0 or 1
 // So a Play can never become a pause, whatever came before it in the queue.
 //
 // The remote itself (MPRIS2 with sd-bus, platform/mpris/) is started and
@@ -29,7 +33,7 @@
 #include <functional>
 #include <string>
 
-#include "core/window_ids.h"
+#include "platform/window_messages.h"
 #include "platform/win_types.h"
 
 namespace lumo::platform {
@@ -46,6 +50,8 @@ struct PublishedPlayback {
   int32_t positionSec = 0;
   std::u16string artPath;  // a program path of a picture file, "" = none
   int32_t volume = 0;      // 0..100
+  uint8_t repeatMode = 0;  // 0 off, 1 the album, 2 the track ("RepeatAlbum")
+  bool shuffle = false;    // "PlayShuffle"
   uint32_t trackNumber = 0;  // changes whenever another track is opened; 0 = none
   uint32_t seekNumber = 0;   // changes whenever playback jumped to another position
   // What a remote can ask for now.

@@ -4,7 +4,9 @@
 //
 // The program speaks the platform's vocabulary (unattended mode, power
 // requirement on "WAV1:", system power states, PBT_ notifications); the
-// Linux back end (platform/power/) gives each its meaning on this system:
+// Linux back end (platform/power/) gives each its meaning on this system
+// (the program makes both requests only while music plays, so that a
+// paused player lets the device sleep):
 //   unattended mode        a logind inhibitor "sleep:idle", mode "block"
 //   power requirement      a logind inhibitor "sleep", mode "block", held
 //                          while the audio device is to stay powered

@@ -143,7 +143,16 @@ class Registry {
   // Deletes a key with everything below it.
   LONG deleteKey(HKEY parent, std::u16string_view subKey);
   // Writes the key's hive to its store (atomic in the Linux back end).
+  // While saving is held back, only notes the hive and returns success.
   LONG flushKey(HKEY key);
+
+  // Holds back saving: from holdFlushes() on, flushKey() writes nothing;
+  // releaseFlushes() then writes each hive flushed meanwhile once and ends
+  // the hold (ERROR_CANTWRITE when a store failed). A hold never released
+  // writes nothing at all: a start-up that fails leaves the settings file
+  // as it found it.
+  void holdFlushes();
+  LONG releaseFlushes();
 
   // Provider access to the read-only hives: sets a value, creating the key.
   void provide(Hive hive, std::u16string_view keyPath, std::u16string_view name, DWORD type,
@@ -174,6 +183,8 @@ class Registry {
   mutable std::mutex mutex_;
   std::unique_ptr<RegKeyNode> roots_[3];
   std::unique_ptr<HiveStore> stores_[3];
+  bool holding_ = false;
+  bool flushPending_[3] = {false, false, false};  // flushed while holding
   std::map<HKEY, OpenKey> open_;
   HKEY nextHandle_ = 0x1000;
 };

@@ -29,6 +29,7 @@ PlaybackState playback;
 namespace {
 
 PlaybackHooks gHooks;
+bool gPublishedPlaying = false;  // what playingChanged was told last
 
 // A stopped report this soon after a track start belongs to the opening of
 // the file (platform 5.1).
@@ -184,6 +185,7 @@ void showFolderPicture(std::u16string_view folder) {
 void resetPlayback() {
   playback = PlaybackState{};
   gHooks = PlaybackHooks{};
+  gPublishedPlaying = false;
   reportTrackStamp = 0;
 }
 
@@ -227,7 +229,10 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
     reader->closeFile();
   }
   p.tagsMissing = !found;
-  p.title = found ? tags.title : std::u16string();
+  // A track without a title tag is called by its file name, less the
+  // extension (trackInfo gives it), on screen, in "CurrentTitle" and on
+  // the media remote alike.
+  p.title = tags.title.empty() ? fileNameTitle(path) : tags.title;
   p.album = found ? tags.album : std::u16string();
   p.artist = found ? tags.artist : std::u16string();
   if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
@@ -493,6 +498,21 @@ void setVolume(int32_t volume) {
   publishNow();
 }
 
+void setRepeatMode(uint8_t mode) {
+  if (mode > 2) return;
+  settings.repeatMode = mode;
+  saveByte(u"RepeatAlbum", mode);
+  playerState.tickRedraw = true;
+  publishNow();
+}
+
+void setShuffle(bool on) {
+  settings.shuffleOn = on ? 1 : 0;
+  saveByte(u"PlayShuffle", settings.shuffleOn);
+  playerState.tickRedraw = true;
+  publishNow();
+}
+
 bool handlePlayerReport(WPARAM command) { return handlePlayerReport(command, reportTrackStamp); }
 
 bool handlePlayerReport(WPARAM command, uint32_t stamp) {
@@ -605,7 +625,7 @@ void publishNow() {
   out.status = !p.trackLoaded        ? PublishedStatus::Stopped
                : playerState.paused ? PublishedStatus::Paused
                                     : PublishedStatus::Playing;
-  out.title = p.title.empty() && p.trackLoaded ? fileNameOf(p.trackPath) : p.title;
+  out.title = p.title.empty() && p.trackLoaded ? fileNameTitle(p.trackPath) : p.title;
   out.artist = p.artist;
   out.album = p.album;
   out.trackPath = p.trackPath;
@@ -613,6 +633,8 @@ void publishNow() {
   out.positionSec = playerState.positionSec;
   out.artPath = p.picturePath;
   out.volume = playerState.volume;
+  out.repeatMode = settings.repeatMode;
+  out.shuffle = settings.shuffleOn != 0;
   out.trackNumber = p.trackNumber;
   out.seekNumber = p.seekNumber;
   const bool haveTracks = albumCatalogue.trackCount > 0 || !albumCatalogue.playQueue.empty();
@@ -622,6 +644,11 @@ void publishNow() {
   out.canGoPrevious = out.canGoNext;
   out.canSeek = p.trackLoaded;
   publishPlayback(out);
+  const bool playing = out.status == PublishedStatus::Playing;
+  if (playing != gPublishedPlaying) {
+    gPublishedPlaying = playing;
+    if (gHooks.playingChanged) gHooks.playingChanged(playing);
+  }
 }
 
 void playCatalogueTrack(std::u16string_view path, int32_t positionSec, bool paused) {

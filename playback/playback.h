@@ -73,6 +73,9 @@ struct PlaybackHooks {
   std::function<void(int32_t position, int32_t count)> showAlbumPosition;
   // A track start has shown its texts and its first time.
   std::function<void()> trackStarted;
+  // Music began or stopped playing (a track is loaded and not paused), as
+  // published; told once for each change.
+  std::function<void(bool playing)> playingChanged;
 };
 PlaybackHooks& playbackHooks();
 
@@ -116,6 +119,12 @@ void seekTo(int32_t sec);
 // The player's volume, limited to 0..100; playerState.volume follows the
 // player's own value.
 void setVolume(int32_t volume);
+// The repeat toggle's states (0 off, 1 the album, 2 the track; any other
+// value is refused) and the shuffle toggle: the setting changes, is saved
+// ("RepeatAlbum", "PlayShuffle") and is published. The screen's toggles
+// and the media remote both go through these.
+void setRepeatMode(uint8_t mode);
+void setShuffle(bool on);
 
 // The player's reports (commands 2, 3, 6, 8, 201, 204) by the platform's
 // order of reports. Returns false for any other command.

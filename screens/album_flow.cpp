@@ -122,7 +122,8 @@ void makeMiddleTile(FlowSlot& s) {
 
 void renderCaption(Surface& text, int32_t& x, const std::u16string& value) {
   const std::u16string shown = screenText(value);
-  renderText(text, display, screenMetrics().textHeight, 400, kWhite, shown.c_str(), kTextLeftTop, false, 0, kBlack);
+  renderTextInRoom(text, display, screenMetrics().textHeight, 400, kWhite, shown.c_str(), kTextLeftTop, false, 0,
+                   kBlack, TextRoom{1, flowCaptionWidth()});
   x = (W() - text.width) >> 1;
 }
 
@@ -343,8 +344,9 @@ void closeAlbumFlow() {
   resetDrag();
   f.flowListOpen = false;
   f.flowRowPressed = false;
-  // The middle tile turns back, so it goes after the turn.
-  closeAlbumFlowTurn(middleSlot().tile, lists.albumFlowIndex != f.playingAlbumIndex);
+  // The middle cover turns back (without the tile's reflection), so the
+  // covers go after the turn.
+  closeAlbumFlowTurn(middleSlot().cover, lists.albumFlowIndex != f.playingAlbumIndex);
   for (FlowSlot& s : f.slots) {
     resetSurface(s.cover, false);
     resetSurface(s.coverOnSide, false);
@@ -434,10 +436,15 @@ void drawFlowStepFrame() {
   drawStatusStrip(1);
 }
 
+void drawAlbumFlowSides() {
+  const AlbumFlow& f = albumFlow;
+  for (uint8_t i : {f.slotPrevPrev, f.slotNextNext, f.slotPrev, f.slotNext}) draw(f.slots[i]);
+}
+
 void drawAlbumFlow() {
   const AlbumFlow& f = albumFlow;
   const uint32_t o = playerState.drawOrientation;
-  for (uint8_t i : {f.slotPrevPrev, f.slotNextNext, f.slotPrev, f.slotNext}) draw(f.slots[i]);
+  drawAlbumFlowSides();
   const int32_t s = scale();
   if (f.flowListOpen) {
     const Surface& list = lists.albumList;
@@ -464,7 +471,7 @@ void drawAlbumFlow() {
   // played), album; centred in the band under the covers.
   const bool playing = flowIndex() == f.playingAlbumIndex;
   const Surface* block[3] = {&f.artistText, playing ? &nowPlaying.titleLineText : nullptr, &f.albumNameText};
-  const int32_t xs[3] = {f.artistX, nowPlaying.titleLineX, f.albumNameX};
+  const int32_t xs[3] = {f.artistX, centredTextX(nowPlaying.titleLineText), f.albumNameX};
   int32_t height = 0;
   for (const Surface* t : block) {
     if (t) height += t->height;

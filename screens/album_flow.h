@@ -105,6 +105,9 @@ void loadNextNext(FlowSlot& slot);
 
 // The flow screen into the back buffer (no frame calls).
 void drawAlbumFlow();
+// Only the four side tiles: what lies behind the middle cover or the track
+// list, and so behind the card that turns between them.
+void drawAlbumFlowSides();
 // One frame of a step's animation: the five tiles and the status strip,
 // between beginFrame and endFrame (not presented).
 void drawFlowStepFrame();

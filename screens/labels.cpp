@@ -1,5 +1,7 @@
 #include "screens/labels.h"
 
+#include <algorithm>
+
 #include "core/language.h"
 #include "core/log.h"
 #include "core/player_state.h"
@@ -29,6 +31,28 @@ void render(Surface& dst, int32_t height, uint32_t colour, uint32_t background,
   }
 }
 
+// The centre key's label keeps clear of the key's edges: on one line at
+// textHeight when that leaves 4·S at each side, else centred on at most two
+// lines of a height that leaves 3·S above and below them (ending with "…"
+// when even that is too long). The box is the screen as the user sees it
+// widened by extraWidth; the label wants S·(softKeyWidth − 8).
+void renderKeyLabel(Surface& dst, const std::u16string& text) {
+  const ScreenMetrics& m = screenMetrics();
+  const int32_t box = m.scale * (skin.softKeyWidth - 8);
+  const int32_t extra = box - userScreenSize(display).width;
+  render(dst, m.textHeight, kDark, kKeyGrey, text);
+  if (dst.width <= box) {
+    render(dst, m.textHeight, kDark, kKeyGrey, text, kTextCentre | kTextWordBreak, true, extra);
+    return;
+  }
+  const int32_t lines = 2;
+  const int32_t height = std::max(1, std::min<int32_t>(m.textHeight, m.scale * (skin.softKeyHeight - 6) / lines));
+  if (renderTextInRoom(dst, display, height, 700, kDark, text.c_str(), kTextCentre | kTextWordBreak, true,
+                       extra, kKeyGrey, TextRoom{lines, 0}) != 1) {
+    logLine(u"Label \"%s\" could not be rendered", text.c_str());
+  }
+}
+
 }  // namespace
 
 void renderLanguageLabels() {
@@ -39,11 +63,7 @@ void renderLanguageLabels() {
   render(labels.cancelLabel, m.titleTextHeight, kDark, kKeyGrey, t.cancel);
   render(labels.quitCaption, m.titleTextHeight, kWhite, kBlack, t.quit);
   render(labels.quitLabel, m.titleTextHeight, kDark, kKeyGrey, t.quit);
-  // The box is the screen as the user sees it widened by extraWidth; the
-  // label wants S·(softKeyWidth − 4).
-  const int32_t box = m.scale * (skin.softKeyWidth - 4);
-  render(labels.nowPlayingLabel, m.textHeight, kDark, kKeyGrey, t.nowPlaying,
-         kTextCentre | kTextWordBreak, true, box - userScreenSize(display).width);
+  renderKeyLabel(labels.nowPlayingLabel, t.nowPlaying);
 }
 
 void loadLanguage() {

@@ -3,8 +3,9 @@
 //
 //   okLabel, cancelLabel, quitLabel   titleTextHeight, bold, 0x0A0A0A on 0xC8C8C8
 //   quitCaption, questionMark         titleTextHeight, bold, white on black
-//   nowPlayingLabel                   textHeight, bold, 0x0A0A0A on 0xC8C8C8,
-//                                     centred and word-wrapped in S·(softKeyWidth − 4)
+//   nowPlayingLabel                   bold, 0x0A0A0A on 0xC8C8C8, centred in
+//                                     S·(softKeyWidth − 8): one line of textHeight, or
+//                                     two lines small enough to leave 3·S above and below
 //
 // UI thread only.
 #pragma once

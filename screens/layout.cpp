@@ -1,5 +1,7 @@
 #include "screens/layout.h"
 
+#include <algorithm>
+
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "screens/labels.h"
@@ -46,6 +48,10 @@ void resetLayout() {
 
 int32_t centredTextX(const Surface& text) { return (playerState.screenWidth - text.width) >> 1; }
 
+int32_t flowCaptionWidth() {
+  return std::max(playerState.screenWidth, playerState.screenHeight) - 16 * screenMetrics().scale;
+}
+
 void computeLayout() {
   arrangeForOrientation();
   const int32_t s = screenMetrics().scale;
@@ -90,11 +96,12 @@ void computeLayout() {
   l.seekBarX = (w - skin.seekBarOn.width) >> 1;
   l.seekBarY = y0 + ((y0 - skin.seekBarOn.height) >> 1) + 16;
   l.seekKnobY = ((s * skin.seekBarOn.height - skin.seekKnob.height) >> 1) + s * l.seekBarY;
-  l.elapsedTextX = s * (l.seekBarX - 6) - progress.elapsedText.width;
-  l.remainingTextX = s * (skin.seekBarOn.width + l.seekBarX + 6);
+  // The time texts stand where a track start puts them, so that they
+  // never move by a pixel or two between a layout pass and a track.
+  placeTimeTexts();
 
   l.repeatShuffleY = ((T - skin.repeatToggle.height) >> 1) + 16 * s + T;
-  l.shuffleX = s + W - skin.shuffleFrameWidth;
+  l.shuffleX = W - skin.shuffleFrameWidth;
 
   placeAlbumArt(placedArt != nullptr ? *placedArt : skin.defaultAlbumArt);
 }

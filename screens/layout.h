@@ -54,12 +54,14 @@ struct Layout {
   int32_t seekBarX = 0;        // units
   int32_t seekBarY = 0;        // units
   int32_t seekKnobY = 0;       // px
-  int32_t elapsedTextX = 0;    // px: S·(seekBarX − 6) − elapsed text width
-  int32_t remainingTextX = 0;  // px: S·(bar width + seekBarX + 6)
+  // px, as placeTimeTexts (screens/progress.h) sets them, also at a
+  // track start: S·(seekBarX − 5) − elapsed text width, S·(seekBarX + bar width + 4)
+  int32_t elapsedTextX = 0;
+  int32_t remainingTextX = 0;
 
   // Repeat and shuffle toggles, px.
   int32_t repeatShuffleY = 0;
-  int32_t shuffleX = 0;  // S + W − shuffle frame width
+  int32_t shuffleX = 0;  // W − shuffle frame width: flush with the right edge
 
   // The album picture, px.
   int32_t albumArtX = 0;
@@ -88,5 +90,10 @@ void resetLayout();
 
 // The x that centres a text surface on the screen: (W − width) >> 1, px.
 int32_t centredTextX(const Surface& text);
+
+// The widest a caption line of the album-art flow may be, px: the flow's
+// landscape width (the longer screen side) less 8·S at each end, whatever
+// the orientation the caption is rendered in.
+int32_t flowCaptionWidth();
 
 }  // namespace lumo

@@ -77,9 +77,10 @@ int drawBars(int32_t a, Variant v) {
   int32_t d = (T - (np.albumText.height + np.artistText.height + np.titleText.height)) / 2;
   if (d < 0) d = 0;
   d += 16 * s;
-  draw(np.artistText, a + np.artistX, d, DrawKeyed, f);
-  draw(np.titleText, a + np.titleX, d + np.artistText.height, DrawKeyed, f);
-  draw(np.albumText, a + np.albumX, d + np.artistText.height + np.titleText.height, DrawKeyed, f);
+  draw(np.artistText, a + centredTextX(np.artistText), d, DrawKeyed, f);
+  draw(np.titleText, a + centredTextX(np.titleText), d + np.artistText.height, DrawKeyed, f);
+  draw(np.albumText, a + centredTextX(np.albumText), d + np.artistText.height + np.titleText.height,
+       DrawKeyed, f);
 
   if (v.doubled) drawHalf(skin.smallButtons, a / 2, 21, DrawKeyed, f, 37, 0);
   else draw(skin.smallButtons, a, 21, DrawKeyed, f, 37, 0);
@@ -178,26 +179,38 @@ Variant scale2() { return {2, true}; }
 
 }  // namespace
 
+TrackTextLines trackTextLines(int32_t bandLines, bool title, bool artist, bool album) {
+  TrackTextLines l{title ? 1 : 0, artist ? 1 : 0, album ? 1 : 0};
+  int32_t spare = bandLines - l.title - l.artist - l.album;
+  for (int32_t* lines : {&l.title, &l.album, &l.artist}) {
+    if (*lines == 0) continue;
+    *lines += std::max(0, spare);
+    spare = 0;
+  }
+  return l;
+}
+
 void setTrackTexts(std::u16string_view title, std::u16string_view artist, std::u16string_view album) {
   NowPlaying& np = nowPlaying;
-  const int32_t h = screenMetrics().textHeight;
-  const auto render = [&](Surface& dst, std::u16string_view text, uint32_t format, bool wrap) {
+  const ScreenMetrics& m = screenMetrics();
+  const int32_t h = m.textHeight;
+  const int32_t lineHeight = textLineHeight(h, 400);
+  const int32_t bandLines = lineHeight > 0 ? skin.topBand.height / lineHeight : 0;
+  const TrackTextLines lines = trackTextLines(bandLines, !title.empty(), !artist.empty(), !album.empty());
+  const auto render = [&](Surface& dst, std::u16string_view text, uint32_t format, bool wrap, TextRoom room) {
     if (text.empty()) {
       dst.width = dst.height = 0;
       dst.hasAlpha = false;
       return;
     }
     const std::u16string shown = screenText(text);
-    renderText(dst, display, h, 400, kWhite, shown.c_str(), format, wrap, -70, 0);
+    // The box leaves the two corner buttons (37 units) free at both sides.
+    renderTextInRoom(dst, display, h, 400, kWhite, shown.c_str(), format, wrap, -74 * m.scale, 0, room);
   };
-  render(np.titleText, title, kTextCentre | kTextWordBreak, true);
-  render(np.artistText, artist, kTextCentre | kTextWordBreak, true);
-  render(np.albumText, album, kTextCentre | kTextWordBreak, true);
-  render(np.titleLineText, title, kTextLeftTop, false);
-  np.titleX = centredTextX(np.titleText);
-  np.artistX = centredTextX(np.artistText);
-  np.albumX = centredTextX(np.albumText);
-  np.titleLineX = centredTextX(np.titleLineText);
+  render(np.titleText, title, kTextCentre | kTextWordBreak, true, TextRoom{lines.title, 0});
+  render(np.artistText, artist, kTextCentre | kTextWordBreak, true, TextRoom{lines.artist, 0});
+  render(np.albumText, album, kTextCentre | kTextWordBreak, true, TextRoom{lines.album, 0});
+  render(np.titleLineText, title, kTextLeftTop, false, TextRoom{1, flowCaptionWidth()});
 }
 
 void showTrackTexts(std::u16string_view trackPath) {
@@ -238,8 +251,6 @@ void renderAlbumRowWindow(int32_t first) {
   const int32_t s = screenMetrics().scale;
   const int32_t R = screenMetrics().folderRowHeight;
   const int32_t W = albumRowsWidth();
-  const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
-  const int32_t sideDifference = turned ? playerState.screenHeight - playerState.screenWidth : 0;
   PathList& tracks = albumCatalogue.currentAlbumTracks;
   const int32_t n = tracks.count();
   const int32_t held = heldListRows(n, W, R);
@@ -262,11 +273,7 @@ void renderAlbumRowWindow(int32_t first) {
     composeSurface(rows, text, 3 * s, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
     const std::u16string& trackPath = *path;
     const auto [title, ms] = listTrack(trackPath);
-    const std::u16string shown = screenText(title);
-    renderText(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, true,
-               -68 * s - sideDifference, 0);
-    const int32_t h = std::min<int32_t>(text.height, 30 * s);
-    composeSurface(rows, text, 35 * s, y + (half - h) / 2, text.width, h, 0, 0, DrawKeyed, 32);
+    composeAlbumRowTitle(rows, text, title, y, y - 6);
     if (const std::u16string length = lengthText(ms); !length.empty()) {
       renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
       composeSurface(rows, text, W - 33 * s + 2, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);

@@ -22,15 +22,13 @@
 namespace lumo {
 
 struct NowPlaying {
-  // The track texts, white on black, and the x that centres each.
+  // The track texts, white on black. They are centred on the screen they
+  // are drawn on (centredTextX at drawing time): a track picked in the
+  // landscape album-art flow shows its texts on the upright panel too.
   Surface titleText;
   Surface artistText;
   Surface albumText;
   Surface titleLineText;  // the title on one line (the album-art flow)
-  int32_t titleX = 0;
-  int32_t artistX = 0;
-  int32_t albumX = 0;
-  int32_t titleLineX = 0;
 
   // The rendered current album list: rows albumRowsFirst onwards, all of
   // them unless the album is long (see albumRowsY).
@@ -53,8 +51,18 @@ struct NowPlaying {
 
 extern NowPlaying nowPlaying;
 
-// Renders the three track texts (empty texts leave their Surface empty)
-// and the one-line title, and centres them.
+// How many lines each track text may take in the top band, which has room
+// for bandLines: one for each text there is, and the lines to spare go to
+// the title (or, without one, the album, then the artist). Texts that
+// need more end with "…".
+struct TrackTextLines {
+  int32_t title, artist, album;
+};
+TrackTextLines trackTextLines(int32_t bandLines, bool title, bool artist, bool album);
+
+// Renders the three track texts (empty texts leave their Surface empty),
+// each kept to its lines of the top band, and the one-line title, kept to
+// the width of the album-art flow's captions.
 void setTrackTexts(std::u16string_view title, std::u16string_view artist, std::u16string_view album);
 
 // The track's texts as the panel shows them, from its tags (the file name

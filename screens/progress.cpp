@@ -82,7 +82,7 @@ int drawProgressBar(int32_t a, uint32_t level) {
   const int32_t knobX = a + (doubled ? 2 * progress.progressKnobX : progress.progressKnobX);
   drawSurface(skin.seekKnob, &display, knobX, layout.seekKnobY, 0, 0, 0, 0, DrawKeyed, level, o);
   if (progress.albumPositionLabel != nullptr) {
-    drawSurface(*progress.albumPositionLabel, &display, a + progress.albumPositionLabelX,
+    drawSurface(*progress.albumPositionLabel, &display, a + centredTextX(*progress.albumPositionLabel),
                 progress.albumPositionLabelY, 0, 0, 0, 0, DrawKeyed, level, o);
   }
   drawSurface(progress.elapsedText, &display, a + layout.elapsedTextX, progress.timeTextY, 0, 0, 0,

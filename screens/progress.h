@@ -20,9 +20,9 @@ struct ProgressDisplay {
   // y of both time texts, px; set when a track starts (placeTimeTexts).
   int32_t timeTextY = 0;
   // The "%d of %d" position label of the current album, drawn with the bar
-  // at (a + its x, its y); owned by the album lists. Null: none.
+  // centred on the screen (shifted by a) at its y; owned by the album
+  // lists. Null: none.
   const Surface* albumPositionLabel = nullptr;
-  int32_t albumPositionLabelX = 0;
   int32_t albumPositionLabelY = 0;
 };
 

@@ -50,7 +50,7 @@ void flipFrame(const Surface& picture, int32_t y, bool reflect, bool inFlow) {
   static Surface reflection;
   beginFrame(display);
   clearBackBuffer(0);
-  if (inFlow && hooks.drawAlbumFlow) hooks.drawAlbumFlow();
+  if (inFlow && hooks.drawAlbumFlowSides) hooks.drawAlbumFlowSides();
   const int32_t x = (playerState.screenWidth - picture.width) / 2;
   drawSurface(picture, &display, x, y, 0, 0, 0, 0, DrawCopy, 32, orientation());
   if (reflect && makeReflection(reflection, picture, 0) == 1) {
@@ -185,14 +185,18 @@ int slideScreens(const Surface& from, const Surface& to, int32_t fromX, int32_t 
     Sleep(delayMs);
     beginFrame(display);
     clearBackBuffer(0);
-    const int32_t move = direction == 1 ? -std::min(r, toX - toCentre) : std::min(r, fromCentre - fromX);
+    // The last step lands exactly in the centre, whatever W / steps and the
+    // gap left over.
+    const int32_t left = direction == 1 ? toX - toCentre : fromCentre - fromX;
+    const int32_t step = i == steps - 1 ? left : std::min(r, left);
+    const int32_t move = direction == 1 ? -step : step;
     fromX += move;
     toX += move;
     drawSurface(from, &display, fromX, fromY, 0, 0, 0, 0, DrawCopy, 32, orientation());
     drawSurface(to, &display, toX, toY, 0, 0, 0, 0, DrawCopy, 32, orientation());
     if (withHighlight) {
-      highlight.x1 -= r;
-      highlight.x2 -= r;
+      highlight.x1 += move;
+      highlight.x2 += move;
       selectBrush(&skin.blackBrush);
       fillRectOriented(highlight.x1, highlight.y1, highlight.x2, highlight.y2, 15, orientation());
     }

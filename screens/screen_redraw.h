@@ -19,7 +19,8 @@ namespace lumo {
 // What the redraw needs from screens built elsewhere; installed at
 // start-up. A null entry draws nothing.
 struct RedrawHooks {
-  void (*drawAlbumFlow)() = nullptr;  // the album-art flow screen
+  void (*drawAlbumFlow)() = nullptr;       // the album-art flow screen
+  void (*drawAlbumFlowSides)() = nullptr;  // its side tiles only (behind a flip)
 };
 void setRedrawHooks(RedrawHooks hooks);
 
@@ -60,8 +61,9 @@ int slideScreens(const Surface& from, const Surface& to, int32_t fromX, int32_t 
 
 // The card flip of the now-playing screen between front and back: 2 shrink
 // frames, 7 turning away, 7 turning in, 2 growing; the 14 turn frames at
-// least 25 ms apart. Toggles albumListOpen unless inFlow. Returns the
-// number of frames drawn.
+// least 25 ms apart. Toggles albumListOpen unless inFlow; in the flow the
+// card turns over the flow's side tiles only, never over what it turns
+// away from. Returns the number of frames drawn.
 int flipNowPlaying(const Surface& front, int32_t frontY, const Surface& back, int32_t backY,
                    int direction, bool frontReflect, bool backReflect, bool inFlow);
 

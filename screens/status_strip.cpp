@@ -17,6 +17,9 @@ StatusStrip statusStrip;
 namespace {
 
 constexpr int32_t kBatteryColumns = 22;
+// The black band under the strip's white text: nearly opaque, so that the
+// text reads over the white list screens as well as over dark pictures.
+constexpr uint32_t kBackgroundLevel = 28;
 
 // The brush of the battery fill: its colour is written by the power code,
 // possibly from its own thread, and copied here for each frame.
@@ -53,7 +56,7 @@ int drawStrip(int value, StripGeometry g) {
   const auto sprite = g.doubled ? drawSurfaceDouble : drawSurface;
 
   selectBrush(&skin.blackBrush);
-  fillRectOriented(0, 0, k * lw, 16 * k, std::min<uint32_t>(f, 15), o);
+  fillRectOriented(0, 0, k * lw, 16 * k, std::min<uint32_t>(f, kBackgroundLevel), o);
   sprite(skin.statusSprite, &display, layout.statusRight2, 0, kBatteryColumns, 0, 0, 0, DrawKeyed,
          std::min<uint32_t>(f, 28), o);
   drawSurface(phoneStatus.operatorText, &display, k * phoneStatus.operatorX, k, 0, 0, 0, 0,

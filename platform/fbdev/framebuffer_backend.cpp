@@ -54,6 +54,7 @@ bool FramebufferBackend::open(HWND window, PanelInfo* info, DisplayError* error)
   *info = describeTurnedPanel(layout_.width, layout_.height, layout_.rowBytes, orientation_,
                               mapping_ + layout_.offset);
   info->formatFlags = layout_.formatFlags;
+  frames_.open(layout_.width, layout_.height, orientation_);
   if (waiter_) {
     EvdevTranslator::TouchArea touch;
     touch.memWidth = layout_.width;
@@ -100,6 +101,22 @@ void FramebufferBackend::close() {
   mapping_ = nullptr;
   if (open_) device_->close();
   open_ = false;
+  frames_.close();
+}
+
+void FramebufferBackend::holdSnapshot() {
+  if (!open_ || frames_.held()) return;
+  frames_.keep(reinterpret_cast<const uint16_t*>(mapping_ + layout_.offset), layout_.rowBytes);
+  frames_.hold();
+}
+
+bool FramebufferBackend::writeSnapshot(const std::string& path, std::string* error) {
+  if (!open_) {
+    *error = "the display is not open";
+    return false;
+  }
+  if (!frames_.held()) frames_.keep(reinterpret_cast<const uint16_t*>(mapping_ + layout_.offset), layout_.rowBytes);
+  return frames_.write(path, error);
 }
 
 }  // namespace lumo::platform

@@ -5,6 +5,9 @@
 // A panel mounted turned (orientation 1 or 4) reports itself as the view
 // the user sees, with the quarter-turned pitches; the memory is untouched.
 //
+// Snapshots read the panel's own memory: nothing is copied per frame; the
+// frame is read back when a snapshot is held or written.
+//
 // UI thread only.
 #pragma once
 
@@ -16,6 +19,7 @@
 #include "platform/fbdev/evdev_input.h"
 #include "platform/fbdev/framebuffer_device.h"
 #include "platform/fbdev/framebuffer_layout.h"
+#include "platform/snapshot/kept_frame.h"
 
 namespace lumo::platform {
 
@@ -38,6 +42,8 @@ class FramebufferBackend : public DisplayBackend {
   // FBIOBLANK refuses.
   bool canBlank() override;
   void close() override;
+  void holdSnapshot() override;
+  bool writeSnapshot(const std::string& path, std::string* error) override;
 
  private:
   bool readLayout(FramebufferLayout* layout, DisplayError* error);
@@ -50,6 +56,7 @@ class FramebufferBackend : public DisplayBackend {
   EvdevInput input_;
   FramebufferLayout layout_;
   uint8_t* mapping_ = nullptr;
+  KeptFrame frames_;  // read back from the mapping for snapshots
   bool open_ = false;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/headless/headless_backend.h"
 
-#include <cstring>
-
 #include "platform/report.h"
 #include "platform/text_codec.h"
 
@@ -24,9 +22,9 @@ bool HeadlessBackend::open(HWND, PanelInfo* info, DisplayError* error) {
     *error = DisplayError{0, "headless panel: no size"};
     return false;
   }
-  memory_.assign(static_cast<size_t>(memWidth_) * static_cast<size_t>(memHeight_), 0);
+  frames_.open(memWidth_, memHeight_, mode_.orientation);
   *info = describeTurnedPanel(memWidth_, memHeight_, memWidth_ * 2, mode_.orientation,
-                              reinterpret_cast<uint8_t*>(memory_.data()));
+                              reinterpret_cast<uint8_t*>(frames_.memory()));
   open_ = true;
   presents_ = 0;
   return true;
@@ -35,7 +33,7 @@ bool HeadlessBackend::open(HWND, PanelInfo* info, DisplayError* error) {
 void HeadlessBackend::present(const uint16_t* frame, int32_t memWidth, int32_t memHeight,
                               int32_t rowBytes) {
   if (!open_ || memWidth != memWidth_ || memHeight != memHeight_ || rowBytes != memWidth_ * 2) return;
-  std::memcpy(memory_.data(), frame, memory_.size() * 2);
+  frames_.keep(frame, rowBytes);
   ++presents_;
 }
 
@@ -56,52 +54,26 @@ void HeadlessBackend::close() {
   if (!snapshotPath_.empty() && !snapshotWritten_) {
     std::string error;
     snapshotOk_ = writeSnapshot(snapshotPath_, &error);
-    if (!snapshotOk_) report(utf8ToUtf16(error));
+    if (!snapshotOk_) report(utf8ToUtf16("snapshot " + snapshotPath_ + ": " + error));
   }
   open_ = false;
   inputTaken_ = false;
-  held_.clear();
+  frames_.close();
 }
 
 void HeadlessBackend::holdSnapshot() {
-  if (open_ && held_.empty()) held_ = memory_;
+  if (open_) frames_.hold();
 }
 
 bool HeadlessBackend::writeSnapshot(const std::string& path, std::string* error) {
   if (!open_) {
-    *error = "headless panel: not open";
+    *error = "the display is not open";
     return false;
   }
-  if (!writePngSnapshot(path, held_.empty() ? currentFrame() : viewOf(held_), error)) return false;
+  if (!frames_.write(path, error)) return false;
   // The snapshot of the shutdown need not be written again at close.
-  if (!held_.empty() && path == snapshotPath_) snapshotWritten_ = true;
+  if (frames_.held() && path == snapshotPath_) snapshotWritten_ = true;
   return true;
-}
-
-ViewFrame HeadlessBackend::currentFrame() const { return viewOf(memory_); }
-
-ViewFrame HeadlessBackend::viewOf(const std::vector<uint16_t>& memory) const {
-  ViewFrame v;
-  if (memory.empty()) return v;
-  const PanelMode view = viewOfMemory(memWidth_, memHeight_, mode_.orientation);
-  v.width = view.width;
-  v.height = view.height;
-  v.pixels.resize(memory.size());
-  const int32_t W = memWidth_, H = memHeight_;
-  for (int32_t y = 0; y < v.height; ++y) {
-    for (int32_t x = 0; x < v.width; ++x) {
-      int32_t px = x, py = y;
-      if (mode_.orientation == 1) {
-        px = y;
-        py = H - 1 - x;
-      } else if (mode_.orientation == 4) {
-        px = W - 1 - y;
-        py = x;
-      }
-      v.pixels[static_cast<size_t>(y) * v.width + x] = memory[static_cast<size_t>(py) * W + px];
-    }
-  }
-  return v;
 }
 
 }  // namespace lumo::platform

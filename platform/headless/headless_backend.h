@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/display_backend.h"
-#include "platform/headless/png_snapshot.h"
+#include "platform/snapshot/kept_frame.h"
 
 namespace lumo::platform {
 
@@ -40,8 +40,7 @@ class HeadlessBackend : public DisplayBackend {
   bool writeSnapshot(const std::string& path, std::string* error) override;
 
   // The panel as the user would see it (turned back for orientation 1, 4).
-  ViewFrame currentFrame() const;
-  ViewFrame viewOf(const std::vector<uint16_t>& memory) const;
+  ViewFrame currentFrame() const { return frames_.view(); }
   // False when the snapshot at close() could not be written.
   bool snapshotWritten() const { return snapshotOk_; }
   int presentCount() const { return presents_; }
@@ -53,8 +52,7 @@ class HeadlessBackend : public DisplayBackend {
   std::string snapshotPath_;
   int32_t memWidth_ = 0;
   int32_t memHeight_ = 0;
-  std::vector<uint16_t> memory_;
-  std::vector<uint16_t> held_;  // the frame kept by holdSnapshot(), empty = none
+  KeptFrame frames_;  // the panel's memory, and the frame held for the shutdown
   bool snapshotOk_ = true;
   bool snapshotWritten_ = false;
   bool open_ = false;

@@ -121,6 +121,9 @@ class ConnectivityProvider {
 
 ConnectivityProvider* gProvider = nullptr;
 
+// Bit 2 of "Bluetooth", which BlueZ's provider owns (UI thread).
+DWORD gBluetoothAudioBit = 0;
+
 }  // namespace
 
 ConnectivityFacts readConnectivityFacts(const ConnectivityPaths& paths) {
@@ -134,7 +137,7 @@ ConnectivityFacts readConnectivityFacts(const ConnectivityPaths& paths) {
 void publishConnectivity(Registry& reg, HWND window, const ConnectivityFacts& now,
                          const ConnectivityFacts* before) {
   reg.provideDword(Hive::LocalMachine, kHardwareStateKey, u"Wifi", now.wifi);
-  reg.provideDword(Hive::LocalMachine, kHardwareStateKey, u"Bluetooth", now.bluetooth);
+  reg.provideDword(Hive::LocalMachine, kHardwareStateKey, u"Bluetooth", now.bluetooth | gBluetoothAudioBit);
   reg.provideDword(Hive::LocalMachine, kConnectionsStateKey, u"Count", now.connections);
   if (!window) return;
   if (!before || before->wifi != now.wifi) PostMessage(window, kMsgWifi, now.wifi, 0);
@@ -145,18 +148,43 @@ void publishConnectivity(Registry& reg, HWND window, const ConnectivityFacts& no
 }
 
 void publishPhone(Registry& reg, HWND window, const PhoneFacts& now, const PhoneFacts* before) {
-  reg.provideDword(Hive::LocalMachine, kPhoneStateKey, u"Status", now.radioOff ? kPhoneRadioOff : 0);
-  if (now.operatorName.empty()) {
-    reg.withdraw(Hive::LocalMachine, kPhoneStateKey, u"Current Operator Name");
+  if (!now.modem) {
+    for (const char16_t* name : {u"Status", u"Current Operator Name", u"Signal Strength Raw"}) {
+      reg.withdraw(Hive::LocalMachine, kPhoneStateKey, name);
+    }
   } else {
-    reg.provideString(Hive::LocalMachine, kPhoneStateKey, u"Current Operator Name", now.operatorName);
+    reg.provideDword(Hive::LocalMachine, kPhoneStateKey, u"Status", now.radioOff ? kPhoneRadioOff : 0);
+    if (now.operatorName.empty()) {
+      reg.withdraw(Hive::LocalMachine, kPhoneStateKey, u"Current Operator Name");
+    } else {
+      reg.provideString(Hive::LocalMachine, kPhoneStateKey, u"Current Operator Name", now.operatorName);
+    }
+    reg.provideDword(Hive::LocalMachine, kPhoneStateKey, u"Signal Strength Raw", now.signalRaw);
   }
-  reg.provideDword(Hive::LocalMachine, kPhoneStateKey, u"Signal Strength Raw", now.signalRaw);
   if (!window) return;
-  if (!before || before->radioOff != now.radioOff || before->operatorName != now.operatorName) {
+  if (!before || before->modem != now.modem || before->radioOff != now.radioOff ||
+      before->operatorName != now.operatorName) {
     PostMessage(window, kMsgOperator, 0, 0);
   }
   if (!before || before->signalRaw != now.signalRaw) PostMessage(window, kMsgSignalStrength, now.signalRaw, 0);
+}
+
+void publishBluetoothAudio(Registry& reg, HWND window, bool connected, const bool* before) {
+  gBluetoothAudioBit = connected ? kBluetoothAudio : 0;
+  HKEY key;
+  uint32_t bits = 0;
+  if (reg.openKey(HKEY_LOCAL_MACHINE, kHardwareStateKey, &key) == ERROR_SUCCESS) {
+    if (reg.queryDword(key, u"Bluetooth", &bits) != ERROR_SUCCESS) bits = 0;
+    reg.closeKey(key);
+  }
+  reg.provideDword(Hive::LocalMachine, kHardwareStateKey, u"Bluetooth", (bits & ~kBluetoothAudio) | gBluetoothAudioBit);
+  if (window && (!before || *before != connected)) PostMessage(window, kMsgBluetoothAudio, connected ? 1 : 0, 0);
+}
+
+void publishRingerMode(Registry& reg, HWND window, int mode, const int* before) {
+  if (mode < 0) reg.withdraw(Hive::LocalMachine, kRingerModeKey, u"Mode");
+  else reg.provideDword(Hive::LocalMachine, kRingerModeKey, u"Mode", static_cast<DWORD>(mode));
+  if (window && (!before || *before != mode)) PostMessage(window, kMsgRingerMode, 0, 0);
 }
 
 void startConnectivityProvider(HWND window, const ConnectivityPaths& paths) {

@@ -126,9 +126,12 @@ std::string unsafeBecause(const std::string& folder, const struct stat& st) {
   return "";
 }
 
-// $XDG_RUNTIME_DIR when it is private; else a private /tmp/lumo-<uid> of
-// our own; else nothing, with the reason in *fault.
-std::string runtimeFolder(std::string* fault) {
+// $XDG_RUNTIME_DIR when it is private; else a private folder of our own
+// inside the user's state folder, "$XDG_STATE_HOME/lumo/run", where nobody
+// else can make anything first (a fallback in a shared folder such as /tmp
+// could be created by anyone, and the player would not start); else
+// nothing, with the reason in *fault.
+std::string runtimeFolder(const std::string& stateFolder, std::string* fault) {
   std::string reason;
   const std::string r = stripSlash(env("XDG_RUNTIME_DIR"));
   struct stat st;
@@ -141,12 +144,12 @@ std::string runtimeFolder(std::string* fault) {
       return r;
     }
   }
-  const std::string p = "/tmp/lumo-" + std::to_string(::getuid());
-  ::mkdir(p.c_str(), 0700);
-  // lstat: the fallback itself must not be a link someone else planted.
+  const std::string p = stateFolder + "/run";
+  ensureFolder(fromNativePath(p));
+  // lstat: the fallback itself must not be a link.
   if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
       (st.st_mode & 077) != 0) {
-    ::chmod(p.c_str(), 0700);  // our own folder, left open by an older run
+    ::chmod(p.c_str(), 0700);  // our own folder, opened up since
     ::lstat(p.c_str(), &st);
   }
   if (::lstat(p.c_str(), &st) != 0) {
@@ -173,10 +176,11 @@ const Folders& folders() {
     const std::string config = stripSlash(xdg("XDG_CONFIG_HOME", ".config")) + "/lumo";
     const std::string exe = executablePath();
     f.read = readFolders(config, exe);
-    f.write = fromNativePath(stripSlash(xdg("XDG_STATE_HOME", ".local/state")) + "/lumo");
+    const std::string state = stripSlash(xdg("XDG_STATE_HOME", ".local/state")) + "/lumo";
+    f.write = fromNativePath(state);
     f.config = fromNativePath(config);
     std::string runtimeFault;
-    const std::string runtime = runtimeFolder(&runtimeFault);
+    const std::string runtime = runtimeFolder(state, &runtimeFault);
     if (!runtime.empty()) f.runtime = fromNativePath(runtime);
     f.runtimeFault = runtimeFault;
     f.music = fromNativePath(musicFolder());

@@ -18,6 +18,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/window_messages.h"
+
 namespace lumo::platform {
 namespace {
 
@@ -114,9 +116,9 @@ bool parseControlRequest(const std::string& line, ControlRequest* out, std::stri
       !parseDecimal(args.substr(space + 1), &lparam)) {
     return refuse("malformed request");
   }
-  if (id < 301 || id > 305) return refuse("unknown command (301 to 305)");
-  if (id == 304 ? lparam > 100 : lparam != 0) {
-    return refuse(id == 304 ? "volume out of range (0 to 100)" : "this command takes no parameter");
+  if (id < kCmdOtherPlayPause || id > kCmdOtherSaveVolume) return refuse("unknown command (301 to 305)");
+  if (id == kCmdOtherVolume ? lparam > 100 : lparam != 0) {
+    return refuse(id == kCmdOtherVolume ? "volume out of range (0 to 100)" : "this command takes no parameter");
   }
   out->kind = ControlRequest::Command;
   out->id = static_cast<unsigned long>(id);
@@ -338,7 +340,7 @@ bool sendControlRequest(const std::string& runtimeFolder, const std::string& lin
     return false;
   }
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    *error = "no running instance";
+    *error = kNoRunningInstance;
     ::close(fd);
     return false;
   }
@@ -348,7 +350,7 @@ bool sendControlRequest(const std::string& runtimeFolder, const std::string& lin
   ::close(fd);
   if (got && reply == "ok") return true;
   *error = got ? (reply.compare(0, 6, "error ") == 0 ? reply.substr(6) : reply)
-               : std::string("no answer from the running instance");
+               : std::string(kNoAnswer);
   return false;
 }
 

@@ -353,7 +353,28 @@ LONG Registry::flushKey(HKEY key) {
   if (!resolveHandle(key, &hive, &path)) return ERROR_INVALID_HANDLE;
   const int i = static_cast<int>(hive);
   if (!stores_[i]) return ERROR_SUCCESS;
+  if (holding_) {
+    flushPending_[i] = true;
+    return ERROR_SUCCESS;
+  }
   return stores_[i]->save(hive, *roots_[i]) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+void Registry::holdFlushes() {
+  std::lock_guard lock(mutex_);
+  holding_ = true;
+}
+
+LONG Registry::releaseFlushes() {
+  std::lock_guard lock(mutex_);
+  holding_ = false;
+  LONG result = ERROR_SUCCESS;
+  for (int i = 0; i < 3; ++i) {
+    if (!flushPending_[i]) continue;
+    flushPending_[i] = false;
+    if (stores_[i] && !stores_[i]->save(static_cast<Hive>(i), *roots_[i])) result = ERROR_CANTWRITE;
+  }
+  return result;
 }
 
 void Registry::provide(Hive hive, std::u16string_view keyPath, std::u16string_view name,

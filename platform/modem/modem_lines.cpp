@@ -4,7 +4,11 @@
 // voice calls (interactive voice media mode): an incoming call that rings
 // is offered, an outgoing one that dials or rings out is dialling, and a
 // call that is terminated, deleted or loses its modem is disconnected.
-// Each notification is given once per call.
+// A call first seen already under way (active or held: it was on before
+// the line opened) is offered when it came in and dialling when it went
+// out. Each notification is given once per call, also across a re-opening
+// of the lines: when a line opens it hears of the calls on its modem that
+// began, or ended, while it was closed.
 #include "platform/modem/modem_lines.h"
 
 #include <algorithm>
@@ -46,8 +50,8 @@ class ModemLineService final : public LineService {
     detach();
     app_ = 0;
     open_.clear();
-    calls_.clear();
-    callIds_.clear();
+    // Calls still on stay known, so that the lines opened again neither
+    // announce them a second time nor miss their end.
     if (acquired_) {
       ModemManagerClient::instance().setModemsListener(this, nullptr);
       ModemManagerClient::instance().setCallListener(nullptr);
@@ -72,6 +76,7 @@ class ModemLineService final : public LineService {
     if (device >= devices_.size()) return LINEERR_BADDEVICEID;
     *line = device + 1;
     open_[devices_[device]] = *line;
+    catchUp(devices_[device]);
     return 0;
   }
 
@@ -100,6 +105,7 @@ class ModemLineService final : public LineService {
 
  private:
   struct Call {
+    std::string modem;
     HLINE line = 0;
     bool incoming = false;
     DWORD lastState = 0;
@@ -114,6 +120,7 @@ class ModemLineService final : public LineService {
     HCALL& id = callIds_[e.call];
     if (id == 0) id = ++callCounter_;
     Call& c = calls_[id];
+    c.modem = e.modem;
     c.line = line->second;
     if (e.direction == 1) c.incoming = true;
     DWORD state = 0;
@@ -126,6 +133,13 @@ class ModemLineService final : public LineService {
       case kMmCallRingingOut:
         if (!c.dialled && !c.offered && !c.ended) state = LINECALLSTATE_DIALING, c.dialled = true;
         break;
+      case kMmCallActive:
+      case kMmCallHeld:
+        if (!c.offered && !c.dialled && !c.ended) {
+          if (e.direction == 2) state = LINECALLSTATE_DIALING, c.dialled = true;
+          else state = LINECALLSTATE_OFFERING, c.offered = true, c.incoming = true;
+        }
+        break;
       case kMmCallTerminated:
         if (!c.ended) state = LINECALLSTATE_DISCONNECTED, c.ended = true;
         break;
@@ -135,6 +149,24 @@ class ModemLineService final : public LineService {
     c.lastState = state;
     postNotification(id, state);
     if (state == LINECALLSTATE_DISCONNECTED) forgetOldCalls();
+  }
+
+  // The line of `modem` has just opened: the calls on it that began while
+  // no line was open are announced, and those this service announced that
+  // ended meanwhile are disconnected.
+  void catchUp(const std::string& modem) {
+    const auto& known = ModemManagerClient::instance().calls();
+    std::vector<MmCallEvent> events;
+    for (const auto& [path, e] : known) {
+      const bool announced = callIds_.count(path) != 0;
+      if (e.modem == modem && (announced || e.state != kMmCallTerminated)) events.push_back(e);
+    }
+    for (const auto& [path, id] : callIds_) {
+      const auto c = calls_.find(id);
+      if (c == calls_.end() || c->second.modem != modem || c->second.ended || known.count(path)) continue;
+      events.push_back(MmCallEvent{modem, path, kMmCallTerminated, 0});
+    }
+    for (const MmCallEvent& e : events) callEvent(e);
   }
 
   // A voice modem that was not there at initialisation (ModemManager

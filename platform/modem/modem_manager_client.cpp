@@ -133,42 +133,36 @@ void ModemManagerClient::readManagedObjects() {
     say("ModemManager: cannot list its modems (" + busErrorText(r, &error) + ")");
   } else {
     modems_.clear();
-    r = sd_bus_message_enter_container(reply, 'a', "{oa{sa{sv}}}");
-    while (r >= 0 && (r = sd_bus_message_enter_container(reply, 'e', "oa{sa{sv}}")) > 0) {
-      const char* path = nullptr;
-      if ((r = sd_bus_message_read(reply, "o", &path)) < 0) break;
-      readInterfaces(path, reply);
-      r = sd_bus_message_exit_container(reply);
-    }
+    r = readManagedObjectList(reply, [&](const std::string& path, sd_bus_message* m) { readInterfaces(path, m); });
     if (r < 0) say("ModemManager: its list of modems could not be read (" + busErrorText(r) + ")");
   }
   sd_bus_message_unref(request);
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
+  addListedCalls();
   modemsChanged();
 }
 
 void ModemManagerClient::readInterfaces(const std::string& path, sd_bus_message* m) {
-  int r = sd_bus_message_enter_container(m, 'a', "{sa{sv}}");
-  if (r < 0) return;
-  while ((r = sd_bus_message_enter_container(m, 'e', "sa{sv}")) > 0) {
-    const char* name = nullptr;
-    if (sd_bus_message_read(m, "s", &name) < 0) return;
-    const std::string interface = name ? name : "";
-    if (interface == kModemInterface || interface == k3gppInterface || interface == kVoiceInterface) {
-      MmModem& modem = modems_[path];
-      if (interface == kVoiceInterface) modem.voice = true;
-      readModemProperties(modem, interface, m);
-    } else if (sd_bus_message_skip(m, "a{sv}") < 0) {
-      return;
-    }
-    if (sd_bus_message_exit_container(m) < 0) return;
-  }
-  sd_bus_message_exit_container(m);
+  readInterfaceDicts(m, [&](const std::string& interface, sd_bus_message* dict) {
+    if (interface != kModemInterface && interface != k3gppInterface && interface != kVoiceInterface) return false;
+    MmModem& modem = modems_[path];
+    if (interface == kVoiceInterface) modem.voice = true;
+    readModemProperties(modem, path, interface, dict);
+    return true;
+  });
 }
 
-void ModemManagerClient::readModemProperties(MmModem& modem, const std::string& interface, sd_bus_message* m) {
+void ModemManagerClient::readModemProperties(MmModem& modem, const std::string& path,
+                                             const std::string& interface, sd_bus_message* m) {
   readPropertyDict(m, [&](const std::string& name, const std::string& sig, sd_bus_message* v) {
+    if (interface == kVoiceInterface && name == "Calls" && sig == "ao") {
+      if (sd_bus_message_enter_container(v, 'a', "o") < 0) return false;
+      const char* call = nullptr;
+      while (sd_bus_message_read_basic(v, 'o', &call) > 0) listedCalls_.emplace_back(path, call);
+      sd_bus_message_exit_container(v);
+      return true;
+    }
     if (interface == kModemInterface && name == "SignalQuality" && sig == "(ub)") {
       uint32_t quality = 0;
       int recent = 0;
@@ -184,6 +178,16 @@ void ModemManagerClient::readModemProperties(MmModem& modem, const std::string& 
     }
     return false;
   });
+}
+
+// The calls that were under way before this program followed their modem
+// are read like calls that have just been added.
+void ModemManagerClient::addListedCalls() {
+  const auto listed = std::move(listedCalls_);
+  listedCalls_.clear();
+  for (const auto& [modem, call] : listed) {
+    if (!calls_.count(call)) callAdded(modem, call);
+  }
 }
 
 void ModemManagerClient::modemsChanged() {
@@ -259,6 +263,7 @@ int ModemManagerClient::onInterfacesAdded(sd_bus_message* m, void* userdata, sd_
   const char* path = nullptr;
   if (sd_bus_message_read(m, "o", &path) < 0 || !path) return 0;
   c->readInterfaces(path, m);
+  c->addListedCalls();
   c->modemsChanged();
   return 0;
 }
@@ -297,7 +302,7 @@ int ModemManagerClient::onPropertiesChanged(sd_bus_message* m, void* userdata, s
   }
   auto it = c->modems_.find(path);
   if (it == c->modems_.end() || (iface != kModemInterface && iface != k3gppInterface)) return 0;
-  c->readModemProperties(it->second, iface, m);
+  c->readModemProperties(it->second, path, iface, m);
   c->modemsChanged();
   return 0;
 }

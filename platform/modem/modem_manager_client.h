@@ -68,6 +68,10 @@ class ModemManagerClient final : public PollSource {
   const std::map<std::string, MmModem>& modems() const { return modems_; }
   // The modems with voice calls, in path order.
   std::vector<std::string> voiceModems() const;
+  // The calls known, by path, with their last state: also those that were
+  // under way when the connection was made (each voice modem's "Calls"),
+  // so that a user who starts listening later can catch up.
+  const std::map<std::string, MmCallEvent>& calls() const { return calls_; }
 
   // Called whenever the modems or their facts change. Each user keeps its
   // own listener under a key of its choice; an empty listener removes it.
@@ -87,7 +91,9 @@ class ModemManagerClient final : public PollSource {
   void disconnect();
   void readManagedObjects();
   void readInterfaces(const std::string& path, sd_bus_message* m);  // a{sa{sv}}
-  void readModemProperties(MmModem& modem, const std::string& interface, sd_bus_message* m);
+  void readModemProperties(MmModem& modem, const std::string& path, const std::string& interface,
+                           sd_bus_message* m);
+  void addListedCalls();
   void callAdded(const std::string& modem, const std::string& call);
   void callStateChanged(const std::string& call, int32_t state);
   void modemGone(const std::string& path);
@@ -114,6 +120,8 @@ class ModemManagerClient final : public PollSource {
   std::map<std::string, MmModem> modems_;
   // Calls seen, by path: their modem and last state.
   std::map<std::string, MmCallEvent> calls_;
+  // Calls a modem listed (modem, call) that are still to be read.
+  std::vector<std::pair<std::string, std::string>> listedCalls_;
   std::map<const void*, std::function<void()>> modemsListeners_;
   std::function<void(const MmCallEvent&)> callListener_;
 };

@@ -1,6 +1,6 @@
 // The phone's state values from ModemManager: the first modem (in path
 // order) gives the radio power, the operator name and the signal quality.
-// Without a modem the phone values read as no service.
+// Without a modem there are no phone values (and no operator to show).
 #include "platform/modem/modem_manager_client.h"
 #include "platform/registry.h"
 #include "platform/status_providers.h"
@@ -23,6 +23,7 @@ PhoneFacts currentFacts() {
   const auto& modems = ModemManagerClient::instance().modems();
   if (modems.empty()) return f;
   const MmModem& m = modems.begin()->second;
+  f.modem = true;
   f.radioOff = m.powerState != 0 && m.powerState != kMmPowerStateOn;
   if (!f.radioOff) f.operatorName = utf8ToUtf16(m.operatorName);
   f.signalRaw = m.signalQuality > 100 ? 100 : m.signalQuality;

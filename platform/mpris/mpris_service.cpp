@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/window_ids.h"
+#include "platform/window_messages.h"
 #include "platform/mpris/mpris_service.h"
 #include "platform/mpris/bus_text.h"
 #include "platform/dbus/bus_loop.h"
@@ -232,7 +232,45 @@ int setVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* va
   if (r < 0) return r;
   if (!std::isfinite(v)) return -EINVAL;
   const long percent = std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 100.0);
-  self(userdata)->post(kCmdOtherVolume, static_cast<LPARAM>(percent));
+  self(userdata)->post(kCmdRemoteSetVolume, static_cast<LPARAM>(percent));
+  return 0;
+}
+
+// LoopStatus by the repeat toggle's states: off, the album (the
+// "playlist" that repeats), the track.
+constexpr const char* kLoopStatus[] = {"None", "Playlist", "Track"};
+
+int propLoopStatus(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                   sd_bus_error*) {
+  const uint8_t mode = publishedPlayback().repeatMode;
+  return sd_bus_message_append(reply, "s", kLoopStatus[mode < 3 ? mode : 0]);
+}
+
+int setLoopStatus(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata,
+                  sd_bus_error* error) {
+  const char* name = nullptr;
+  const int r = sd_bus_message_read(value, "s", &name);
+  if (r < 0) return r;
+  for (LPARAM mode = 0; mode < 3; ++mode) {
+    if (name && std::strcmp(name, kLoopStatus[mode]) == 0) {
+      self(userdata)->post(kCmdRemoteSetRepeat, mode);
+      return 0;
+    }
+  }
+  return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "LoopStatus is None, Playlist or Track, not '%s'",
+                           name ? name : "");
+}
+
+int propShuffle(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+  return sd_bus_message_append(reply, "b", publishedPlayback().shuffle ? 1 : 0);
+}
+
+int setShuffle(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata,
+               sd_bus_error*) {
+  int on = 0;
+  const int r = sd_bus_message_read(value, "b", &on);
+  if (r < 0) return r;
+  self(userdata)->post(kCmdRemoteSetShuffle, on ? 1 : 0);
   return 0;
 }
 
@@ -265,6 +303,10 @@ const sd_bus_vtable kPlayerVtable[] = {
     SD_BUS_PROPERTY("MaximumRate", "d", propRate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Metadata", "a{sv}", propMetadata, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_WRITABLE_PROPERTY("Volume", "d", propVolume, setVolume, 0,
+                             SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE | SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_WRITABLE_PROPERTY("LoopStatus", "s", propLoopStatus, setLoopStatus, 0,
+                             SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE | SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_WRITABLE_PROPERTY("Shuffle", "b", propShuffle, setShuffle, 0,
                              SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE | SD_BUS_VTABLE_UNPRIVILEGED),
     // Position changes all the time: as MPRIS asks, it sends no
     // PropertiesChanged; clients read it, and jumps send Seeked.
@@ -350,11 +392,13 @@ void MprisService::changed(const PublishedPlayback& before, const PublishedPlayb
                         before.album != now.album || before.lengthSec != now.lengthSec ||
                         before.artPath != now.artPath || before.trackNumber != now.trackNumber ||
                         before.trackPath != now.trackPath;
-  const char* names[10] = {};
+  const char* names[12] = {};
   int n = 0;
   if (status) names[n++] = "PlaybackStatus";
   if (metadata) names[n++] = "Metadata";
   if (before.volume != now.volume) names[n++] = "Volume";
+  if (before.repeatMode != now.repeatMode) names[n++] = "LoopStatus";
+  if (before.shuffle != now.shuffle) names[n++] = "Shuffle";
   if (before.canPlay != now.canPlay) names[n++] = "CanPlay";
   if (before.canPause != now.canPause) names[n++] = "CanPause";
   if (before.canGoNext != now.canGoNext) names[n++] = "CanGoNext";

@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/window_focus.h"
+#include "platform/snapshot/kept_frame.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
 
@@ -105,6 +106,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
       return false;
     }
     window_ = window;
+    frames_.open(memWidth_, memHeight_, view_.orientation);
     *info = describeTurnedPanel(memWidth_, memHeight_, memWidth_ * 2, view_.orientation, nullptr);
     WindowSystem& ws = windows();
     ws.waiter().addPollSource(this);
@@ -120,6 +122,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   void present(const uint16_t* frame, int32_t memWidth, int32_t memHeight, int32_t rowBytes) override {
     if (!texture_ || memWidth != memWidth_ || memHeight != memHeight_) return;
     api().UpdateTexture(texture_, nullptr, frame, rowBytes);
+    frames_.keep(frame, rowBytes);
     framePresented_ = true;
     if (!blank_) render();
   }
@@ -167,6 +170,13 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     if (videoUp_) quitVideo();
     videoUp_ = false;
     framePresented_ = false;
+    frames_.close();
+  }
+
+  // The texture cannot be read back; the frame is kept as it is presented.
+  void holdSnapshot() override { frames_.hold(); }
+  bool writeSnapshot(const std::string& path, std::string* error) override {
+    return frames_.write(path, error);
   }
 
   // PollSource.
@@ -307,6 +317,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   SDL_Texture* texture_ = nullptr;
   SDL_Cursor* waitCursor_ = nullptr;
   SDL_Cursor* arrowCursor_ = nullptr;
+  KeptFrame frames_;  // for snapshots
   bool framePresented_ = false;
   bool blank_ = false;
   bool keysTaken_ = false;

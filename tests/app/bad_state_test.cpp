@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -67,14 +68,15 @@ TEST(BadState, SettingsOfAnotherOwnerAreLeftAlone) {
   ASSERT_EQ(::chown(xdg.userReg().c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(xdg.userReg().c_str(), 0600), 0);
   const std::string before = describePath(xdg.userReg());
+  const OtherUser other;
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", LUMO_BINARY,
-            "--display=headless", "--audio-output=null", static_cast<char*>(nullptr));
+    ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            other.binary().c_str(), "--display=headless", "--audio-output=null", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const bool up = started(xdg);
@@ -144,10 +146,12 @@ TEST(BadState, OverlongLastFolderIsLoggedWhenTheDefaultIsUsed) {
 }
 
 // A termination signal before the loop runs ends start-up in order: here
-// the program waits for a settings lock another process holds.
+// the program waits for a settings lock another process holds, to clear
+// the leftover of a save that was killed.
 TEST(BadState, SignalDuringStartUpEndsItInOrder) {
   XdgSandbox xdg;
   makeDirs(xdg.config());
+  writeFile(xdg.userReg() + ".tmp-1", "half a save");
   const int lock = ::open((xdg.userReg() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
@@ -161,6 +165,38 @@ TEST(BadState, SignalDuringStartUpEndsItInOrder) {
   EXPECT_EQ(log.find("lumo v0.40"), std::string::npos) << log;  // stopped before the window's start-up ran on
   EXPECT_FALSE(exists(xdg.userReg()));
   EXPECT_FALSE(exists(xdg.runtime() + "/lumo.sock"));
+}
+
+// Without a usable XDG_RUNTIME_DIR (none, or one open to others) the lock
+// and the socket live in the user's own state folder, which nobody else
+// can make first; the clients find the player there.
+TEST(BadState, WithoutAPrivateRuntimeFolderTheStateFolderHoldsTheSocket) {
+  struct Case {
+    const char* what;
+    mode_t mode;  // of XDG_RUNTIME_DIR; 0: unset
+    const char* says;
+  };
+  const Case cases[] = {{"unset", 0, ""}, {"open to everyone", 01777, "is open to other users (mode 1777); using "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XdgSandbox xdg;
+    if (c.mode == 0) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      ASSERT_EQ(::chmod(xdg.runtime().c_str(), c.mode), 0);
+    }
+    const std::string run = xdg.state() + "/run";
+    TempDir output;
+    ChildProcess lumo(kHeadless, output.path());
+    ASSERT_TRUE(eventually([&] { return exists(run + "/lumo.sock"); }));
+    EXPECT_EQ(runLumo({"--command=savevolume"}), 0);
+    lumo.signal(SIGTERM);
+    EXPECT_EQ(lumo.wait(10000), 0);
+    // Said on stderr: the folders are found before the log is opened.
+    const std::string err = readFile(output.file("stderr"));
+    EXPECT_NE(err.find(std::string(c.says) + (*c.says ? run : "")), std::string::npos) << err;
+    EXPECT_FALSE(exists(xdg.runtime() + "/lumo.sock"));
+  }
 }
 
 int connectTo(const std::string& socketPath) {

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -52,11 +55,18 @@ TEST(CommandLine, UnusableValuesFailAtOnceAndTouchNothing) {
   writeFile(xdg.userReg(), kSettings);
   const std::string file = xdg.root() + "/a-file";
   writeFile(file, "not a folder");
+  // A snapshot replaces only a regular file: a FIFO, a link or a device
+  // node (of the test's own; only root may make one) is refused.
+  const std::string fifo = xdg.root() + "/fifo", link = xdg.root() + "/link.png", node = xdg.root() + "/null";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> says;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
+      {{"--snapshot=" + fifo}, {"--snapshot=" + fifo + " cannot be written: it is a FIFO, not a regular file"}},
+      {{"--snapshot=" + link}, {"cannot be written: it is a symbolic link, not a regular file"}},
       {{"/nonexistent/Music"}, {"/nonexistent/Music", "No such file or directory"}},
       {{file}, {file, "is not a folder"}},
       {{"--snapshot=/nonexistent/dir/f.png"}, {"--snapshot=/nonexistent/dir/f.png", "No such file"}},
@@ -66,6 +76,9 @@ TEST(CommandLine, UnusableValuesFailAtOnceAndTouchNothing) {
       {{"--audio-output=no,,such"}, {"--audio-output=no,,such", "knows"}},
       {{"--audio-output=null,null-untimed"}, {"knows"}},
   };
+  if (::geteuid() == 0 && ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    cases.push_back({{"--snapshot=" + node}, {"cannot be written: it is a character device, not a regular file"}});
+  }
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--display=headless"};
     if (!contains(c.args[0], "--audio-output")) args.push_back("--audio-output=null");
@@ -80,22 +93,28 @@ TEST(CommandLine, UnusableValuesFailAtOnceAndTouchNothing) {
     EXPECT_EQ(readFile(xdg.userReg()), kSettings);
     EXPECT_FALSE(exists(xdg.logFile()));
   }
+  EXPECT_EQ(describePath(fifo), "fifo");
+  EXPECT_EQ(describePath(link), "link to " + file);
+  EXPECT_EQ(readFile(file), "not a folder");
 }
 
 // A display that cannot be opened ends the run with 1 and the reason, on
-// stderr and in the log; start-up's failure path closes what it opened.
+// stderr and in the log; start-up's failure path closes what it opened and
+// writes nothing to the settings: the file stays as it was (the FOLDER
+// given would have become "LastFolder"), or is not made at all.
 TEST(CommandLine, DisplayThatCannotBeOpenedIsAFailure) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
     const char* display;  // DISPLAY for the child; null: unset
     std::string says;
+    bool settingsFile;    // a user.reg is there before
   };
   const Case cases[] = {
       {"missing framebuffer", {"--display=framebuffer=/nonexistent/fb9"}, nullptr,
-       "framebuffer /nonexistent/fb9: No such file or directory"},
-      {"no X server behind DISPLAY", {"--display=window"}, ":97", "no display server answers (DISPLAY=:97"},
-      {"nothing to connect to", {"--display=window"}, nullptr, "no display server answers (DISPLAY=unset"},
+       "framebuffer /nonexistent/fb9: No such file or directory", true},
+      {"no X server behind DISPLAY", {"--display=window"}, ":97", "no display server answers (DISPLAY=:97", true},
+      {"nothing to connect to", {"--display=window"}, nullptr, "no display server answers (DISPLAY=unset", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,10 +125,21 @@ TEST(CommandLine, DisplayThatCannotBeOpenedIsAFailure) {
     // Under the leak checker, the blocks libdbus keeps are not this program's.
     ScopedEnv leaks(
         "LSAN_OPTIONS", "print_suppressions=0:suppressions=" LUMO_SOURCE_DIR "/tests/app/lsan_window_system.supp");
+    if (c.settingsFile) {
+      makeDirs(xdg.config());
+      writeFile(xdg.userReg(), kSettings);
+    }
+    makeDirs(xdg.music());
     std::vector<std::string> args = c.args;
     args.push_back("--audio-output=null");
+    args.push_back(xdg.music());
     const LumoRun run = runLumoCaptured(args, 20000);
     EXPECT_EQ(run.code, 1);
+    if (c.settingsFile) {
+      EXPECT_EQ(readFile(xdg.userReg()), kSettings);
+    } else {
+      EXPECT_EQ(describePath(xdg.userReg()), "missing");
+    }
     const auto lines = linesOf(run.err);
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_TRUE(contains(lines[0], c.says)) << lines[0];
@@ -177,8 +207,9 @@ TEST(CommandLine, WindowLibraryThatCannotBeLoadedIsAFailure) {
   EXPECT_EQ(0, runLumo({music.path(), "--display=headless", "--audio-output=null", "--exit-after-first-frame"}));
 }
 
-// A real X server (Xvfb) behind DISPLAY: the window opens and the program
-// runs until it is told to stop.
+// A real X server (Xvfb) behind DISPLAY: the window opens, keeps the frame
+// it shows for a snapshot of the test input, and the program runs until it
+// is told to stop.
 TEST(CommandLine, WindowOpensOnARealXServer) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
   XdgSandbox xdg;
@@ -200,9 +231,17 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
     // blocks and are unloaded before the check, so their blocks cannot be
     // told apart by name; this run is not checked for leaks.
     ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
-    ChildProcess lumo({"--display=window", "--audio-output=null"});
+    ChildProcess lumo({"--display=window", "--audio-output=null", "--panel=240x320", "--test-input"});
     EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }));
     EXPECT_TRUE(contains(readUtf16File(xdg.logFile()), " D=2")) << readUtf16File(xdg.logFile());
+    const std::string shot = xdg.root() + "/window.png";
+    EXPECT_EQ(runLumo({"--input=wait 300; snapshot " + shot}), 0);
+    Rgb8Image png;
+    EXPECT_TRUE(readPng(shot, &png));  // no ASSERT here: the server must be stopped below
+    EXPECT_EQ(png.width, 240u);
+    EXPECT_EQ(png.height, 320u);
+    // The music list: white rows under the dark status strip, not a blank.
+    EXPECT_GT(png.rgb.size() - std::count(png.rgb.begin(), png.rgb.end(), png.rgb.empty() ? 0 : png.rgb[0]), 0u);
     lumo.signal(SIGTERM);
     EXPECT_EQ(lumo.wait(10000), 0);
   }
@@ -239,6 +278,19 @@ TEST(CommandLine, HelpExplainsEveryOption) {
         std::string("--snapshot=FILE"), std::string("--command=NAME"), std::string("-RegServer"),
         std::string("Settings: " + xdg.userReg()), std::string("Log:      " + xdg.logFile())}) {
     EXPECT_TRUE(contains(run.out, part)) << part << "\n" << run.out;
+  }
+  // One block: each option is described once, in a line of its own.
+  const auto lines = linesOf(run.out);
+  for (const std::string option :
+       {"FOLDER", "--display=window", "--display=framebuffer", "--display=headless", "--panel=WxH",
+        "--orientation=N", "--audio-output=NAME", "--snapshot=FILE", "--start-screen=NAME", "--touch-axes=LIST",
+        "--exit-after-first-frame", "--test-input", "--input=EVENTS", "--command=NAME", "--log",
+        "-RegServer, -UnregServer", "--help, --version"}) {
+    const auto described = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind("  " + option, 0) == 0 && (line.size() == option.size() + 2 || line[option.size() + 2] == ' ' ||
+                                                   line[option.size() + 2] == '[');
+    });
+    EXPECT_EQ(described, 1) << option << "\n" << run.out;
   }
   EXPECT_FALSE(exists(xdg.logFile()));
 }

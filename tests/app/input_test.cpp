@@ -3,6 +3,7 @@
 // the real mpv back end with null audio, a 240x320 headless panel.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -73,7 +74,10 @@ class InputTest : public ::testing::Test {
 TEST_F(InputTest, WithoutTestInputTheSocketRefusesInput) {
   writeSettings("");
   ASSERT_TRUE(start({}));
-  EXPECT_EQ(input("down 10 10; up 10 10"), 1);
+  // Refused once: an instance that takes no input would refuse the rest too.
+  const LumoRun refused = runLumoCaptured({"--input=down 10 10; up 10 10"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(linesOf(refused.err).size(), 1u) << refused.err;
   EXPECT_EQ(input("jump 1 2"), 2);  // refused before anything is sent
   EXPECT_EQ(stop(), 0);
 }
@@ -153,6 +157,23 @@ TEST_F(InputTest, TheFlowOpensStepsAndShowsInSnapshots) {
   EXPECT_TRUE(exists(shots.file("step.png")));
   EXPECT_NE(readFile(shots.file("flow.png")), readFile(shots.file("step.png")));
   EXPECT_GT(readUtf16File(xdg.logFile()).size(), before.size());
+  EXPECT_EQ(stop(), 0);
+}
+
+// An event that fails is named and the events after it still arrive: a
+// snapshot refused between the press and the release (a FIFO where the
+// file would go) leaves no finger down, and the tap plays the track.
+TEST_F(InputTest, AFailedSnapshotDropsNoEventAfterIt) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  TempDir shots;
+  const std::string fifo = shots.file("fifo.png");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const LumoRun run = runLumoCaptured({"--input=down 60 80; wait 80; snapshot " + fifo + "; up 60 80; wait 300"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "lumo: --input: snapshot " + fifo + ": it is a FIFO, not a regular file\n");
+  EXPECT_TRUE(eventually([&] { return logHas(xdg, "Play:"); }));
+  EXPECT_EQ(describePath(fifo), "fifo");
   EXPECT_EQ(stop(), 0);
 }
 

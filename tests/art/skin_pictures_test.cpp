@@ -66,7 +66,7 @@ const std::vector<Picture> kPictures = {
     {"pbarsoff.png", nullptr, 100, 3, true, {}},
     {"pabg.png", nullptr, 8, 8, false, {}},
     {"pbg.png", nullptr, 8, 8, false, {}},
-    {"stbutton.png", nullptr, 219, 28, true, {0, 73, 146}},
+    {"stbutton.png", nullptr, 198, 28, true, {0, 66, 132}},
     {"subbutton.png", nullptr, 10, 14, true, {0}},
     {"system.png", nullptr, 188, 16, true, {0, 23, 45, 67, 88, 110, 152, 170}},
 };

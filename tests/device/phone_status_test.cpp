@@ -46,19 +46,22 @@ class PhoneStatusTest : public DeviceTest {
 TEST_F(PhoneStatusTest, TheOperatorTextSaysWhatTheRadioKnows) {
   struct Case {
     const char* name;
+    bool radio;  // false: no "Status", there is no modem
     DWORD status;
     const char16_t* operatorName;  // null = no value
     const char16_t* text;
     int32_t x;
   };
   const Case cases[] = {
-      {"registered", 0, u"Lumo Mobile", u"Lumo Mobile", 21},
-      {"no operator", 0, nullptr, u"No Service", 1},
-      {"radio off", kPhoneRadioOff, u"Lumo Mobile", u"Flight Mode", 1},
-      {"radio off, no operator", kPhoneRadioOff | 1, nullptr, u"Flight Mode", 1},
+      {"registered", true, 0, u"Lumo Mobile", u"Lumo Mobile", 21},
+      {"no operator", true, 0, nullptr, u"No Service", 1},
+      {"radio off", true, kPhoneRadioOff, u"Lumo Mobile", u"Flight Mode", 1},
+      {"radio off, no operator", true, kPhoneRadioOff | 1, nullptr, u"Flight Mode", 1},
+      {"no modem", false, 0, nullptr, u" ", 1},
   };
   for (const Case& c : cases) {
-    phone(u"Status", c.status);
+    if (c.radio) phone(u"Status", c.status);
+    else reg.withdraw(Hive::LocalMachine, kPhoneStateKey, u"Status");
     if (c.operatorName) {
       reg.provideString(Hive::LocalMachine, kPhoneStateKey, u"Current Operator Name", c.operatorName);
     } else {
@@ -71,6 +74,7 @@ TEST_F(PhoneStatusTest, TheOperatorTextSaysWhatTheRadioKnows) {
 }
 
 TEST_F(PhoneStatusTest, TheLanguageTextsStandForNoServiceAndFlightMode) {
+  phone(u"Status", 0);
   phoneStatus.noServiceText = u"Kein Netz";
   readOperator();
   EXPECT_EQ(phoneStatus.operatorString, u"Kein Netz");
@@ -125,8 +129,9 @@ TEST_F(PhoneStatusTest, StatusMessagesSetTheirIconSlot) {
   const Case cases[] = {
       {kMsgBluetooth, 1, 1, 4},       {kMsgBluetooth, 2, 1, 0},      {kMsgWifi, 2, 2, 5},
       {kMsgWifi, 1, 2, 0},            {kMsgBluetoothAudio, 9, 3, 6}, {kMsgBluetoothAudio, 0, 3, 0},
-      {kMsgConnections, 3, 4, 7},     {kMsgConnections, 0, 4, 0},    {kMsgBluetoothPower, 4, 3, 6},
-      {kMsgBluetoothPower, 3, 3, 0},
+      {kMsgConnections, 3, 4, 7},     {kMsgConnections, 0, 4, 0},
+      // The Bluetooth power mode is the Bluetooth icon's, not the audio icon's.
+      {kMsgBluetoothPower, 5, 1, 4},  {kMsgBluetoothPower, 4, 1, 0},
   };
   for (const Case& c : cases) {
     playerState.statusIcons[c.slot] = 99;
@@ -137,7 +142,7 @@ TEST_F(PhoneStatusTest, StatusMessagesSetTheirIconSlot) {
 }
 
 TEST_F(PhoneStatusTest, ConnectivityAtStartUpReadsTheStateValues) {
-  reg.provideDword(Hive::CurrentUser, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode", 1);
+  reg.provideDword(Hive::LocalMachine, kRingerModeKey, u"Mode", 1);
   reg.provideDword(Hive::LocalMachine, kHardwareStateKey, u"Bluetooth", 5);
   reg.provideDword(Hive::LocalMachine, kHardwareStateKey, u"Wifi", 2);
   reg.provideDword(Hive::LocalMachine, kConnectionsStateKey, u"Count", 1);
@@ -157,8 +162,11 @@ TEST_F(PhoneStatusTest, TheRingerIconFollowsTheMode) {
     DWORD mode;
     uint8_t icon;
   };
-  for (const Case& c : {Case{false, 0, 2}, Case{true, 0, 2}, Case{true, 1, 3}, Case{true, 2, 1}}) {
-    if (c.present) reg.provideDword(Hive::CurrentUser, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode", c.mode);
+  // Without a ringer mode (no feedbackd) there is no bell; a mode left in
+  // the settings file does not count.
+  reg.provideDword(Hive::CurrentUser, kRingerModeKey, u"Mode", 0);
+  for (const Case& c : {Case{false, 0, 0}, Case{true, 0, 2}, Case{true, 1, 3}, Case{true, 2, 1}}) {
+    if (c.present) reg.provideDword(Hive::LocalMachine, kRingerModeKey, u"Mode", c.mode);
     readRingerMode();
     EXPECT_EQ(playerState.statusIcons[0], c.icon) << c.mode;
   }

@@ -148,14 +148,23 @@ TEST_F(PowerTest, WithoutDisplayPowerControlTheDisplayStaysAsItIs) {
   EXPECT_NE(logText().find("h/w not support off LCD"), std::string::npos);
 }
 
-TEST_F(PowerTest, TheRequestsAreMadeAndUndoneUnlessSafeMode) {
+// Start-up asks for the system state "on"; the unattended mode and the
+// audio requirement are held only while music plays, and shutdown lets go
+// of what is held and restores the state.
+TEST_F(PowerTest, TheRequestsAreHeldWhileMusicPlaysAndUndoneUnlessSafeMode) {
   debugLog = true;
   powerManager.stateFlags = 0x00010042;
+  holdPowerWhilePlaying(true);  // before start-up's step: remembered, not yet requested
+  EXPECT_TRUE(powerManager.requests().empty());
   requestPowerAtStartup();
+  holdPowerWhilePlaying(true);  // no change: nothing more
+  holdPowerWhilePlaying(false);
+  holdPowerWhilePlaying(true);
   releasePowerAtShutdown();
-  const std::vector<std::string> expected = {"policy 3 on",      "get state",   "set state 65536",
-                                             "require WAV1: D0 4097", "policy 3 off", "set state 65602",
-                                             "release 7"};
+  holdPowerWhilePlaying(true);  // after shutdown: nothing
+  const std::vector<std::string> expected = {
+      "get state",    "set state 65536", "policy 3 on", "require WAV1: D0 4097", "policy 3 off", "release 7",
+      "policy 3 on",  "require WAV1: D0 4097", "policy 3 off", "release 7", "set state 65602"};
   EXPECT_EQ(powerManager.requests(), expected);
   EXPECT_EQ(playerState.audioPowerHandle, 0u);
   EXPECT_NE(logText().find("Closing 5"), std::string::npos);
@@ -165,6 +174,7 @@ TEST_F(PowerTest, SafeModeMakesNoRequestAndRestoresNothing) {
   debugLog = true;
   settings.safeMode = 1;
   requestPowerAtStartup();
+  holdPowerWhilePlaying(true);
   releasePowerAtShutdown();
   EXPECT_TRUE(powerManager.requests().empty());
   EXPECT_EQ(logText().find("Closing 5"), std::string::npos);

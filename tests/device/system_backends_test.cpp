@@ -1,7 +1,8 @@
 // The Linux back ends against scripted system services on a private system
 // bus: ModemManager's calls, operator and signal; UPower's battery and
-// charger and logind's inhibitors; the power_supply folder and the
-// connection facts read from files.
+// charger and logind's inhibitors; BlueZ's audio devices and feedbackd's
+// profile; the power_supply folder and the connection facts read from
+// files.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -174,6 +175,82 @@ TEST_F(SystemBackendTest, TheModemGivesOperatorSignalAndRadioPower) {
   stopPhoneStateProvider();
 }
 
+// Without a modem there is no operator to show: no "No Service".
+TEST_F(SystemBackendTest, WithoutAModemNoOperatorIsShown) {
+  ASSERT_TRUE(bus.ok());
+  SystemServices services({"modemmanager"});
+  ASSERT_TRUE(services.ready());
+  ASSERT_EQ(services.send("stop modemmanager"), "ok");
+  startPhoneStateProvider(mainWindow);
+  ASSERT_TRUE(pumpUntil([&] { return count(kMsgOperator) > 0; }));
+  EXPECT_EQ(phoneStatus.operatorString, u" ");
+  EXPECT_EQ(phoneStatus.operatorX, 1);
+  stopPhoneStateProvider();
+}
+
+// The audio icon shows while a connected device is an audio device (a
+// headset, by its class), not for any connected device; the Bluetooth
+// value keeps its other bits.
+TEST_F(SystemBackendTest, BlueZGivesTheBluetoothAudioIcon) {
+  ASSERT_TRUE(bus.ok());
+  SystemServices services({"bluez"});
+  ASSERT_TRUE(services.ready());
+  ASSERT_EQ(services.send("headset AA:BB:CC:DD:EE:01"), "ok");
+  ASSERT_EQ(services.send("phone AA:BB:CC:DD:EE:02"), "ok");
+  publishConnectivity(reg, nullptr, ConnectivityFacts{0, 1, 0}, nullptr);
+  startBluetoothAudioProvider(mainWindow);
+  ASSERT_TRUE(pumpUntil([&] { return received(kMsgBluetoothAudio, 0); }));
+  ASSERT_EQ(services.send("connect AA:BB:CC:DD:EE:02"), "ok");
+  ASSERT_EQ(services.send("connect AA:BB:CC:DD:EE:01"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return received(kMsgBluetoothAudio, 1); }));
+  EXPECT_EQ(count(kMsgBluetoothAudio), 2);  // the phone alone changed nothing
+  readConnectivity();
+  EXPECT_EQ(playerState.statusIcons[1], 4);
+  EXPECT_EQ(playerState.statusIcons[3], 6);
+  // A change of the sysfs facts keeps the audio bit.
+  publishConnectivity(reg, nullptr, ConnectivityFacts{2, 1, 0}, nullptr);
+  readConnectivity();
+  EXPECT_EQ(playerState.statusIcons[3], 6);
+
+  ASSERT_EQ(services.send("disconnect AA:BB:CC:DD:EE:01"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return count(kMsgBluetoothAudio) == 3; }));
+  EXPECT_EQ(playerState.statusIcons[3], 0);
+  ASSERT_EQ(services.send("connect AA:BB:CC:DD:EE:01"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return count(kMsgBluetoothAudio) == 4; }));
+  ASSERT_EQ(services.send("stop bluez"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return count(kMsgBluetoothAudio) == 5; }));
+  EXPECT_EQ(playerState.statusIcons[3], 0);
+  EXPECT_NE(logText().find("BlueZ: left the system bus"), std::string::npos);
+  stopBluetoothAudioProvider();
+}
+
+// feedbackd's profile is the ringer: full rings, quiet vibrates, silent is
+// silent; a profile it does not name, or no feedbackd, shows no bell.
+TEST_F(SystemBackendTest, FeedbackdsProfileIsTheRinger) {
+  PrivateBus session;
+  ASSERT_TRUE(session.ok() && bus.ok());
+  SystemServices services({"feedbackd"});
+  ASSERT_TRUE(services.ready());
+  startRingerProvider(mainWindow);
+  readRingerMode();
+  EXPECT_EQ(playerState.statusIcons[0], 2);
+  struct Step {
+    const char* profile;
+    uint8_t icon;
+  };
+  int messagesSoFar = count(kMsgRingerMode);
+  for (const Step& s : {Step{"quiet", 3}, Step{"silent", 1}, Step{"party", 0}, Step{"full", 2}}) {
+    ASSERT_EQ(services.send(std::string("profile ") + s.profile), "ok");
+    ASSERT_TRUE(pumpUntil([&] { return count(kMsgRingerMode) > messagesSoFar; })) << s.profile;
+    messagesSoFar = count(kMsgRingerMode);
+    EXPECT_EQ(playerState.statusIcons[0], s.icon) << s.profile;
+  }
+  ASSERT_EQ(services.send("stop feedbackd"), "ok");
+  ASSERT_TRUE(pumpUntil([&] { return count(kMsgRingerMode) > messagesSoFar; }));
+  EXPECT_EQ(playerState.statusIcons[0], 0);
+  stopRingerProvider();
+}
+
 TEST_F(SystemBackendTest, UPowerAndLogindServeThePowerManager) {
   ASSERT_TRUE(bus.ok());
   SystemServices services({"upower", "logind"});
@@ -189,9 +266,16 @@ TEST_F(SystemBackendTest, UPowerAndLogindServeThePowerManager) {
   EXPECT_EQ(power.batteryPercent.load(), 80);
   EXPECT_EQ(playerState.onAcPower.load(), 0);
 
+  // The inhibitors are held only while music plays.
   requestPowerAtStartup();
+  EXPECT_EQ(services.send("inhibitors"), "ok 0");
+  holdPowerWhilePlaying(true);
   EXPECT_EQ(services.send("inhibitors"), "ok 2");
   EXPECT_NE(playerState.audioPowerHandle, 0u);
+  holdPowerWhilePlaying(false);
+  EXPECT_TRUE(eventually([&] { return services.send("inhibitors") == "ok 0"; }));
+  holdPowerWhilePlaying(true);
+  EXPECT_EQ(services.send("inhibitors"), "ok 2");
 
   startPowerWatcher();
   struct Step {

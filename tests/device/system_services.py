@@ -2,7 +2,7 @@
 """Scripted system services for the device tests, on the bus named by
 DBUS_SYSTEM_BUS_ADDRESS (a private bus the test started).
 
-    system_services.py [upower] [logind] [modemmanager]
+    system_services.py [upower] [logind] [modemmanager] [bluez] [feedbackd]
 
 starts python-dbusmock servers for the services named, sets them up (a
 battery at 80 % on battery power; one modem with voice calls, operator
@@ -14,9 +14,17 @@ on stdin, answering "ok" (or "error: ..."):
                                       2 discharging, 4 full; ONBATTERY 0/1)
     incoming N | outgoing N           call N added, ringing in / dialling
     ended N                           call N added already terminated
+    active N                          call N, incoming and already answered,
+                                      listed in the modem's Calls (a call
+                                      under way before the program starts)
     state N NEW                       call N changes state (7 = terminated)
     operator NAME... | signal Q | power S   the modem's properties
     inhibitors                        answers "ok COUNT" (logind's list)
+    headset ADDR | phone ADDR         BlueZ: a paired headset (class of
+                                      device audio) or phone on adapter hci0
+    connect ADDR | disconnect ADDR    BlueZ: the device connects, disconnects
+    profile NAME                      feedbackd's profile (on the session
+                                      bus, DBUS_SESSION_BUS_ADDRESS)
     stop SERVICE                      that service leaves the bus
 On end of input every server is stopped.
 """
@@ -36,19 +44,19 @@ servers = {}
 bus = dbus.SystemBus()
 
 
-def wait_for(name):
+def wait_for(name, on):
     for _ in range(200):
-        if bus.name_has_owner(name):
+        if on.name_has_owner(name):
             return
         time.sleep(0.025)
     raise RuntimeError(name + ' did not appear')
 
 
-def spawn(service, args, name):
+def spawn(service, args, name, on=None):
     servers[service] = subprocess.Popen(
-        [sys.executable, '-m', 'dbusmock', '--system'] + args,
+        [sys.executable, '-m', 'dbusmock'] + (['--system'] if on is None else []) + args,
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(name)
+    wait_for(name, on or bus)
 
 
 def mock(name, path):
@@ -95,6 +103,37 @@ def start_modemmanager():
             MM + '.Modem.Voice': dbus.Dictionary({}, signature='sv')}, signature='sa{sv}')])
 
 
+BLUEZ = 'org.bluez'
+FEEDBACK = 'org.sigxcpu.Feedback'
+FEEDBACK_PATH = '/org/sigxcpu/Feedback'
+
+
+def start_bluez():
+    spawn('bluez', ['-t', 'bluez5'], BLUEZ)
+    dbus.Interface(bus.get_object(BLUEZ, '/'), 'org.bluez.Mock').AddAdapter('hci0', 'lumo')
+
+
+def bluez_device(address, headset):
+    """A paired device: a headset (audio class, A2DP sink and hands-free)
+    or a phone (the template's profiles, none of them for listening)."""
+    mock_bluez = dbus.Interface(bus.get_object(BLUEZ, '/'), 'org.bluez.Mock')
+    path = mock_bluez.AddDevice('hci0', address, 'Device ' + address)
+    mock_bluez.PairDevice('hci0', address, dbus.UInt32(0))
+    device = 'org.bluez.Device1'
+    set_prop(BLUEZ, path, device, 'Class', dbus.UInt32(0x240404 if headset else 0x5a020c))
+    if headset:
+        base = '-0000-1000-8000-00805f9b34fb'
+        set_prop(BLUEZ, path, device, 'UUIDs', dbus.Array(
+            ['0000110b' + base, '0000111e' + base, '0000110e' + base], signature='s'))
+
+
+def start_feedbackd():
+    session = dbus.SessionBus()
+    spawn('feedbackd', [FEEDBACK, FEEDBACK_PATH, FEEDBACK], FEEDBACK, session)
+    feedback = dbus.Interface(session.get_object(FEEDBACK, FEEDBACK_PATH), MOCK)
+    feedback.AddProperty(FEEDBACK, 'Profile', 'full')
+
+
 def add_modem(n):
     """A second voice modem, exported while the program runs."""
     path = MM_PATH + '/Modem/' + n
@@ -118,6 +157,13 @@ def add_call(n, state, direction, modem=MODEM):
     mock(MM, modem).EmitSignal(MM + '.Modem.Voice', 'CallAdded', 'o', [dbus.ObjectPath(call_path(n))])
 
 
+def active_call(n):
+    add_call(n, 4, 1)
+    calls = dbus.Interface(bus.get_object(MM, MODEM), PROPS).Get(MM + '.Modem.Voice', 'Calls')
+    set_prop(MM, MODEM, MM + '.Modem.Voice', 'Calls',
+             dbus.Array(list(calls) + [dbus.ObjectPath(call_path(n))], signature='o'))
+
+
 def call_state(n, new):
     path = call_path(n)
     old = dbus.Interface(bus.get_object(MM, path), PROPS).Get(MM + '.Call', 'State')
@@ -139,6 +185,8 @@ def command(words):
         STARTERS[words[1]]()
     elif words[0] == 'outgoing':
         add_call(words[1], 1, 2)
+    elif words[0] == 'active':
+        active_call(words[1])
     elif words[0] == 'ended':
         add_call(words[1], 7, 1)
     elif words[0] == 'state':
@@ -150,6 +198,14 @@ def command(words):
                  dbus.Struct((dbus.UInt32(int(words[1])), dbus.Boolean(True)), signature='ub'))
     elif words[0] == 'power':
         set_prop(MM, MODEM, MM + '.Modem', 'PowerState', dbus.UInt32(int(words[1])))
+    elif words[0] in ('headset', 'phone'):
+        bluez_device(words[1], words[0] == 'headset')
+    elif words[0] in ('connect', 'disconnect'):
+        method = 'ConnectDevice' if words[0] == 'connect' else 'DisconnectDevice'
+        getattr(dbus.Interface(bus.get_object(BLUEZ, '/'), 'org.bluez.Mock'), method)('hci0', words[1])
+    elif words[0] == 'profile':
+        session = dbus.SessionBus()
+        dbus.Interface(session.get_object(FEEDBACK, FEEDBACK_PATH), PROPS).Set(FEEDBACK, 'Profile', words[1])
     elif words[0] == 'inhibitors':
         login = dbus.Interface(bus.get_object('org.freedesktop.login1', '/org/freedesktop/login1'),
                                'org.freedesktop.login1.Manager')
@@ -163,7 +219,8 @@ def command(words):
     return 'ok'
 
 
-STARTERS = {'upower': start_upower, 'logind': start_logind, 'modemmanager': start_modemmanager}
+STARTERS = {'upower': start_upower, 'logind': start_logind, 'modemmanager': start_modemmanager,
+            'bluez': start_bluez, 'feedbackd': start_feedbackd}
 
 
 def main():

@@ -8,6 +8,8 @@
 #include "platform/fbdev/framebuffer_backend.h"
 #include "platform/fbdev/framebuffer_layout.h"
 #include "tests/display/display_fixture.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace lumo::test {
 namespace {
@@ -147,6 +149,32 @@ TEST(FramebufferBackend, PresentsInOneBlockOrRowByRow) {
     }
     fb.close();
     EXPECT_EQ(1, mem->unmaps);
+  }
+}
+
+// Snapshots read the panel's memory back (the padding left out); the
+// frame held at the start of the shutdown stays the snapshot.
+TEST(FramebufferBackend, SnapshotsReadThePanelAndKeepTheHeldFrame) {
+  auto device = std::make_unique<MemoryFramebuffer>(rgb565Panel(2, 2, 6));
+  FramebufferBackend fb(std::move(device), "/dev/fb0", 0, nullptr);
+  PanelInfo info;
+  DisplayError error;
+  ASSERT_TRUE(fb.open(nullptr, &info, &error));
+  const uint16_t shown[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+  const uint16_t faded[4] = {0, 0, 0, 0};
+  fb.present(shown, 2, 2, 4);
+  TempDir dir;
+  const std::vector<uint8_t> want = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  std::string why;
+  ASSERT_TRUE(fb.writeSnapshot(dir.file("now.png"), &why)) << why;
+  fb.holdSnapshot();
+  fb.present(faded, 2, 2, 4);
+  ASSERT_TRUE(fb.writeSnapshot(dir.file("held.png"), &why)) << why;
+  for (const char* name : {"now.png", "held.png"}) {
+    Rgb8Image png;
+    ASSERT_TRUE(readPng(dir.file(name), &png)) << name;
+    EXPECT_EQ(2u, png.width);
+    EXPECT_EQ(want, png.rgb) << name;
   }
 }
 

@@ -2,8 +2,12 @@
 // writes at close, and the real program writing one.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -115,6 +119,81 @@ TEST(HeadlessBackend, HeldFrameIsTheSnapshotAndAWriteNeedsNoClose) {
   EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 0, 0, 255}), png.rgb);
 }
 
+// A snapshot creates a file or replaces a regular one, and nothing else:
+// a link, a FIFO, a folder or a device node at its path stays as it was,
+// and no temporary file is left beside it.
+TEST(PngSnapshot, WritesOnlyANewOrARegularFile) {
+  struct Case {
+    const char* what;
+    bool (*make)(const std::string& path, const std::string& beside);  // false: cannot here
+    bool written;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"nothing", [](const std::string&, const std::string&) { return true; }, true, ""},
+      {"a regular file", [](const std::string& p, const std::string&) { writeFile(p, "old"); return true; },
+       true, ""},
+      {"a link to a file",
+       [](const std::string& p, const std::string& beside) {
+         writeFile(beside, "target");
+         return ::symlink(beside.c_str(), p.c_str()) == 0;
+       },
+       false, "it is a symbolic link, not a regular file"},
+      {"a FIFO", [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       false, "it is a FIFO, not a regular file"},
+      {"a folder", [](const std::string& p, const std::string&) { return ::mkdir(p.c_str(), 0700) == 0; },
+       false, "it is a folder, not a regular file"},
+      // A node of the test's own, the same device as /dev/null; only root
+      // may make one.
+      {"a device node",
+       [](const std::string& p, const std::string&) {
+         return ::geteuid() == 0 && ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
+       false, "it is a character device, not a regular file"},
+  };
+  ViewFrame frame;
+  frame.width = 2;
+  frame.height = 1;
+  frame.pixels = {0xF800, 0x001F};
+  bool skippedDevice = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("shot.png");
+    if (!c.make(path, dir.file("target"))) {
+      skippedDevice = true;
+      continue;
+    }
+    struct stat before;
+    const bool existed = ::lstat(path.c_str(), &before) == 0;
+    std::string error;
+    EXPECT_EQ(c.written, writePngSnapshot(path, frame, &error)) << error;
+    EXPECT_EQ(c.says, error);
+    Rgb8Image png;
+    if (c.written) {
+      ASSERT_TRUE(readPng(path, &png));
+      EXPECT_EQ(2u, png.width);
+    } else {
+      struct stat after;
+      ASSERT_EQ(0, ::lstat(path.c_str(), &after));
+      EXPECT_EQ(before.st_ino, after.st_ino);
+      EXPECT_EQ(before.st_mode, after.st_mode);
+      EXPECT_EQ(before.st_rdev, after.st_rdev);
+      if (exists(dir.file("target"))) {
+        EXPECT_EQ("target", readFile(dir.file("target")));
+      }
+    }
+    // Only what stood there (and the link's target) is left in the folder.
+    int entries = 0;
+    if (DIR* d = ::opendir(dir.path().c_str())) {
+      while (const dirent* e = ::readdir(d)) entries += e->d_name[0] != '.';
+      ::closedir(d);
+    }
+    EXPECT_EQ((existed || c.written ? 1 : 0) + (exists(dir.file("target")) ? 1 : 0), entries);
+  }
+  if (skippedDevice) GTEST_SKIP() << "the device node case needs root (mknod)";
+}
+
 uint32_t bigEndian32(const std::string& s, size_t at) {
   return (static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24) |
          (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16) |
@@ -167,19 +246,43 @@ TEST(LumoBinary, SignalWritesASnapshotAtOnceAndAFailedOneFailsTheRun) {
     child.signal(SIGTERM);
     EXPECT_EQ(0, child.wait(10000));
   }
-  // The folder is there at start (a path that cannot be written then is
-  // refused before the run) and goes while the program runs.
-  XdgSandbox sandbox;
-  const std::string folder = sandbox.root() + "/shots";
-  makeDirs(folder);
-  ChildProcess failing({"--display=headless", "--snapshot=" + folder + "/x.png", "--audio-output=null"});
-  ASSERT_TRUE(eventually([&] {
-    return readUtf16File(sandbox.logFile()).find("sysWidth=") != std::string::npos;
-  }));
-  ASSERT_EQ(0, ::rmdir(folder.c_str()));
-  failing.signal(SIGTERM);
-  EXPECT_EQ(1, failing.wait(10000));
-  EXPECT_NE(std::string::npos, readUtf16File(sandbox.logFile()).find("snapshot " + folder + "/x.png"));
+  // The path is usable at start (one that is not is refused before the
+  // run) and changes while the program runs: its folder goes, or a FIFO
+  // takes the place of the file. Neither SIGUSR1 nor the end writes then,
+  // and the FIFO stays a FIFO.
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& folder, const std::string& file);
+    const char* says;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"the folder goes", [](const std::string& folder, const std::string&) { ASSERT_EQ(0, ::rmdir(folder.c_str())); },
+       "cannot create a file beside it: No such file or directory", "missing"},
+      {"a FIFO takes its place",
+       [](const std::string&, const std::string& file) { ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600)); },
+       "it is a FIFO, not a regular file", "fifo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XdgSandbox sandbox;
+    const std::string folder = sandbox.root() + "/shots", file = folder + "/x.png";
+    makeDirs(folder);
+    TempDir output;
+    ChildProcess failing({"--display=headless", "--snapshot=" + file, "--audio-output=null"}, output.path());
+    ASSERT_TRUE(eventually([&] {
+      return readUtf16File(sandbox.logFile()).find("sysWidth=") != std::string::npos;
+    }));
+    c.change(folder, file);
+    failing.signal(SIGUSR1);
+    EXPECT_TRUE(eventually([&] {
+      return readUtf16File(sandbox.logFile()).find("snapshot " + file + " not written: " + c.says) != std::string::npos;
+    })) << readUtf16File(sandbox.logFile());
+    failing.signal(SIGTERM);
+    EXPECT_EQ(1, failing.wait(10000));
+    EXPECT_EQ("lumo: snapshot " + file + ": " + c.says + "\n", readFile(output.file("stderr")));
+    EXPECT_EQ(c.left, describePath(file));
+  }
 }
 
 }  // namespace

@@ -231,5 +231,52 @@ TEST_F(TextTest, EmptyTextHasNoHeight) {
   EXPECT_EQ(0, s.height);
 }
 
+// A text kept to its room: lines beyond maxLines and a line wider than
+// maxWidth are cut at a character and end with "…" inside the box; a text
+// that fits is drawn as renderText draws it.
+TEST_F(TextTest, TextKeptToItsRoomEndsWithAnEllipsis) {
+  const int32_t line = textLineHeight(16, 400);
+  ASSERT_GT(line, 0);
+  const auto same = [](const Surface& a, const Surface& b) {
+    return a.width == b.width && a.height == b.height &&
+           std::equal(a.pixels, a.pixels + a.width * a.height, b.pixels);
+  };
+  const int32_t cut = advances(u"Hello w") + advances(u"\u2026");
+  struct Case {
+    const char16_t* text;
+    uint32_t format;
+    bool wrapToScreen;
+    TextRoom room;
+    const char16_t* drawnAs;  // what renderText draws for it (null: not checked)
+    int32_t lines;
+    int32_t widest;           // the surface's width at most
+  } cases[] = {
+      {u"Hello world", kTextLeftTop, false, {1, cut}, u"Hello w\u2026", 1, cut},
+      {u"Hello world", kTextLeftTop, false, {0, cut}, u"Hello w\u2026", 1, cut},
+      {u"Hello", kTextLeftTop, false, {1, 1000}, u"Hello", 1, 1000},
+      {u"Hello world", kTextWordBreak, false, {1, advances(u"Hello wor")}, nullptr, 1, advances(u"Hello wor")},
+      {u"one two three four five six seven", kTextWordBreak, false, {2, advances(u"one two")}, nullptr, 2,
+       advances(u"one two")},
+      {u"one two", kTextWordBreak, false, {2, advances(u"one two")}, u"one two", 1, advances(u"one two")},
+      // Wrapped to the screen (480 − 70) and kept to one line.
+      {u"a title long enough to wrap at least twice on a screen 410 pixels wide, and then some more words",
+       kTextCentre | kTextWordBreak, true, {1, 0}, nullptr, 1, 410},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    Surface s;
+    ASSERT_EQ(1, renderTextInRoom(s, display_, 16, 400, kWhite, c.text, c.format, c.wrapToScreen, -70, kBlack,
+                                  c.room));
+    EXPECT_EQ(c.lines * line, s.height);
+    EXPECT_LE(s.width, c.widest);
+    EXPECT_GT(ink(s), 0);
+    if (c.drawnAs) {
+      Surface expected;
+      ASSERT_EQ(1, renderText(expected, display_, 16, 400, kWhite, c.drawnAs, c.format, c.wrapToScreen, -70, kBlack));
+      EXPECT_TRUE(same(expected, s));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumo

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/registry.h"
 
@@ -126,6 +127,43 @@ TEST(Registry, LookUpsStayRightAfterRemovals) {
   EXPECT_EQ(reg.deleteKey(parent, u"TAVIK"), ERROR_SUCCESS);
   EXPECT_EQ(reg.openKey(parent, u"other", &other), ERROR_SUCCESS);
   EXPECT_EQ(reg.openKey(parent, u"Tavik", &other), ERROR_FILE_NOT_FOUND);
+}
+
+// A store that counts its saves.
+class CountingStore : public HiveStore {
+ public:
+  explicit CountingStore(int* saves) : saves_(saves) {}
+  bool load(Hive, RegKeyNode&) override { return true; }
+  bool save(Hive, const RegKeyNode&) override {
+    ++*saves_;
+    return true;
+  }
+
+ private:
+  int* saves_;
+};
+
+// While saving is held back a flush writes nothing; the release writes each
+// flushed hive once, and a hold never released never writes.
+TEST(Registry, HeldFlushesWriteOnceOnReleaseAndNeverWithout) {
+  for (const bool release : {true, false}) {
+    SCOPED_TRACE(release);
+    int saves = 0;
+    Registry reg;
+    reg.attachStore(Hive::CurrentUser, std::make_unique<CountingStore>(&saves));
+    reg.holdFlushes();
+    HKEY k;
+    ASSERT_EQ(reg.createKey(HKEY_CURRENT_USER, u"Software\\Tavik\\Lumo", &k), ERROR_SUCCESS);
+    EXPECT_EQ(reg.flushKey(k), ERROR_SUCCESS);
+    EXPECT_EQ(reg.flushKey(k), ERROR_SUCCESS);
+    EXPECT_EQ(saves, 0);
+    if (!release) continue;
+    EXPECT_EQ(reg.releaseFlushes(), ERROR_SUCCESS);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(reg.flushKey(k), ERROR_SUCCESS);
+    EXPECT_EQ(saves, 2);
+    reg.closeKey(k);
+  }
 }
 
 }  // namespace

@@ -365,25 +365,78 @@ TEST_F(MprisTest, PositionComesFromThePlayerWhileATrackIsOpen) {
   setPositionSource(nullptr);
 }
 
-TEST_F(MprisTest, SettingTheVolumePostsItInPercent) {
+// The writable properties become commands: the volume in percent, the
+// loop status as the repeat toggle's state, shuffle on or off. A loop
+// status MPRIS does not name is refused and posts nothing.
+TEST_F(MprisTest, SettingPropertiesPostsCommands) {
   struct Case {
-    double volume;
-    LPARAM percent;
-  } cases[] = {{0.5, 50}, {1.0, 100}, {0.0, 0}, {1.7, 100}, {-0.2, 0}, {0.333, 33}};
+    const char* property;
+    char type;  // 'd', 's' or 'b'
+    double number;
+    const char* text;
+    WPARAM command;  // 0: refused
+    LPARAM value;
+  } cases[] = {
+      {"Volume", 'd', 0.5, nullptr, kCmdRemoteSetVolume, 50},
+      {"Volume", 'd', 1.0, nullptr, kCmdRemoteSetVolume, 100},
+      {"Volume", 'd', 0.0, nullptr, kCmdRemoteSetVolume, 0},
+      {"Volume", 'd', 1.7, nullptr, kCmdRemoteSetVolume, 100},
+      {"Volume", 'd', -0.2, nullptr, kCmdRemoteSetVolume, 0},
+      {"Volume", 'd', 0.333, nullptr, kCmdRemoteSetVolume, 33},
+      {"LoopStatus", 's', 0, "None", kCmdRemoteSetRepeat, 0},
+      {"LoopStatus", 's', 0, "Playlist", kCmdRemoteSetRepeat, 1},
+      {"LoopStatus", 's', 0, "Track", kCmdRemoteSetRepeat, 2},
+      {"LoopStatus", 's', 0, "track", 0, 0},
+      {"LoopStatus", 's', 0, "", 0, 0},
+      {"Shuffle", 'b', 1, nullptr, kCmdRemoteSetShuffle, 1},
+      {"Shuffle", 'b', 0, nullptr, kCmdRemoteSetShuffle, 0},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.volume);
+    SCOPED_TRACE(std::string(c.property) + " " + (c.text ? c.text : std::to_string(c.number)));
     commands.clear();
     Reply r;
-    sd_bus_call_method_async(client, nullptr, kName, kPath, "org.freedesktop.DBus.Properties", "Set",
-                             &MprisTest::onReply, &r, "ssv", kPlayer, "Volume", "d", c.volume);
+    const char contents[2] = {c.type, 0};
+    sd_bus_message* m = nullptr;
+    ASSERT_GE(sd_bus_message_new_method_call(client, &m, kName, kPath, "org.freedesktop.DBus.Properties", "Set"), 0);
+    sd_bus_message_append(m, "ss", kPlayer, c.property);
+    sd_bus_message_open_container(m, 'v', contents);
+    if (c.type == 'd') sd_bus_message_append_basic(m, 'd', &c.number);
+    if (c.type == 's') sd_bus_message_append_basic(m, 's', c.text);
+    const int flag = c.number != 0;
+    if (c.type == 'b') sd_bus_message_append_basic(m, 'b', &flag);
+    sd_bus_message_close_container(m);
+    sd_bus_call_async(client, nullptr, m, &MprisTest::onReply, &r, 0);
+    sd_bus_message_unref(m);
     ASSERT_TRUE(run([&] { return r.done; }));
-    EXPECT_FALSE(r.error);
-    sd_bus_message_unref(r.message);
+    EXPECT_EQ(r.error, c.command == 0);
+    if (r.message) sd_bus_message_unref(r.message);
     ws.runUntilIdle();
+    if (c.command == 0) {
+      EXPECT_TRUE(commands.empty());
+      continue;
+    }
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].first, 304u);
-    EXPECT_EQ(commands[0].second, c.percent);
+    EXPECT_EQ(commands[0].first, c.command);
+    EXPECT_EQ(commands[0].second, c.value);
   }
+}
+
+// The repeat and shuffle toggles as MPRIS names them, announced when they
+// change.
+TEST_F(MprisTest, LoopStatusAndShuffleFollowTheToggles) {
+  EXPECT_EQ(property(kPlayer, "LoopStatus"), "None");
+  EXPECT_EQ(property(kPlayer, "Shuffle"), "false");
+  PublishedPlayback p;
+  for (const auto& [mode, name] : {std::pair{1, "Playlist"}, {2, "Track"}, {0, "None"}}) {
+    changedProperties.clear();
+    p.repeatMode = static_cast<uint8_t>(mode);
+    p.shuffle = mode == 2;
+    publishPlayback(p);
+    ASSERT_TRUE(run([&] { return changedProperties.count("LoopStatus") > 0; }));
+    EXPECT_EQ(property(kPlayer, "LoopStatus"), name);
+    EXPECT_EQ(property(kPlayer, "Shuffle"), mode == 2 ? "true" : "false");
+  }
+  EXPECT_EQ(changedProperties, (std::set<std::string>{"LoopStatus", "Shuffle"}));
 }
 
 TEST_F(MprisTest, NameTakenMeansRunningWithout) {

@@ -162,14 +162,14 @@ TEST_F(QueueTest, PickingATrackStartsItAndPublishesIt) {
   EXPECT_EQ(player.calls.back(), "play");
   EXPECT_FALSE(playerState.paused);
   EXPECT_EQ(statusValue(), 0u);
-  EXPECT_EQ(textValue(u"CurrentTitle"), u"");  // the file has no tag
+  EXPECT_EQ(textValue(u"CurrentTitle"), u"1");  // no tag: the file name less its extension
   EXPECT_EQ(playerState.trackLengthSec, 3);
   EXPECT_EQ(albumCatalogue.albumTrackIndex, 0);
   EXPECT_EQ(albumCatalogue.currentAlbumTracks.count(), 2);
   ASSERT_TRUE(deliver());
   const platform::PublishedPlayback& p = platform::publishedPlayback();
   EXPECT_EQ(p.status, platform::PublishedStatus::Playing);
-  EXPECT_EQ(p.title, u"1.wav");
+  EXPECT_EQ(p.title, u"1");
   EXPECT_EQ(p.lengthSec, 3);
   EXPECT_TRUE(p.canPause && p.canGoNext && p.canSeek);
 

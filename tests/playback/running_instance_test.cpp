@@ -12,6 +12,7 @@
 
 #include "tests/playback/playback_fixture.h"
 #include "tests/playback/private_bus.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -32,14 +33,17 @@ int shell(const std::string& cmd, std::string* out = nullptr) {
 class RunningInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override { start({}); }
-  // Starts the program with diagnostics on and `extra` arguments.
-  void start(std::vector<std::string> extra) {
+  // Starts the program with diagnostics on and `extra` arguments (with the
+  // settings the last run left when `keepSettings`).
+  void start(std::vector<std::string> extra, bool keepSettings = false) {
     ASSERT_TRUE(bus.ok());
     makeDirs(sandbox.config());
-    writeFile(sandbox.userReg(),
-              "Windows Registry Editor Version 5.00\r\n\r\n"
-              "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\r\n"
-              "\"DebugOn\"=dword:00000001\r\n");
+    if (!keepSettings) {
+      writeFile(sandbox.userReg(),
+                "Windows Registry Editor Version 5.00\r\n\r\n"
+                "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\r\n"
+                "\"DebugOn\"=dword:00000001\r\n");
+    }
     extra.insert(extra.begin(), {"--display=headless", "--audio-output=null"});
     lumo = std::make_unique<ChildProcess>(extra);
     ASSERT_TRUE(eventually([&] { return log().find("Init WMP Finish") != std::string::npos; }))
@@ -134,19 +138,19 @@ TEST_F(LibraryInstanceTest, PlayerctlDrivesThePlayer) {
   EXPECT_EQ(ctl("play"), "");
   EXPECT_TRUE(logShows("Play:" + music + "\\A\\1 Dawn.wav 0"));
   EXPECT_TRUE(ctlShows("status", "Playing"));
-  EXPECT_TRUE(ctlShows("metadata xesam:title", "1 Dawn.wav"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "1 Dawn\n"));  // untagged: the file name less its extension
   EXPECT_EQ(ctl("metadata xesam:url"), "file://" + sandbox.music() + "/A/1%20Dawn.wav\n");
   EXPECT_EQ(ctl("metadata mpris:length"), "20000000\n");
   EXPECT_EQ(ctl("metadata mpris:artUrl"), "file://" + sandbox.music() + "/A/cover.jpg\n");
 
   EXPECT_EQ(ctl("next"), "");
   EXPECT_TRUE(logShows("Play:" + music + "\\A\\2 Noon.wav 0"));
-  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon.wav"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon\n"));
   EXPECT_EQ(ctl("next"), "");
-  EXPECT_TRUE(ctlShows("metadata xesam:title", "3 Dusk.wav"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "3 Dusk\n"));
   EXPECT_EQ(ctl("metadata mpris:artUrl"), "<failed 1> No player could handle this command\n");  // none in B
   EXPECT_EQ(ctl("previous"), "");
-  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon.wav"));
+  EXPECT_TRUE(ctlShows("metadata xesam:title", "2 Noon\n"));
 
   EXPECT_EQ(ctl("position 12"), "");
   EXPECT_TRUE(logShows("playState"));
@@ -160,6 +164,44 @@ TEST_F(LibraryInstanceTest, PlayerctlDrivesThePlayer) {
   EXPECT_EQ(ctl("previous"), "");  // past 2 s: the track restarts
   EXPECT_TRUE(ctlShows("position", "0."));
   EXPECT_EQ(count("Play:" + music + "\\A\\2 Noon.wav 0"), 2u);  // opened by next and previous only
+}
+
+// Loop status, shuffle and volume set through MPRIS are kept as the
+// screen's toggles and the volume keys keep them, so a restart has them.
+TEST_F(LibraryInstanceTest, LoopShuffleAndVolumeFromPlayerctlOutlastARestart) {
+  if (shell("command -v playerctl >/dev/null 2>&1") != 0) GTEST_SKIP() << "playerctl is not installed";
+  EXPECT_EQ(ctl("loop"), "None\n");
+  EXPECT_EQ(ctl("shuffle"), "Off\n");
+  struct Step {
+    const char* command;
+    const char* query;
+    const char* answer;
+    const char* saved;
+  } steps[] = {
+      {"loop Playlist", "loop", "Playlist", "\"RepeatAlbum\"=hex(4):01"},
+      {"loop Track", "loop", "Track", "\"RepeatAlbum\"=hex(4):02"},
+      {"shuffle On", "shuffle", "On", "\"PlayShuffle\"=hex(4):01"},
+      {"volume 0.5", "volume", "0.5", "\"MusicVolume\"=dword:00000032"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    EXPECT_EQ(ctl(s.command), "");
+    EXPECT_TRUE(ctlShows(s.query, s.answer));
+    EXPECT_TRUE(eventually([&] { return readFile(sandbox.userReg()).find(s.saved) != std::string::npos; }))
+        << readFile(sandbox.userReg());
+  }
+  lumo->signal(SIGTERM);
+  ASSERT_EQ(lumo->wait(10000), 0);
+  start({sandbox.music()}, true);
+  EXPECT_EQ(ctl("loop"), "Track\n");
+  EXPECT_EQ(ctl("shuffle"), "On\n");
+  EXPECT_TRUE(ctlShows("volume", "0.5"));
+  // Back to no repeat, and off: the toggles' states, not only their steps.
+  EXPECT_EQ(ctl("loop None"), "");
+  EXPECT_EQ(ctl("shuffle Off"), "");
+  EXPECT_TRUE(ctlShows("loop", "None"));
+  EXPECT_TRUE(ctlShows("shuffle", "Off"));
+  EXPECT_TRUE(eventually([&] { return readFile(sandbox.userReg()).find("\"RepeatAlbum\"=hex(4):00") != std::string::npos; }));
 }
 
 // The control socket refuses a peer of another user. Needs root, to run the
@@ -178,10 +220,8 @@ TEST_F(RunningInstanceTest, SocketRefusesOtherUsers) {
   ASSERT_EQ(::chown(otherRuntime.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::symlink((sandbox.runtime() + "/lumo.sock").c_str(), (otherRuntime + "/lumo.sock").c_str()), 0);
   std::string out;
-  const int rc = shell("XDG_RUNTIME_DIR=" + otherRuntime +
-                           " setpriv --reuid=65534 --regid=65534 --clear-groups " + LUMO_BINARY +
-                           " --command=previous 2>&1",
-                       &out);
+  const OtherUser other;
+  const int rc = shell("XDG_RUNTIME_DIR=" + otherRuntime + " " + other.shellCommand() + " --command=previous 2>&1", &out);
   EXPECT_EQ(rc, 1) << out;
   EXPECT_NE(out.find("permission denied"), std::string::npos) << out;
   // A request of the owner after it is served; the refused one never was.

@@ -119,7 +119,8 @@ TEST_F(LanguageFileTest, NoFileGivesTheDefaults) {
 }
 
 // The labels are rendered in their colours: dark on the key's grey, the
-// question white on black; the centre key's label is as wide as its box.
+// question white on black; the centre key's label is as wide as its box,
+// which leaves the key's edges clear, and no taller than the key's face.
 TEST_F(LanguageFileTest, LabelsAreRenderedInTheirColours) {
   for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
     loadScreens(p);
@@ -142,8 +143,9 @@ TEST_F(LanguageFileTest, LabelsAreRenderedInTheirColours) {
       EXPECT_GT(white, 0);
     }
     EXPECT_EQ(labels.quitLabel.width, labels.quitCaption.width);
-    EXPECT_EQ(s * (skin.softKeyWidth - 4), labels.nowPlayingLabel.width);
-    EXPECT_EQ(screenMetrics().textHeight, labels.nowPlayingLabel.height);
+    EXPECT_EQ(s * (skin.softKeyWidth - 8), labels.nowPlayingLabel.width);
+    EXPECT_GT(labels.nowPlayingLabel.height, 0);
+    EXPECT_LE(labels.nowPlayingLabel.height, s * (skin.softKeyHeight - 6));
     TearDown();
     SetUp();
   }

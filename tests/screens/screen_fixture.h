@@ -24,7 +24,7 @@
 #include "graphics/text.h"
 #include "platform/folders.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/headless/png_snapshot.h"
+#include "platform/snapshot/png_snapshot.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
 #include "platform/text_codec.h"

@@ -56,10 +56,10 @@ class SkinTest : public ScreenTest {
 
 TEST_F(SkinTest, LayoutOfEachPanel) {
   const LayoutCase cases[] = {
-      {{240, 320}, 320, 43, 40, 83, 157, 70, 79, 75, 302, 60, 100, 140, 64, 209, 30, 221, 64, 176},
-      {{240, 400}, 400, 43, 40, 83, 157, 70, 79, 75, 382, 60, 100, 140, 64, 209, 110, 221, 64, 176},
-      {{320, 320}, 320, 43, 40, 123, 237, 110, 79, 75, 302, 60, 140, 220, 64, 289, 0, 301, 104, 216},
-      {{480, 640}, 640, 86, 80, 83, 157, 70, 79, 150, 604, 120, 200, 280, 129, 418, 60, 221, 128, 352},
+      {{240, 320}, 320, 43, 40, 87, 164, 70, 79, 75, 302, 60, 100, 140, 64, 208, 30, 221, 65, 174},
+      {{240, 400}, 400, 43, 40, 87, 164, 70, 79, 75, 382, 60, 100, 140, 64, 208, 110, 221, 65, 174},
+      {{320, 320}, 320, 43, 40, 127, 244, 110, 79, 75, 302, 60, 140, 220, 64, 288, 0, 301, 105, 214},
+      {{480, 640}, 640, 86, 80, 87, 164, 70, 79, 150, 604, 120, 200, 280, 129, 416, 60, 221, 130, 348},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.panel.width) + "x" + std::to_string(c.panel.height));
@@ -70,7 +70,7 @@ TEST_F(SkinTest, LayoutOfEachPanel) {
     EXPECT_EQ(c.topBandH * 50 / 43, skin.bottomBand.height);
     EXPECT_EQ(c.topBandH * 75 / 43, skin.softKeyBar.height);
     EXPECT_EQ(c.playW, skin.playButton.width);
-    EXPECT_EQ(73, skin.softKeyWidth);
+    EXPECT_EQ(66, skin.softKeyWidth);
     EXPECT_EQ(28, skin.softKeyHeight);
     EXPECT_EQ(skin.repeatToggle.width / 3, skin.repeatFrameWidth);
     EXPECT_EQ(skin.shuffleToggle.width / 2, skin.shuffleFrameWidth);
@@ -84,15 +84,21 @@ TEST_F(SkinTest, LayoutOfEachPanel) {
     EXPECT_EQ(c.playX, layout.playButtonX);
     EXPECT_EQ(c.nextX, layout.nextButtonX);
     EXPECT_EQ(c.repeatShuffleY, layout.repeatShuffleY);
+    // The shuffle toggle ends at the right edge, never past it.
     EXPECT_EQ(c.shuffleX, layout.shuffleX);
+    EXPECT_EQ(playerState.screenWidth, layout.shuffleX + skin.shuffleFrameWidth);
     EXPECT_EQ(c.albumArtY, layout.albumArtY);
     EXPECT_EQ(c.statusRight1, layout.statusRight1);
+    // The time texts stand where a track start puts them (placeTimeTexts).
     EXPECT_EQ(c.elapsedRightEdge, layout.elapsedTextX + progress.elapsedText.width);
     EXPECT_EQ(c.remainingX, layout.remainingTextX);
     EXPECT_EQ(playerState.logicalHeight - 13, layout.bottomLineY);
     // The labels sit centred on their keys.
     const int32_t s = screenMetrics().scale;
-    EXPECT_EQ(s * layout.softKeyX5 + ((s * 73 - labels.quitLabel.width) >> 1), layout.quitLabelX);
+    EXPECT_EQ(s * layout.softKeyX5 + ((s * 66 - labels.quitLabel.width) >> 1), layout.quitLabelX);
+    // The three keys stand apart: a gap of at least 8 units between them.
+    EXPECT_GE(layout.softKeyX3 - (layout.softKeyX1 + skin.softKeyWidth), 8);
+    EXPECT_GE(layout.softKeyX5 - (layout.softKeyX3 + skin.softKeyWidth), 8);
     EXPECT_EQ(s * (playerState.logicalHeight - 44) + ((s * 28 - labels.quitLabel.height) >> 1),
               layout.quitLabelY);
     TearDown();
@@ -108,7 +114,7 @@ TEST_F(SkinTest, ScaleTwoReadsTheDoubleSizePictures) {
   EXPECT_EQ(80, skin.pauseButton.width);
   EXPECT_EQ(64, skin.pauseButton.height);
   EXPECT_EQ(22, skin.seekKnob.width);
-  EXPECT_EQ(219, skin.softKey.width);  // one file at both scales
+  EXPECT_EQ(198, skin.softKey.width);  // one file at both scales
   EXPECT_EQ(188, skin.statusSprite.width);
   EXPECT_EQ(480, skin.defaultAlbumArt.width);
   EXPECT_EQ(66, skin.defaultAlbumArtSmall.width);
@@ -190,9 +196,10 @@ TEST_F(SkinTest, OwnPicturesOfOtherSizes) {
   EXPECT_EQ(30, skin.softKeyHeight);
   EXPECT_EQ(95, layout.softKeyX3);
   EXPECT_EQ(240 - 50 - 10, layout.softKeyX5);
-  // The centre key's label wraps inside its narrower box.
-  EXPECT_EQ(50 - 4, labels.nowPlayingLabel.width);
-  EXPECT_EQ(2 * screenMetrics().textHeight, labels.nowPlayingLabel.height);
+  // The centre key's label wraps inside its narrower box, on two lines that
+  // leave 3 units above and below them.
+  EXPECT_EQ(50 - 8, labels.nowPlayingLabel.width);
+  EXPECT_EQ(2 * 12, labels.nowPlayingLabel.height);
 }
 
 TEST_F(SkinTest, SignalStrengthAtStart) {

@@ -18,8 +18,9 @@ class StatusStripTest : public ScreenTest {
     fill(kWhite565);
   }
   int32_t s() const { return screenMetrics().scale; }
-  // The strip's background over white at fade level f.
-  static uint16_t background(uint32_t f) { return blend565(kWhite565, 0, std::min<uint32_t>(f, 15)); }
+  // The strip's background over white at fade level f: at most 28, dark
+  // enough under white text.
+  static uint16_t background(uint32_t f) { return blend565(kWhite565, 0, std::min<uint32_t>(f, 28)); }
   // Draws one strip over a white frame.
   void drawOnWhite() {
     fill(kWhite565);
@@ -28,7 +29,7 @@ class StatusStripTest : public ScreenTest {
 };
 
 // The fade rises by 5 per frame to 32 and falls by 5 to 0; the background
-// is drawn at the level before each step, at most 15.
+// is drawn at the level before each step, at most 28.
 TEST_F(StatusStripTest, FadeStepsOncePerFrame) {
   for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
     start(p);

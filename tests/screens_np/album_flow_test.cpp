@@ -6,6 +6,9 @@
 
 #include "core/gestures.h"
 #include "library/lists.h"
+#include "screens/layout.h"
+#include "screens/screen_redraw.h"
+#include "graphics/text.h"
 
 #include "tests/screens_np/screen_fixture.h"
 
@@ -132,6 +135,80 @@ TEST_F(AlbumFlowTest, LongAlbumTrackListIsHeldAroundTheView) {
     }
   }
   albumFlow.flowListOpen = false;
+}
+
+// The card that turns between the cover and the track list turns over the
+// flow's side tiles only: the middle tile it turns away from is not drawn
+// behind it.
+TEST_F(AlbumFlowTest, TheFlipTurnsOverTheSideTilesOnly) {
+  library(1);
+  enterAlbumFlow(0);  // upright: the drawing frame is the back buffer's
+  flowPreloadTick();
+  flowPreloadTick();
+  const FlowSlot& m = middleSlot();
+  ASSERT_NE(nullptr, m.tile.pixels);
+  ASSERT_FALSE(m.tileOnSide);
+  Surface back;
+  ASSERT_TRUE(reserveSurface(back, 20, 20, false));
+  std::fill(back.pixels, back.pixels + 400, rgb565(0, 0, 255));
+  EXPECT_EQ(18, flipNowPlaying(m.tile, m.y, back, 0, 1, false, false, true));
+  // The last frame: the small back picture at the top, nothing where the
+  // middle tile stands.
+  int lit = 0;
+  for (int32_t y = m.y; y < std::min(display.memHeight, m.y + m.tile.height); ++y)
+    for (int32_t x = m.x; x < m.x + m.tile.width; ++x) lit += pixel(x, y) != 0;
+  EXPECT_EQ(0, lit);
+}
+
+// Long names keep to their room in the flow: the caption ends with "…"
+// inside the landscape width instead of running off both edges, and a
+// track title wraps into the two lines of its row in the track list.
+TEST_F(AlbumFlowTest, LongNamesKeepToTheirRoom) {
+  const std::string album = "An album folder with a name far too long for one line of the caption of the flow";
+  file(album + "/01 a track title long enough to need two lines in the list.mp3");
+  albumCatalogue.albumFlowFolders.append(path(album));
+  open();
+  EXPECT_LE(albumFlow.albumNameText.width, flowCaptionWidth());
+  EXPECT_GT(albumFlow.albumNameText.width, flowCaptionWidth() / 2);
+  EXPECT_EQ(screenMetrics().textHeight, albumFlow.albumNameText.height);
+
+  buildAlbumTrackList(middleSlot(), lists.albumFlowIndex);
+  const Surface& list = lists.albumList;
+  const int32_t s = screenMetrics().scale, R = screenMetrics().listRowHeight;
+  const int32_t line = textLineHeight(14 * s, 500);
+  ASSERT_EQ(2, albumTitleLines());
+  // The title's two lines, centred on the upper half of the first track row.
+  const int32_t top = 2 * R + (R / 2 - 2 * line) / 2;
+  const auto inkIn = [&](int32_t y0, int32_t y1) {
+    int n = 0;
+    for (int32_t y = std::max(0, y0); y < y1; ++y)
+      for (int32_t x = 35 * s; x < list.width - 33 * s; ++x) n += (list.pixels[y * list.width + x] >> 11) >= 28;
+    return n;
+  };
+  EXPECT_GT(inkIn(top, top + line), 0);
+  // Below where one line centred on that half row would end.
+  EXPECT_GT(inkIn(2 * R + line, top + 2 * line), 0);
+}
+
+// Closing the flow turns the middle cover back, without the reflection
+// its tile carries: the last turn frame (a quarter turn of a square cover)
+// lights a square.
+TEST_F(AlbumFlowTest, ClosingTurnsTheCoverWithoutItsReflection) {
+  library(1);
+  open();
+  const Surface& cover = middleSlot().cover;
+  ASSERT_EQ(cover.width, cover.height);
+  closeAlbumFlow();
+  // The lit part of the back buffer, the status strip's rows left out.
+  int32_t x0 = display.memWidth, y0 = display.memHeight, x1 = -1, y1 = -1;
+  const int32_t strip = 16 * screenMetrics().scale;
+  for (int32_t y = 0; y < display.memHeight; ++y)
+    for (int32_t x = strip; x < display.memWidth - strip; ++x) {
+      if (pixel(x, y) == 0) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  ASSERT_GE(x1, x0);
+  EXPECT_NEAR(x1 - x0, y1 - y0, 2) << x0 << "," << y0 << " " << x1 << "," << y1 << " cover " << cover.width;
 }
 
 }  // namespace

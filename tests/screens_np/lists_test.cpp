@@ -6,6 +6,8 @@
 
 #include "library/lists.h"
 #include "library/paths.h"
+#include "screens/layout.h"
+#include "screens/skin.h"
 #include "tests/screens_np/screen_fixture.h"
 
 namespace lumo::test {
@@ -98,6 +100,14 @@ TEST_F(MusicListTest, BoundsOfShortAndLongLists) {
   EXPECT_EQ(longList.limit - 60, longList.dragLimit);
   EXPECT_EQ(60, longList.overshoot);
   EXPECT_EQ(120 - 100 * 28 - 5, listBounds(100, 5).limit);
+  // The music list (rows from 48) and the browser (from 25) end at the
+  // button bar, 50 above the bottom: the last row's bottom reaches 190.
+  EXPECT_TRUE(rowListBounds(5, 48).fits);
+  const ScrollBounds music = rowListBounds(100, 48);
+  EXPECT_FALSE(music.fits);
+  EXPECT_EQ(190 - 48 - 100 * 28, music.limit);
+  EXPECT_EQ(music.limit - 60, music.dragLimit);
+  EXPECT_EQ(190 - 25 - 7 * 28, rowListBounds(7, 25).limit);
 }
 
 TEST(ScreenText, PathsShowWithSlashesAndBadBytesAsAMark) {
@@ -184,6 +194,25 @@ TEST_F(BrowserTest, CurrentAlbumLabelCountsTheTrack) {
   EXPECT_EQ(0, c.albumTrackIndex);
   EXPECT_EQ(0, c.currentIndex);
   EXPECT_EQ(c.playQueue.begin(), c.currentTrack);
+}
+
+// A short list on a tall screen (240×400): the background goes on down to
+// the button bar, with no white seam above it; a long name ends before the
+// arrow of its subfolders.
+TEST_F(BrowserTest, ShortListOnATallScreenAndLongNamesBesideTheArrow) {
+  openScreen(240, 400);
+  const std::string longName = "A folder name long enough to run on under the arrow at the right edge";
+  file("root/" + longName + "/sub/1.mp3");
+  file("root/b/2.mp3");
+  albumCatalogue.browseFolder = path("root");
+  refreshFolderBrowser();
+  ASSERT_EQ((std::vector<uint8_t>{0, 1, 0}), lists.browserArrows);
+  const int32_t s = screenMetrics().scale, W = playerState.screenWidth;
+  EXPECT_LE(8 * s + lists.browserRows[1]->width, W - 5 * s - skin.folderArrow.width - 4 * s);
+  EXPECT_GT(lists.browserRows[1]->width, W / 2);
+  clearBackBuffer(255);
+  drawFolderBrowser(0);
+  for (int32_t y = 250; y < layout.softKeyBarTopPx; ++y) ASSERT_NE(0xFFFF, pixel(W / 2, y)) << y;
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "core/settings.h"
 #include "library/album_art.h"
 #include "library/album_catalogue.h"
+#include "library/lists.h"
 #include "platform/text_codec.h"
 #include "screens/now_playing.h"
+#include "screens/progress.h"
 #include "screens/screen_redraw.h"
 #include "tests/screens_np/screen_fixture.h"
 
@@ -194,6 +196,74 @@ TEST_P(NowPlayingTest, LongAlbumListShowsWhereverItIsScrolled) {
   EXPECT_EQ(18, flipNowPlaying(nowPlaying.currentAlbumRows, albumRowsY(skin.topBand.height + s * (lastOffset + 32)),
                                albumPictures.albumArtReflection, 50, 2, false, true, false));
   tracks.clear();
+}
+
+// Texts rendered while the flow is drawn in landscape (a track picked in
+// it) stand centred on the upright panel as texts rendered there do: the
+// three track texts and the "%d of %d" label.
+TEST_P(NowPlayingTest, TextsRenderedInTheFlowAreCentredUpright) {
+  const auto render = [] {
+    setTrackTexts(u"Title", u"Artist", u"Album");
+    renderAlbumPositionLabel(3, 5);
+    progress.albumPositionLabel = &lists.currentAlbumLabel;
+    progress.albumPositionLabelY = lists.currentAlbumLabelY;
+  };
+  const auto frame = [this] {
+    nowPlaying.controlsShown = true;
+    nowPlaying.controlsFade = 30;
+    clearBackBuffer(0);
+    drawNowPlayingContent(0);
+    return this->frame();
+  };
+  render();
+  const std::vector<uint16_t> upright = frame();
+  playerState.drawOrientation = 1;
+  computeLayout();
+  render();
+  playerState.drawOrientation = 0;
+  computeLayout();
+  EXPECT_EQ(upright, frame());
+}
+
+// The slide ends with the incoming screen exactly in place, its last step
+// shorter when the steps do not divide the way.
+TEST_P(NowPlayingTest, SlideEndsExactlyInPlace) {
+  const int32_t W = playerState.screenWidth, H = playerState.screenHeight;
+  Surface from, to;
+  ASSERT_TRUE(reserveSurface(from, W, H, false));
+  ASSERT_TRUE(reserveSurface(to, W, H, false));
+  std::fill(from.pixels, from.pixels + W * H, rgb565(255, 0, 0));
+  std::fill(to.pixels, to.pixels + W * H, rgb565(0, 0, 255));
+  nowPlaying.overlayShown = false;
+  nowPlaying.overlayFade = 0;
+  for (int direction : {1, 2}) {
+    SCOPED_TRACE(direction);
+    const Surface& incoming = direction == 1 ? to : from;
+    EXPECT_EQ(8, slideScreens(from, to, 0, 0, 0, 0, direction, false, 0, false, 0, 0));
+    // Below the status strip every column is the incoming screen's.
+    for (int32_t x : {0, 1, W / 2, W - 2, W - 1}) EXPECT_EQ(incoming.pixels[0], pixel(x, H / 2)) << x;
+  }
+}
+
+// The top band's lines: one for each text there is, the lines to spare to
+// the title first; never fewer than the texts shown.
+TEST(TrackTextLines, OneEachAndTheSpareToTheTitle) {
+  struct Case {
+    int32_t band;
+    bool title, artist, album;
+    TrackTextLines lines;
+  } cases[] = {
+      {3, true, true, true, {1, 1, 1}},  {4, true, true, true, {2, 1, 1}},
+      {3, true, false, false, {3, 0, 0}}, {3, false, true, true, {0, 1, 2}},
+      {3, false, true, false, {0, 3, 0}}, {2, true, true, true, {1, 1, 1}},
+      {3, false, false, false, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const TrackTextLines l = trackTextLines(c.band, c.title, c.artist, c.album);
+    EXPECT_EQ(c.lines.title, l.title) << &c - cases;
+    EXPECT_EQ(c.lines.artist, l.artist) << &c - cases;
+    EXPECT_EQ(c.lines.album, l.album) << &c - cases;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScales, NowPlayingTest,

@@ -193,6 +193,30 @@ TEST_F(TouchTest, RepeatCyclesAndIsSavedEachTime) {
   EXPECT_EQ(settings.repeatMode, 1);
 }
 
+// The shuffle toggle's hit box is a shuffle frame wide at the right edge,
+// whatever the width of the repeat toggle's frames.
+TEST_F(TouchTest, ShuffleHitBoxIsTheShuffleFrame) {
+  playerState.screenMode = ModeNowPlaying;
+  nowPlaying.controlsShown = true;
+  progress.progressKnobX = layout.seekBarX + 40;
+  const int32_t e = skin.topBand.height, sw = skin.shuffleFrameWidth, lw = playerState.logicalWidth;
+  const int y = e + 16 + e / 2;
+  struct Case {
+    int32_t repeatFrameWidth;
+    int x;
+    bool toggles;
+  } cases[] = {{sw / 4, lw - sw / 2, true}, {sw * 2, lw - sw - sw / 2, false}, {sw * 2, lw - 3, true}};
+  const int32_t kept = skin.repeatFrameWidth;
+  for (const Case& c : cases) {
+    skin.repeatFrameWidth = c.repeatFrameWidth;
+    nowPlaying.controlsShown = true;  // a tap beside the toggles hides the panel
+    const uint8_t before = settings.shuffleOn;
+    tap(c.x, y);
+    EXPECT_EQ(c.toggles, settings.shuffleOn != before) << c.repeatFrameWidth << " " << c.x;
+  }
+  skin.repeatFrameWidth = kept;
+}
+
 TEST_F(TouchTest, HeldRightKeySeeksFiveSecondsMoreEachRepeatAndJumpsOnRelease) {
   playerState.screenMode = ModeNowPlaying;
   nowPlaying.controlsShown = true;
