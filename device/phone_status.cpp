@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
+#include "core/window_ids.h"
 #include "graphics/display.h"
 #include "graphics/text.h"
 #include "platform/registry.h"
