@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/container_tags.h"
 #include "platform/display_backend.h"
 #include "platform/fbdev/framebuffer_backend.h"
 #include "platform/fbdev/framebuffer_device.h"
@@ -17,6 +18,7 @@
 #include "platform/power/linux_power_service.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/service.h"
+#include "platform/taglib/taglib_container_reader.h"
 #include "platform/window_system.h"
 
 namespace lumo {
@@ -58,14 +60,15 @@ PanelMode panelOf(const LaunchOptions& o) {
 
 const Backend<DisplayMake> kDisplays[] = {
     {"window", [] { return windowServerAvailable(); }, true,
-     {2, [](const LaunchOptions& o) { return makeSdlBackend(panelOf(o)); }}},
+     {2, [](const LaunchOptions& o) { return makeSdlBackend(panelOf(o), !o.panelGiven); }}},
     {"framebuffer", nullptr, true,
      {1,
       [](const LaunchOptions& o) -> std::unique_ptr<DisplayBackend> {
         return std::make_unique<FramebufferBackend>(
             std::make_unique<LinuxFramebufferDevice>(),
             o.framebufferDevice.empty() ? "/dev/fb0" : o.framebufferDevice,
-            static_cast<uint8_t>(o.orientation), &windows().waiter(), o.touchAxes);
+            o.orientationGiven ? static_cast<uint8_t>(o.orientation) : kOrientationAsReported,
+            &windows().waiter(), o.touchAxes);
       }}},
     {"headless", nullptr, false,
      {2,
@@ -120,6 +123,10 @@ const Backend<std::unique_ptr<FontEngine> (*)()> kFonts[] = {
 
 const Backend<std::unique_ptr<ImageDecoder> (*)()> kImages[] = {
     {"codecs", nullptr, true, &makeCodecImageDecoder},
+};
+
+const Backend<std::unique_ptr<ContainerTagReader> (*)()> kContainerTags[] = {
+    {"taglib", nullptr, true, &makeTagLibContainerReader},
 };
 
 // Makes the first entry of `table` and installs it as Service<T>; the
@@ -209,6 +216,7 @@ bool installBackends(const LaunchOptions& options, Teardown& teardown, std::stri
 
   if (!installService(kFonts, "font engine", teardown, error)) return false;
   if (!installService(kImages, "image decoder", teardown, error)) return false;
+  if (!installService(kContainerTags, "container tag reader", teardown, error)) return false;
 
   return installService(kTelephony, "telephony line service", teardown, error) &&
          installService(kPower, "power manager", teardown, error);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "library/paths.h"
 #include "platform/snapshot/png_snapshot.h"
+#include "platform/text_codec.h"
 
 namespace lumo {
 
@@ -28,12 +30,10 @@ bool knownAudioOutput(const std::string& name, const std::vector<std::string>& k
   return true;
 }
 
+// The name after the last '/' passes the library's own test.
 bool hasMusicExtension(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return ext == ".mp3" || ext == ".mp2" || ext == ".wma" || ext == ".wav";
+  const size_t slash = path.rfind('/');
+  return isMusicFile(platform::utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1)));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 namespace lumo {
 
-// A FOLDER argument that names a regular music file (".mp3", ".mp2",
-// ".wma", ".wav", any case), as a file manager's "Open with" passes it,
+// A FOLDER argument that names a regular music file (any name that passes
+// isMusicFile), as a file manager's "Open with" passes it,
 // stands for the folder that holds the file, and the file becomes the
 // track to start. Moves the file to openTrack and its folder to folder;
 // any other argument is left as it is.

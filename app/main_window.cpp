@@ -117,15 +117,12 @@ LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam);
 LRESULT onTimer(HWND, WPARAM wParam, LPARAM);
 
 // The pointer's position from the message: x the low 16 bits and y the
-// high 16 bits, unsigned; corrected on square screens, then mapped into
-// the drawing frame.
+// high 16 bits, unsigned, then mapped into the drawing frame. The back ends
+// report logical pixels of the panel on every panel, square ones included,
+// so no correction of the pointer's units is needed.
 void preparePointer(LPARAM lParam, int32_t& x, int32_t& y) {
   x = static_cast<int32_t>(static_cast<uint32_t>(lParam) & 0xFFFF);
   y = static_cast<int32_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
-  if (screenMetrics().squarePointerFix) {
-    x = 4 * x / 3;
-    y = 4 * y / 3;
-  }
   mapPointer(x, y);
 }
 
@@ -222,7 +219,11 @@ void volumeStep(int key) {
 
 void saveVolume(int) { saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume)); }
 
+// Where nothing could bring the window back (the framebuffer, a window
+// without a window manager), minimising would leave a black panel for good:
+// the key then does nothing.
 void minimiseKey(int) {
+  if (!panelCanRestoreMinimised(display)) return;
   fadeOutScreen(display, screenMetrics().hiResSkin ? 3 : 1);
   suspendDisplay(display);
   windows().showWindow(mainWindow(), SW_MINIMIZE);

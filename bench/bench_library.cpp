@@ -10,6 +10,18 @@
 //                    probes and the tag reader on it, the picture in a
 //                    reused buffer, against
 //   BM_OpenReadClose opening the file, reading one 4096-byte block, closing.
+//
+// lumo-scan's work on a tree of 60,000 files in 5,000 album folders (the
+// music of six kinds, .mp3 .flac .m4a .ogg .opus, beside .jpg files):
+//   BM_FindPrint60k  the floor: what `find ROOT -printf '%p\n'` does, a
+//                    readdir walk writing every path and a newline
+//   BM_ScanTool60k   buildLibrary and the JSON of its lists (lumo-scan)
+// and its parts, to show where the time goes:
+//   BM_ScanWalk60k   the folders listed through the platform's FolderEnum
+//                    (open, getdents, each name converted to UTF-16)
+//   BM_ScanTree60k   buildLibrary: the walk, the music test, a path made
+//                    for every track, the folder identities, the sorts
+//   BM_ScanJson60k   the JSON of the built lists alone
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,8 +32,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/scratch_root.h"
 #include "core/settings.h"
 #include "library/album_catalogue.h"
+#include "library/json_text.h"
+#include "library/paths.h"
+#include "platform/files.h"
 #include "library/media_file_reader.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
@@ -110,6 +126,132 @@ void BM_ScanTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanTree)->Unit(benchmark::kMillisecond);
 
+// --- lumo-scan beside find ------------------------------------------------
+
+std::string bigTreeRoot() { return gRoot + "/big"; }
+
+void makeBigTree() {
+  const char* const exts[] = {".mp3", ".flac", ".m4a", ".ogg", ".opus", ".jpg"};
+  ::mkdir(bigTreeRoot().c_str(), 0755);
+  for (int a = 0; a < 250; ++a) {
+    const std::string artist = bigTreeRoot() + "/Artist " + std::to_string(a);
+    ::mkdir(artist.c_str(), 0755);
+    for (int b = 0; b < 20; ++b) {
+      const std::string album = artist + "/Album " + std::to_string(b) + " \xE2\x80\x93 Title";
+      ::mkdir(album.c_str(), 0755);
+      for (int t = 0; t < 12; ++t) {
+        writeFile(album + "/" + std::to_string(t) + " Some Track Name" + exts[(a + t) % 6], "");
+      }
+    }
+  }
+}
+
+// Writes `out` to /dev/null, as the tools' output goes somewhere.
+void discard(const std::string& out) {
+  static const int fd = ::open("/dev/null", O_WRONLY);
+  if (::write(fd, out.data(), out.size()) != ssize_t(out.size())) std::abort();
+}
+
+void findPrint(const std::string& folder, std::string& out) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    const char* name = e->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    const size_t at = out.size();
+    out.append(folder).append("/").append(name);
+    if (e->d_type == DT_DIR) {
+      const std::string child = out.substr(at);
+      out.push_back('\n');
+      findPrint(child, out);
+    } else {
+      out.push_back('\n');
+    }
+  }
+  ::closedir(d);
+}
+
+void BM_FindPrint60k(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string out = bigTreeRoot() + "\n";
+    findPrint(bigTreeRoot(), out);
+    discard(out);
+  }
+}
+BENCHMARK(BM_FindPrint60k)->Unit(benchmark::kMillisecond);
+
+void scanJson(std::string& out) {
+  for (const lumo::PathList* list : {&lumo::albumCatalogue.musicFolders, &lumo::albumCatalogue.allTracks}) {
+    for (const std::u16string& p : *list) {
+      out.append(",\n    ");
+      lumo::appendJsonPosixPath(out, p);
+    }
+  }
+}
+
+void BM_ScanTool60k(benchmark::State& state) {
+  lumo::settings.libraryRoot = lumo::platform::fromNativePath(bigTreeRoot());
+  for (auto _ : state) {
+    // lumo-scan never frees the lists of a catalogue it built: neither
+    // does this case (the next build's clearing is left out of the time).
+    state.PauseTiming();
+    lumo::resetAlbumCatalogue();
+    state.ResumeTiming();
+    lumo::buildLibrary();
+    std::string out;
+    scanJson(out);
+    discard(out);
+  }
+  if (lumo::albumCatalogue.trackCount != 50000) state.SkipWithError("wrong track count");
+}
+BENCHMARK(BM_ScanTool60k)->Unit(benchmark::kMillisecond);
+
+size_t walkEnum(const std::u16string& folder) {
+  std::unique_ptr<lumo::platform::FolderEnum> e =
+      lumo::platform::fileSystem().findFirst(lumo::folderPattern(folder));
+  if (!e) return 0;
+  size_t n = 0;
+  lumo::platform::FindData entry;
+  while (e->next(&entry)) {
+    ++n;
+    if (entry.attributes & lumo::platform::FILE_ATTRIBUTE_DIRECTORY) {
+      n += walkEnum(lumo::joinPath(folder, entry.name));
+    }
+  }
+  return n;
+}
+
+void BM_ScanWalk60k(benchmark::State& state) {
+  const std::u16string root = lumo::platform::fromNativePath(bigTreeRoot());
+  size_t n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(n = walkEnum(root));
+  if (n != 65250) state.SkipWithError("wrong entry count");
+}
+BENCHMARK(BM_ScanWalk60k)->Unit(benchmark::kMillisecond);
+
+void BM_ScanTree60k(benchmark::State& state) {
+  lumo::settings.libraryRoot = lumo::platform::fromNativePath(bigTreeRoot());
+  for (auto _ : state) {
+    state.PauseTiming();
+    lumo::resetAlbumCatalogue();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(lumo::buildLibrary());
+  }
+  if (lumo::albumCatalogue.trackCount != 50000) state.SkipWithError("wrong track count");
+}
+BENCHMARK(BM_ScanTree60k)->Unit(benchmark::kMillisecond);
+
+void BM_ScanJson60k(benchmark::State& state) {
+  lumo::settings.libraryRoot = lumo::platform::fromNativePath(bigTreeRoot());
+  lumo::buildLibrary();
+  for (auto _ : state) {
+    std::string out;
+    scanJson(out);
+    discard(out);
+  }
+}
+BENCHMARK(BM_ScanJson60k)->Unit(benchmark::kMillisecond);
+
 void BM_OpenReadClose(benchmark::State& state) {
   const std::string path = gRoot + "/cbr.mp3";
   char block[4096];
@@ -163,22 +305,16 @@ BENCHMARK(BM_ToolProbeXingMp3)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char scratch[] = "/tmp/lumo-bench-library-XXXXXX";
-  if (!::mkdtemp(scratch)) return 1;
-  gRoot = scratch;
   // The picture file of trackInfo goes to a private write folder.
-  const std::string state = gRoot + "/state";
-  ::mkdir(state.c_str(), 0700);
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-  ::mkdir((state + "/lumo").c_str(), 0700);
-  lumo::platform::resetFolders();
+  gRoot = lumo::bench::makeScratchRoot("library");
+  if (gRoot.empty()) return 1;
   makeTree();
+  makeBigTree();
   writeFile(gRoot + "/cbr.mp3", taggedMp3(false));
   writeFile(gRoot + "/xing.mp3", taggedMp3(true));
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const std::string cleanup = "rm -rf '" + gRoot + "'";
-  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+  return lumo::bench::removeScratchRoot(gRoot) ? 0 : 1;
 }

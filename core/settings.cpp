@@ -51,6 +51,10 @@ const NumberSetting kNumbers[] = {
     {u"FullScreenAlbum", 1, 1,
      [](uint32_t v) { settings.fullScreenAlbum = static_cast<uint8_t>(v); }, true},
     {u"NoSoftKey", 1, 0, [](uint32_t v) { settings.noSoftKey = static_cast<uint8_t>(v); }, true},
+    // The code page of ID3v1 tags and of ID3v2 frames marked Latin-1 (1251
+    // for Cyrillic collections). Not written into an existing file that
+    // lacks it; an unknown page decodes as 1252.
+    {u"TagCodePage", 4, 1252, [](uint32_t v) { settings.tagCodePage = v; }, false},
 };
 
 LONG writeNumber(HKEY key, const char16_t* name, uint8_t bytes, uint32_t v) {

@@ -39,6 +39,7 @@ struct Settings {
   uint8_t resumeAfterCall = 1;
   uint8_t fullScreenAlbum = 1;
   uint8_t noSoftKey = 0;
+  uint32_t tagCodePage = 1252;  // "TagCodePage": the code page of 8-bit tag text
   std::u16string timeFormat = kDefaultTimeFormat;  // from "Software\Tavik\Fennic"
 };
 

@@ -7,35 +7,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/scratch_folder.h"
 #include "library/media_file_reader.h"
 #include "platform/text_codec.h"
 
-namespace {
-
-struct Scratch {
-  std::string folder;
-  Scratch() {
-    char name[] = "/tmp/lumo-fuzz-probe-XXXXXX";
-    if (::mkdtemp(name)) folder = name;
-  }
-  ~Scratch() {
-    std::remove((folder + "/in.bin").c_str());
-    ::rmdir(folder.c_str());
-  }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Scratch scratch;
+  static lumo::fuzz::ScratchFolder scratch("probe");
   static lumo::MediaFileReader reader;
-  if (scratch.folder.empty()) return 0;
-  const std::string in = scratch.folder + "/in.bin";
-  FILE* f = std::fopen(in.c_str(), "wb");
-  if (!f) return 0;
-  const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-  std::fclose(f);
-  if (!written) return 0;
+  if (!scratch.ok() || !scratch.write("in.bin", data, size)) return 0;
+  const std::string in = scratch.file("in.bin");
   const bool recognised = reader.openFile(lumo::platform::fromNativePath(in));
   const uint32_t ms = reader.durationMs();
   if (!recognised && ms != 0) std::abort();

@@ -102,7 +102,4 @@ int fillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t level);
 int fillRectOriented(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t level,
                      uint8_t orientation);
 
-// The system's current display orientation: 0, 1, 2 or 4.
-uint8_t systemOrientation();
-
 }  // namespace lumo

@@ -329,4 +329,6 @@ bool setPanelBlank(Display& d, bool blank) { return d.backend && d.backend->setB
 
 bool panelCanBlank(Display& d) { return d.backend && d.backend->canBlank(); }
 
+bool panelCanRestoreMinimised(Display& d) { return d.backend && d.backend->canRestoreMinimised(); }
+
 }  // namespace lumo

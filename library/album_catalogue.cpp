@@ -263,7 +263,7 @@ int32_t buildLibrary() {
       for (const std::u16string& t : a.tracks) logLine(u"mf:%s", t.c_str());
     }
     c.trackCount += a.tracks.count();
-    a.tracks.sort();
+    a.tracks.sortAfter(joinPath(a.folder, u"").size());  // "<folder>\" begins every track
     c.allTracks.appendAll(a.tracks);
     c.musicFolders.append(std::move(a.folder));
   }

@@ -14,38 +14,86 @@ void appendEscape(std::string& out, unsigned unit) {
   out.append(buf);
 }
 
+// Appends text[i] (with the unit after it, for a surrogate pair, moving
+// `i` on) as JSON: control characters and lone surrogates as \u escapes,
+// the rest as UTF-8. `"` and `\` are the callers'.
+void appendJsonUnit(std::string& out, std::u16string_view text, size_t& i) {
+  const char16_t u = text[i];
+  switch (u) {
+    case u'\n': out.append("\\n"); return;
+    case u'\r': out.append("\\r"); return;
+    case u'\t': out.append("\\t"); return;
+    default: break;
+  }
+  if (u < 0x20 || u == 0x7F) {
+    appendEscape(out, u);
+  } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+             text[i + 1] <= 0xDFFF) {
+    platform::appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+    ++i;
+  } else if (u >= 0xD800 && u <= 0xDFFF) {
+    appendEscape(out, u);
+  } else {
+    platform::appendUtf8(out, u);
+  }
+}
+
 }  // namespace
 
 std::string jsonString(std::u16string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i];
-    switch (u) {
+    switch (text[i]) {
       case u'"': out.append("\\\""); continue;
       case u'\\': out.append("\\\\"); continue;
-      case u'\n': out.append("\\n"); continue;
-      case u'\r': out.append("\\r"); continue;
-      case u'\t': out.append("\\t"); continue;
-      default: break;
-    }
-    if (u < 0x20 || u == 0x7F) {
-      appendEscape(out, u);
-    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      platform::appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      appendEscape(out, u);
-    } else {
-      platform::appendUtf8(out, u);
+      default: appendJsonUnit(out, text, i);
     }
   }
   out.push_back('"');
   return out;
 }
 
+void appendJsonPosixPath(std::string& out, std::u16string_view path) {
+  // Printable ASCII (all but '"') is copied through a buffer on the stack,
+  // the rest appended as it comes.
+  char run[256];
+  size_t n = 0;
+  out.push_back('"');
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char16_t u = path[i];
+    if (u >= 0x20 && u < 0x7F && u != u'"') {
+      run[n++] = u == u'\\' ? '/' : static_cast<char>(u);
+      if (n == sizeof run) {
+        out.append(run, n);
+        n = 0;
+      }
+      continue;
+    }
+    out.append(run, n);
+    n = 0;
+    switch (u) {
+      case u'"': out.append("\\\""); continue;
+      case 0xDC5C: out.append("\\\\"); continue;  // a '\\' inside a name
+      default: break;
+    }
+    // Another lone surrogate than a name's byte (U+DC80..U+DCFF) stands for
+    // nothing in a POSIX path: U+FFFD, as the path conversion gives it.
+    const bool pair = u >= 0xD800 && u <= 0xDBFF && i + 1 < path.size() &&
+                      path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF;
+    if (u >= 0xD800 && u <= 0xDFFF && !pair && !(u >= 0xDC80 && u <= 0xDCFF)) {
+      platform::appendUtf8(out, 0xFFFD);
+    } else {
+      appendJsonUnit(out, path, i);
+    }
+  }
+  out.append(run, n);
+  out.push_back('"');
+}
+
 std::string jsonPosixPath(std::u16string_view path) {
-  return jsonString(platform::utf8ToUtf16(platform::toNativePath(path)));
+  std::string out;
+  appendJsonPosixPath(out, path);
+  return out;
 }
 
 }  // namespace lumo

@@ -12,7 +12,12 @@ namespace lumo {
 
 std::string jsonString(std::u16string_view text);
 
-// A program path as the POSIX path it stands for, as a JSON string.
+// A program path as the POSIX path it stands for, as a JSON string: '\'
+// becomes '/', an escaped '\' inside a name (U+DC5C) a literal one.
 std::string jsonPosixPath(std::u16string_view path);
+// The same appended to `out`, with no conversion of the whole path (the
+// scan tool writes tens of thousands).
+void appendJsonPosixPath(std::string& out, std::u16string_view path);
+
 
 }  // namespace lumo

@@ -4,6 +4,8 @@
 
 #include "core/log.h"
 #include "core/player_state.h"
+#include "library/container_tags.h"
+#include "library/paths.h"
 #include "platform/folders.h"
 
 namespace lumo {
@@ -59,6 +61,15 @@ bool MediaFileReader::openFile(std::u16string_view path) {
     wave_ = std::move(probed.wave);
     return true;
   }
+  if (probed.kind == KindContainer) {
+    kind_ = KindContainer;
+    containerFormat_ = probed.containerFormat;
+    container_ = std::move(probed.container);
+    // Everything was read: the file is not needed again.
+    source_->close();
+    source_.reset();
+    return true;
+  }
   if (debugLog) {
     logLine(u"probe %s: %hs", path_.c_str(), report_.faultText.c_str());
   }
@@ -72,6 +83,8 @@ void MediaFileReader::closeFile() {
   if (source_) source_->close();
   source_.reset();
   wave_ = WaveFacts();
+  containerFormat_ = ContainerFormat::None;
+  container_ = ContainerFacts();
   report_ = ProbeReport();
   kind_ = KindNone;
   path_.clear();
@@ -82,6 +95,7 @@ void MediaFileReader::closeFile() {
 
 uint32_t MediaFileReader::durationMs() const {
   if (kind_ == KindNone) return 0;
+  if (kind_ == KindContainer) return container_.lengthMs;
   return durationMsOf(totalSamples_, sampleRate_);
 }
 
@@ -100,7 +114,11 @@ TagReport MediaFileReader::readTags(TrackTags& tags, std::u16string_view picture
     none.faultText = "no file open";
     return none;
   }
-  TagReport report = readId3Tags(path_, tags, picturePath);
+  PictureFile picture(picturePath);
+  TagReport report =
+      kind_ == KindContainer
+          ? containerTags(container_, containerFormat_, tags, picturePath.empty() ? nullptr : &picture)
+          : readId3Tags(path_, tags, picturePath);
   if (debugLog && report.fault != TagFault::None) {
     logLine(u"tags %s: %hs", path_.c_str(), report.faultText.c_str());
   }
@@ -131,7 +149,10 @@ std::u16string fileNameTitle(std::u16string_view path) {
   if (slash == std::u16string_view::npos || slash <= 1) return std::u16string();
   std::u16string_view name = path.substr(slash + 1);
   if (name.size() < 4) return std::u16string();
-  name.remove_suffix(4);
+  // The four-letter music extensions (".flac", ".opus") go whole, not
+  // leaving their dot; any other name loses its last four characters.
+  const bool fourLetters = name.size() >= 5 && name[name.size() - 5] == u'.' && isMusicFile(name);
+  name.remove_suffix(fourLetters ? 5 : 4);
   return std::u16string(name);
 }
 

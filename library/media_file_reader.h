@@ -4,7 +4,10 @@
 // Callers work in one pattern: openFile(path), then durationMs and/or
 // readTags (or trackTitle / trackInfo), then closeFile. Opening probes the
 // file: MPEG audio (with or without ID3 tags, also inside a RIFF file) and
-// RIFF WAVE files whose format decodes to PCM (platform/audio_format.h).
+// RIFF WAVE files whose format decodes to PCM (platform/audio_format.h);
+// FLAC, Ogg Vorbis, Opus, MP4 and ASF (WMA) files are read whole by the
+// container tag reader (platform/container_tags.h), whose tags, picture and
+// length the reader keeps until closeFile.
 //
 // A file the probes refuse leaves its fault in probeReport(); a tag read
 // gives its own (TagReport). With "DebugOn" set both are logged.
@@ -31,14 +34,14 @@ namespace lumo {
 
 class MediaFileReader {
  public:
-  enum Kind : int32_t { KindNone = 0, KindMpeg = 1, KindWave = 3 };
+  enum Kind : int32_t { KindNone = 0, KindMpeg = 1, KindWave = 3, KindContainer = 4 };
 
   MediaFileReader() = default;
   MediaFileReader(const MediaFileReader&) = delete;
   MediaFileReader& operator=(const MediaFileReader&) = delete;
 
   // Closes what was open, then opens and probes `path`. True when the file
-  // is MPEG audio or WAVE. The path is kept whenever the file itself could
+  // is MPEG audio, WAVE or a container format. The path is kept whenever the file itself could
   // be opened, so readTags still finds the tag of a file of another kind.
   bool openFile(std::u16string_view path);
   // Closes the file, frees the WAVE buffers and the conversion stream,
@@ -48,9 +51,11 @@ class MediaFileReader {
   // Why the last openFile refused its file (ok when it was recognised).
   const ProbeReport& probeReport() const { return report_; }
 
-  // The length: 0 when nothing is open; otherwise totalSamples / sampleRate
-  // in milliseconds, truncated.
+  // The length: 0 when nothing is open; the container's own length for a
+  // container format; otherwise totalSamples / sampleRate in milliseconds,
+  // truncated.
   uint32_t durationMs() const;
+  // The tags the container reader kept for a container format; otherwise
   // readId3Tags on the stored path; false with no stored path.
   [[nodiscard]] TagReport readTags(TrackTags& tags, std::u16string_view picturePath) const;
 
@@ -74,6 +79,7 @@ class MediaFileReader {
   uint32_t dataSize() const { return wave_.dataSize; }
   int64_t dataStart() const { return wave_.dataStart; }
   const platform::WaveFormat& pcmFormat() const { return wave_.pcmFormat; }
+  platform::ContainerFormat containerFormat() const { return containerFormat_; }
   // How deep the reader's lock is held now (0 outside openFile/closeFile).
   int lockDepth() const { return lockDepth_; }
 
@@ -87,6 +93,8 @@ class MediaFileReader {
   int32_t sampleRate_ = 0;
   int32_t version_ = 0, layer_ = 0, channels_ = 0;
   WaveFacts wave_;
+  platform::ContainerFormat containerFormat_ = platform::ContainerFormat::None;
+  platform::ContainerFacts container_;
   ProbeReport report_;
   std::recursive_mutex lock_;
   int lockDepth_ = 0;  // guarded by lock_
@@ -97,8 +105,8 @@ class MediaFileReader {
 uint32_t durationMsOf(uint32_t totalSamples, int32_t sampleRate);
 
 // The file-name fallback for a title: the text after the last '\' (one at
-// index 0 or 1 doesn't count) without its last four characters; empty
-// without such a separator.
+// index 0 or 1 doesn't count) without its last four characters (five for
+// ".flac" and ".opus", the dot included); empty without such a separator.
 std::u16string fileNameTitle(std::u16string_view path);
 
 // The now-playing picture file: "lumo.bmp" in the program's write folder.

@@ -104,7 +104,8 @@ LeadingTag readLeadingTag(ProbeSource& src) {
 
 bool looksLikeMpeg(ProbeSource& src, const LeadingTag& lead) {
   if (lead.present) return true;
-  if (src.loadBlock(0) < 4) return false;
+  const bool loaded = src.blockStart() == 0 && src.blockBytes() > 0;
+  if ((loaded ? int64_t(src.blockBytes()) : src.loadBlock(0)) < 4) return false;
   const uint8_t* p = src.block();
   const uint32_t n = src.blockBytes();
   if (std::memcmp(p, "RIFF", 4) == 0) {
@@ -302,8 +303,32 @@ ProbeReport probeWave(ProbeSource& src, WaveFacts* out) {
   return ProbeReport::success();
 }
 
+platform::ContainerFormat sniffContainer(ProbeSource& src, const LeadingTag& lead) {
+  // Without a leading tag this loads the block the MPEG type test reads.
+  if (!lead.present) {
+    const int64_t got = src.loadBlock(0);
+    if (got <= 0) return platform::ContainerFormat::None;
+    return platform::sniffContainerFormat(src.block(), static_cast<size_t>(got));
+  }
+  uint8_t head[platform::kContainerSniffBytes];
+  const int64_t got = src.readUpTo(lead.end, head, sizeof head);
+  if (got <= 0) return platform::ContainerFormat::None;
+  return platform::sniffContainerFormat(head, static_cast<size_t>(got));
+}
+
 ProbeReport probeMediaFile(ProbeSource& src, ProbedFile* out) {
   const LeadingTag lead = readLeadingTag(src);
+  const platform::ContainerFormat container = sniffContainer(src, lead);
+  if (container != platform::ContainerFormat::None) {
+    out->containerFormat = container;
+    ProbeSourceFile file(src);
+    std::string error;
+    if (!platform::containerTagReader().read(file, container, &out->container, &error)) {
+      return ProbeReport::failure(ProbeFault::BadContainer, error);
+    }
+    out->kind = 4;
+    return ProbeReport::success();
+  }
   ProbeReport mpeg;
   const bool triedMpeg = looksLikeMpeg(src, lead);
   if (triedMpeg) {

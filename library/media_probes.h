@@ -13,6 +13,7 @@
 
 #include "library/probe_source.h"
 #include "platform/audio_format.h"
+#include "platform/container_tags.h"
 
 namespace lumo {
 
@@ -32,6 +33,7 @@ enum class ProbeFault : uint8_t {
   NoDataChunk,
   NoSampleSize,      // PCM of 0 bytes per sample frame
   NoByteRate,        // a compressed format without "fact" and byte rate
+  BadContainer,      // FLAC, Ogg, MP4 or ASF that its reader refuses
 };
 
 // The outcome of a probe: success, or the fault with a text that names the
@@ -87,13 +89,21 @@ struct WaveFacts {
 // size at the average byte rate (to the sample, not the whole second).
 [[nodiscard]] ProbeReport probeWave(ProbeSource& src, WaveFacts* out);
 
-// Both probes in the media file reader's order: MPEG when the type test
-// says so, else (or when that probe fails) WAVE. The kind found is 1 for
-// MPEG, 3 for WAVE, 0 for none.
+// The container format by the leading bytes behind any ID3v2 tag (some
+// writers put one in front of FLAC); None for every other file.
+[[nodiscard]] platform::ContainerFormat sniffContainer(ProbeSource& src, const LeadingTag& lead);
+
+// The probes in the media file reader's order: a container format (FLAC,
+// Ogg, MP4, ASF) by its leading bytes, read whole by the container tag
+// reader; else MPEG when the type test says so, else (or when that probe
+// fails) WAVE. The kind found is 1 for MPEG, 3 for WAVE, 4 for a
+// container, 0 for none.
 struct ProbedFile {
   int32_t kind = 0;
   MpegFacts mpeg;
   WaveFacts wave;
+  platform::ContainerFormat containerFormat = platform::ContainerFormat::None;
+  platform::ContainerFacts container;
 };
 [[nodiscard]] ProbeReport probeMediaFile(ProbeSource& src, ProbedFile* out);
 

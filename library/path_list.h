@@ -81,6 +81,10 @@ class PathList {
 
   // Stable sort by pathLess.
   void sort();
+  // The same when every entry begins with the same `shared` units (an
+  // album's tracks share their folder): only the rest is compared, which
+  // orders them alike.
+  void sortAfter(size_t shared);
 
  private:
   std::list<SharedPath> items_;

@@ -103,13 +103,45 @@ char16_t foldCase(char16_t c) {
 
 }  // namespace
 
+namespace {
+
+// The music extensions after their dot, lower case, packed into a word
+// each (first letter lowest), by length.
+constexpr uint32_t pack(const char* s) {
+  uint32_t w = 0;
+  for (int i = 0; s[i]; ++i) w |= uint32_t(uint8_t(s[i])) << (8 * i);
+  return w;
+}
+constexpr uint32_t kThreeLetters[] = {pack("mp3"), pack("mp2"), pack("wma"), pack("wav"),
+                                      pack("ogg"), pack("oga"), pack("m4a")};
+constexpr uint32_t kFourLetters[] = {pack("flac"), pack("opus")};
+
+// The `n` letters at the end of `name` as one packed lower-case word; 0
+// when one of them is not ASCII.
+uint32_t packedTail(std::u16string_view name, size_t n) {
+  uint32_t w = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = name[name.size() - n + i];
+    if (c >= 0x80) return 0;
+    w |= uint32_t(asciiLower(c)) << (8 * i);
+  }
+  return w;
+}
+
+template <size_t N>
+bool holds(const uint32_t (&table)[N], uint32_t w) {
+  for (uint32_t x : table) {
+    if (x == w) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool isMusicFile(std::u16string_view name) {
-  if (name.size() < 4) return false;
-  const std::u16string_view ext = name.substr(name.size() - 4);
-  if (ext[0] != u'.') return false;
-  const char16_t a = asciiLower(ext[1]), b = asciiLower(ext[2]), c = asciiLower(ext[3]);
-  if (a == u'm' && b == u'p') return c == u'3' || c == u'2';
-  if (a == u'w') return (b == u'm' && c == u'a') || (b == u'a' && c == u'v');
+  const size_t n = name.size();
+  if (n >= 4 && name[n - 4] == u'.') return holds(kThreeLetters, packedTail(name, 3));
+  if (n >= 5 && name[n - 5] == u'.') return holds(kFourLetters, packedTail(name, 4));
   return false;
 }
 
@@ -158,8 +190,13 @@ PathList::Node PathList::at(int32_t n) {
   return it;
 }
 
-void PathList::sort() {
-  items_.sort([](const SharedPath& a, const SharedPath& b) { return pathLess(a.str(), b.str()); });
+void PathList::sort() { sortAfter(0); }
+
+void PathList::sortAfter(size_t shared) {
+  items_.sort([shared](const SharedPath& a, const SharedPath& b) {
+    return pathLess(std::u16string_view(a.str()).substr(shared),
+                    std::u16string_view(b.str()).substr(shared));
+  });
 }
 
 }  // namespace lumo

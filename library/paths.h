@@ -11,8 +11,9 @@ namespace lumo {
 // Paths hold at most this many UTF-16 units, terminator included.
 inline constexpr size_t kMaxPathUnits = 260;
 
-// True when the last four characters are ".mp3", ".mp2", ".wma" or ".wav"
-// in any case. Only the name counts: a folder named so passes too.
+// True when the name ends in a music extension in any case: ".mp3",
+// ".mp2", ".wma", ".wav", ".flac", ".ogg", ".oga", ".opus" or ".m4a". Only
+// the name counts (no file is opened): a folder named so passes too.
 bool isMusicFile(std::u16string_view name);
 
 // The order of every sort in the catalogue: unit by unit after Unicode

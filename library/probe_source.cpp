@@ -55,4 +55,21 @@ int ProbeSource::byteAt(int64_t offset) {
   return block_[offset - blockStart_];
 }
 
+bool ProbeSourceFile::read(void* buffer, uint32_t size, uint32_t* got) {
+  *got = 0;
+  if (size == 0 || pos_ >= src_.size()) return src_.size() >= 0;
+  const int64_t n = src_.readUpTo(pos_, buffer, size);
+  if (n < 0) return false;
+  *got = static_cast<uint32_t>(n);
+  pos_ += n;
+  return true;
+}
+
+int64_t ProbeSourceFile::seek(int64_t offset, SeekOrigin origin) {
+  const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? pos_ : src_.size();
+  if (base + offset < 0) return -1;
+  pos_ = base + offset;
+  return pos_;
+}
+
 }  // namespace lumo

@@ -54,4 +54,21 @@ class ProbeSource {
   uint32_t blockBytes_ = 0;
 };
 
+// The source seen as a read-only platform::File, for a reader that wants
+// one (the container tag reader): reads go through the source and its lock,
+// writes fail. The source outlives it.
+class ProbeSourceFile : public platform::File {
+ public:
+  explicit ProbeSourceFile(ProbeSource& src) : src_(src) {}
+  bool read(void* buffer, uint32_t size, uint32_t* got) override;
+  bool write(const void*, uint32_t) override { return false; }
+  int64_t seek(int64_t offset, platform::SeekOrigin origin) override;
+  int64_t size() override { return src_.size(); }
+  bool flush() override { return true; }
+
+ private:
+  ProbeSource& src_;
+  int64_t pos_ = 0;
+};
+
 }  // namespace lumo

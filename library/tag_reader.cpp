@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "core/settings.h"
+#include "platform/code_page.h"
 #include "platform/files.h"
 
 namespace lumo {
@@ -13,16 +15,6 @@ namespace lumo {
 using namespace lumo::platform;
 
 namespace {
-
-// Windows-1252 for the bytes 0x80..0x9F; the five bytes the code page leaves
-// undefined map to the control character of the same value, as the system
-// conversion does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 constexpr size_t kUtf16CopyBytes = 508;  // at most 254 units of UTF-16 text
 
@@ -38,39 +30,63 @@ std::u16string decodeUtf16(const uint8_t* p, size_t bytes, bool bigEndian) {
   return out;
 }
 
-// A four-byte sequence becomes a surrogate pair; a sequence that is not
-// one, a byte that can't begin a character, or a sequence cut short by the
-// end ends the text. A pair that would not fit into the 254 units is left
-// out whole.
+// The range the second byte of a sequence must lie in, by its lead byte
+// (the well-formed sequences of Unicode's table 3-7); {0, 0} for a byte
+// that can't begin one.
+struct Utf8Lead {
+  uint8_t length;
+  uint8_t low, high;  // the second byte; later ones are 0x80..0xBF
+  uint8_t bits;       // the value bits of the lead byte
+};
+
+constexpr Utf8Lead utf8Lead(uint8_t b0) {
+  if (b0 >= 0xC2 && b0 <= 0xDF) return {2, 0x80, 0xBF, 0x1F};
+  if (b0 == 0xE0) return {3, 0xA0, 0xBF, 0x0F};
+  if (b0 == 0xED) return {3, 0x80, 0x9F, 0x0F};  // no surrogates
+  if (b0 >= 0xE1 && b0 <= 0xEF) return {3, 0x80, 0xBF, 0x0F};
+  if (b0 == 0xF0) return {4, 0x90, 0xBF, 0x07};
+  if (b0 >= 0xF1 && b0 <= 0xF3) return {4, 0x80, 0xBF, 0x07};
+  if (b0 == 0xF4) return {4, 0x80, 0x8F, 0x07};  // up to U+10FFFF
+  return {0, 0, 0, 0};
+}
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// UTF-8 up to a zero byte, at most 254 units. Each ill-formed piece (a byte
+// that can't begin a character, or the longest start of a sequence that
+// breaks off, by the end of the text too) becomes one U+FFFD and the text
+// goes on after it. A character beyond U+FFFF becomes a surrogate pair; a
+// pair that would not fit into the 254 units is left out whole.
 std::u16string decodeUtf8(const uint8_t* p, size_t length) {
   std::u16string out;
   size_t i = 0;
   while (i < length && out.size() < kTagTextUnits) {
     const uint8_t b0 = p[i];
-    if (b0 == 0 || (b0 >= 0x80 && b0 <= 0xBF)) break;
+    if (b0 == 0) break;
     if (b0 < 0x80) {
       out.push_back(b0);
-      i += 1;
-    } else if (b0 <= 0xDF) {
-      if (i + 1 >= length) break;
-      out.push_back(static_cast<char16_t>((b0 & 0x1F) << 6 | (p[i + 1] & 0x3F)));
-      i += 2;
-    } else if (b0 <= 0xEF) {
-      if (i + 2 >= length) break;
-      out.push_back(
-          static_cast<char16_t>((b0 & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F)));
-      i += 3;
+      ++i;
+      continue;
+    }
+    const Utf8Lead lead = utf8Lead(b0);
+    uint32_t cp = b0 & lead.bits;
+    size_t n = 1;  // the bytes of the sequence taken so far
+    while (n < lead.length && i + n < length) {
+      const uint8_t b = p[i + n];
+      const uint8_t low = n == 1 ? lead.low : 0x80, high = n == 1 ? lead.high : 0xBF;
+      if (b < low || b > high) break;
+      cp = cp << 6 | (b & 0x3F);
+      ++n;
+    }
+    i += n;
+    if (lead.length == 0 || n < lead.length) {
+      out.push_back(kReplacement);
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char16_t>(cp));
     } else {
-      if (b0 > 0xF4 || i + 3 >= length) break;
-      if ((p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 || (p[i + 3] & 0xC0) != 0x80) {
-        break;
-      }
-      const uint32_t cp = uint32_t(b0 & 0x07) << 18 | uint32_t(p[i + 1] & 0x3F) << 12 |
-                          uint32_t(p[i + 2] & 0x3F) << 6 | (p[i + 3] & 0x3F);
-      if (cp < 0x10000 || cp > 0x10FFFF || out.size() + 2 > kTagTextUnits) break;
+      if (out.size() + 2 > kTagTextUnits) break;
       out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-      i += 4;
     }
   }
   return out;
@@ -164,22 +180,6 @@ size_t skipText(const uint8_t* p, size_t from, size_t end, uint8_t encoding) {
   const void* nul = from < end ? std::memchr(p + from, 0, end - from) : nullptr;
   return nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) + 1 : end;
 }
-
-// Writes each picture into the file at a path, created (or truncated) when
-// the picture frame is met.
-class PictureFile : public PictureSink {
- public:
-  explicit PictureFile(std::u16string_view path) : path_(path) {}
-  bool put(const uint8_t* data, size_t size) override {
-    std::unique_ptr<File> out =
-        fileSystem().open(path_, GENERIC_WRITE, FILE_SHARE_READ, Disposition::CreateAlways);
-    if (!out) return false;
-    return size == 0 || out->write(data, static_cast<uint32_t>(size));
-  }
-
- private:
-  std::u16string_view path_;
-};
 
 // Hands the picture of a "PIC" or "APIC" frame to the sink. A JPEG with
 // 0x00 as its fourth byte is unsynchronised: the zero after each 0xFF is
@@ -384,13 +384,15 @@ bool readId3v1(File& f, int64_t fileBytes, TrackTags& tags) {
 
 }  // namespace
 
+bool PictureFile::put(const uint8_t* data, size_t size) {
+  std::unique_ptr<File> out =
+      fileSystem().open(path_, GENERIC_WRITE, FILE_SHARE_READ, Disposition::CreateAlways);
+  if (!out) return false;
+  return size == 0 || out->write(data, static_cast<uint32_t>(size));
+}
+
 std::u16string decodeAnsi(const uint8_t* bytes, size_t length, size_t maxUnits) {
-  std::u16string out;
-  for (size_t i = 0; i < length && out.size() < maxUnits && bytes[i] != 0; ++i) {
-    const uint8_t b = bytes[i];
-    out.push_back(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char16_t(b));
-  }
-  return out;
+  return platform::decodeCodePage(settings.tagCodePage, bytes, length, maxUnits);
 }
 
 bool decodeTagText(const uint8_t* data, size_t length, std::u16string* out) {

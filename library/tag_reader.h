@@ -83,6 +83,17 @@ class PictureSink {
   virtual bool put(const uint8_t* data, size_t size) = 0;
 };
 
+// Writes each picture into the file at `path` (which outlives it), created
+// (or truncated) when the picture is met.
+class PictureFile : public PictureSink {
+ public:
+  explicit PictureFile(std::u16string_view path) : path_(path) {}
+  bool put(const uint8_t* data, size_t size) override;
+
+ private:
+  std::u16string_view path_;
+};
+
 // Fills the fields for which the tag holds a frame; the others keep what the
 // caller put there. `picturePath` empty: no picture is extracted; otherwise
 // the file is created (or truncated) when a picture frame is met and holds
@@ -104,8 +115,9 @@ class PictureSink {
 // over).
 [[nodiscard]] bool decodeTagText(const uint8_t* data, size_t length, std::u16string* out);
 
-// Windows-1252 bytes (up to the first NUL or `length`) as UTF-16, at most
-// `maxUnits` units.
+// 8-bit bytes (up to the first NUL or `length`) in the code page of the
+// "TagCodePage" setting (default 1252; platform/code_page.h) as UTF-16, at
+// most `maxUnits` units.
 std::u16string decodeAnsi(const uint8_t* bytes, size_t length, size_t maxUnits);
 
 // The track number of a "TRCK" text: cut at the first '/', then a decimal

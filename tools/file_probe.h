@@ -2,7 +2,8 @@
 // player's own probes and tag reader on a descriptor opened without
 // waiting (a FIFO or device is refused, never read), positioned reads, and
 // the embedded picture kept in a buffer the caller reuses instead of a
-// picture file. The player itself reads through MediaFileReader; this is
+// picture file. FLAC, Ogg, MP4 and ASF files go to the container tag reader
+// that the caller installed (platform/container_tags.h). The player itself reads through MediaFileReader; this is
 // the tools' (and the benchmark's) path over the same parsers.
 //
 // Header-only, for the tools and bench/; one thread per PictureBuffer.
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/container_tags.h"
 #include "library/media_file_reader.h"
 #include "library/media_probes.h"
 #include "library/probe_source.h"
@@ -87,6 +89,7 @@ class PictureBuffer : public PictureSink {
 struct FileFacts {
   const char* error = nullptr;  // why the file was not read (probeFile false)
   int32_t kind = 0;             // MediaFileReader::Kind
+  platform::ContainerFormat container = platform::ContainerFormat::None;
   uint32_t durationMs = 0;
   ProbeReport probe;
   TagReport tag;
@@ -137,7 +140,13 @@ inline bool probeFile(const char* path, PictureBuffer& picture, FileFacts* out) 
   } else if (probed.kind == MediaFileReader::KindWave) {
     out->durationMs = durationMsOf(probed.wave.totalSamples, probed.wave.sampleRate);
   }
+  out->container = probed.containerFormat;
   picture.reset();
+  if (probed.kind == MediaFileReader::KindContainer) {
+    out->durationMs = probed.container.lengthMs;
+    out->tag = containerTags(probed.container, probed.containerFormat, out->tags, &picture);
+    return true;
+  }
   DescriptorFile borrowed(fd, size, false);
   out->tag = readId3Tags(borrowed, out->tags, &picture);
   return true;

@@ -1,6 +1,7 @@
 // lumo-probe FILE...: what the player reads from each file, one JSON
 // object per line:
-//   {"path": ..., "recognised": "mpeg"|"wave"|null, "durationMs": N,
+//   {"path": ..., "recognised": "mpeg"|"wave"|"flac"|"vorbis"|"opus"|
+//    "oggflac"|"mp4"|"asf"|null, "durationMs": N,
 //    "tagFound": bool, "title": ..., "artist": ..., "album": ..., "track": N,
 //    "picture": {"format": "jpeg"|"png"|"other", "bytes": N} | null,
 //    "probeFault": "<why the probes refused it>" | null,
@@ -9,8 +10,8 @@
 // {"path": ..., "error": "<reason>"} and the next file follows. Exit status:
 // 0 all files read, 1 some could not be, 2 bad arguments.
 //
-// The facts come from the player's own probes and tag reader, run on one
-// open of each file. The embedded picture is kept in memory (the bytes the
+// The facts come from the player's own probes and tag readers (TagLib for
+// FLAC, Ogg, MP4 and ASF), run on one open of each file. The embedded picture is kept in memory (the bytes the
 // player would write to its picture file); nothing is written to disk.
 // Opening never waits: a FIFO or device is refused, not read.
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "library/json_text.h"
+#include "platform/taglib/taglib_container_reader.h"
 #include "platform/text_codec.h"
 #include "tools/file_probe.h"
 
@@ -47,6 +49,19 @@ std::string faultJson(const std::string& text) {
   return text.empty() ? "null" : jsonString(utf8ToUtf16(text));
 }
 
+const char* containerKind(ContainerFormat format) {
+  switch (format) {
+    case ContainerFormat::Flac: return "\"flac\"";
+    case ContainerFormat::OggVorbis: return "\"vorbis\"";
+    case ContainerFormat::OggOpus: return "\"opus\"";
+    case ContainerFormat::OggFlac: return "\"oggflac\"";
+    case ContainerFormat::Mp4: return "\"mp4\"";
+    case ContainerFormat::Asf: return "\"asf\"";
+    case ContainerFormat::None: break;
+  }
+  return "null";
+}
+
 bool fail(const char* arg, const char* reason) {
   std::printf("{\"path\": %s, \"error\": \"%s\"}\n", quoted(arg).c_str(), reason);
   return false;
@@ -55,9 +70,10 @@ bool fail(const char* arg, const char* reason) {
 bool probe(const char* arg, PictureBuffer& picture) {
   FileFacts facts;
   if (!probeFile(arg, picture, &facts)) return fail(arg, facts.error);
-  const char* kindText = facts.kind == MediaFileReader::KindMpeg   ? "\"mpeg\""
-                         : facts.kind == MediaFileReader::KindWave ? "\"wave\""
-                                                                   : "null";
+  const char* kindText = facts.kind == MediaFileReader::KindMpeg        ? "\"mpeg\""
+                         : facts.kind == MediaFileReader::KindWave      ? "\"wave\""
+                         : facts.kind == MediaFileReader::KindContainer ? containerKind(facts.container)
+                                                                        : "null";
   std::printf(
       "{\"path\": %s, \"recognised\": %s, \"durationMs\": %u, \"tagFound\": %s, \"title\": %s, "
       "\"artist\": %s, \"album\": %s, \"track\": %d, \"picture\": %s, \"probeFault\": %s, "
@@ -86,6 +102,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  const std::unique_ptr<ContainerTagReader> containers = makeTagLibContainerReader();
+  const Service<ContainerTagReader>::Override useTagLib(*containers);
   PictureBuffer picture;
   bool allRead = true;
   for (int i = 1; i < argc; ++i) allRead = probe(argv[i], picture) && allRead;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,14 +35,16 @@ class ToolHooks : public lumo::CatalogueHooks {
   }
 };
 
-void printList(const char* name, const lumo::PathList& list, bool last) {
-  std::printf("  \"%s\": [", name);
+// Appends the list to `out`, which is written in one piece.
+void printList(std::string& out, const char* name, const lumo::PathList& list, bool last) {
+  out.append("  \"").append(name).append("\": [");
   bool first = true;
   for (const std::u16string& p : list) {
-    std::printf("%s\n    %s", first ? "" : ",", lumo::jsonPosixPath(p).c_str());
+    out.append(first ? "\n    " : ",\n    ");
+    lumo::appendJsonPosixPath(out, p);
     first = false;
   }
-  std::printf("%s]%s\n", first ? "" : "\n  ", last ? "" : ",");
+  out.append(first ? "]" : "\n  ]").append(last ? "\n" : ",\n");
 }
 
 }  // namespace
@@ -76,9 +79,14 @@ int main(int argc, char** argv) {
   lumo::settings.libraryRoot = root;
   lumo::buildLibrary();
   lumo::setCatalogueHooks(nullptr);
-  std::printf("{\n");
-  printList("albums", lumo::albumCatalogue.musicFolders, false);
-  printList("tracks", lumo::albumCatalogue.allTracks, true);
-  std::printf("}\n");
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  std::string out = "{\n";
+  printList(out, "albums", lumo::albumCatalogue.musicFolders, false);
+  printList(out, "tracks", lumo::albumCatalogue.allTracks, true);
+  out.append("}\n");
+  const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  const int status = written && std::fflush(stdout) == 0 ? 0 : 1;
+  // The catalogue's lists (a node and a string for every path) are not
+  // freed one by one at exit: on a large tree that costs as much as the
+  // output. Everything is written and flushed by now.
+  std::_Exit(status);
 }

@@ -91,13 +91,25 @@ class PosixFile : public File {
   int fd_;
 };
 
+// Reads the folder's entries straight from the kernel (getdents64) on a
+// descriptor of its own: one open and, when its identity is asked for, one
+// fstat per folder, and entries whose type the listing does not give (or
+// links) are looked at relative to the folder, never by a path built anew.
 class PosixFolderEnum : public FolderEnum {
  public:
-  PosixFolderEnum(DIR* dir, std::string folder) : dir_(dir), folder_(std::move(folder)) {}
-  ~PosixFolderEnum() override { ::closedir(dir_); }
+  explicit PosixFolderEnum(int fd) : fd_(fd) {}
+  ~PosixFolderEnum() override { ::close(fd_); }
 
   bool next(FindData* out) override {
-    while (dirent* e = ::readdir(dir_)) {
+    for (;;) {
+      if (at_ >= filled_) {
+        const ssize_t n = ::getdents64(fd_, buffer_, sizeof buffer_);
+        if (n <= 0) return false;
+        filled_ = static_cast<size_t>(n);
+        at_ = 0;
+      }
+      const auto* e = reinterpret_cast<const dirent64*>(buffer_ + at_);
+      at_ += e->d_reclen;
       const char* n = e->d_name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
       DWORD attrs = 0;
@@ -106,10 +118,9 @@ class PosixFolderEnum : public FolderEnum {
       bool isLink = type == DT_LNK;
       if (type == DT_UNKNOWN || isLink) {
         struct stat st;
-        const std::string full = folder_ + "/" + n;
-        if (::lstat(full.c_str(), &st) != 0) continue;  // vanished meanwhile
+        if (::fstatat(fd_, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
         isLink = S_ISLNK(st.st_mode);
-        if (isLink && ::stat(full.c_str(), &st) != 0) {
+        if (isLink && ::fstatat(fd_, n, &st, 0) != 0) {
           type = DT_UNKNOWN;  // dangling link: report as a plain file
           st.st_mode = S_IFREG;
         }
@@ -126,20 +137,21 @@ class PosixFolderEnum : public FolderEnum {
       out->size = size;
       return true;
     }
-    return false;
   }
 
   bool identity(FolderIdentity* out) override {
     struct stat st;
-    if (::fstat(::dirfd(dir_), &st) != 0) return false;
+    if (::fstat(fd_, &st) != 0) return false;
     out->device = static_cast<uint64_t>(st.st_dev);
     out->inode = static_cast<uint64_t>(st.st_ino);
     return true;
   }
 
  private:
-  DIR* dir_;
-  std::string folder_;
+  int fd_;
+  // As large as the C library's own directory buffer.
+  alignas(dirent64) char buffer_[32768];
+  size_t filled_ = 0, at_ = 0;
 };
 
 }  // namespace
@@ -210,14 +222,15 @@ std::unique_ptr<FolderEnum> PosixFileSystem::findFirst(std::u16string_view patte
     setError(error, ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::string native = folder.empty() ? std::string("/") : toNativePath(folder);
-  DIR* dir = ::opendir(native.c_str());
-  if (!dir) {
+  const std::string native = folder.empty() ? std::string("/") : toNativePath(folder);
+  // O_NONBLOCK: a FIFO of that name is refused (O_DIRECTORY), never waited on.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     setError(error, errnoToError(errno));
     return nullptr;
   }
   setError(error, ERROR_SUCCESS);
-  return std::make_unique<PosixFolderEnum>(dir, native == "/" ? std::string() : native);
+  return std::make_unique<PosixFolderEnum>(fd);
 }
 
 bool PosixFileSystem::moveFile(std::u16string_view from, std::u16string_view to) {

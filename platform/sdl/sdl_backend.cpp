@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/event_waiter.h"
@@ -11,6 +12,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/window_focus.h"
+#include "platform/sdl/x11_window_manager.h"
 #include "platform/snapshot/kept_frame.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
@@ -71,24 +73,39 @@ bool initVideo(DisplayError* error) {
   return true;
 }
 
+// The usable area of the first output when it stands in portrait (a
+// phone's screen), asked once per run; nothing on a landscape output (a
+// desktop's) or when the window system cannot be asked.
+std::optional<SDL_Rect> portraitOutput() {
+  static const std::optional<SDL_Rect> area = []() -> std::optional<SDL_Rect> {
+    if (!initVideo(nullptr)) return std::nullopt;
+    SDL_Rect r{};
+    const bool ok = api().GetDisplayUsableBounds(0, &r) == 0;
+    quitVideo();
+    if (!ok || r.w <= 0 || r.h <= r.w) return std::nullopt;
+    return r;
+  }();
+  return area;
+}
+
 class SdlBackend : public DisplayBackend, public PollSource, public WindowObserver {
  public:
-  explicit SdlBackend(PanelMode view) : view_(view) {
-    const bool turned = view.orientation == 1 || view.orientation == 4;
-    memWidth_ = turned ? view.height : view.width;
-    memHeight_ = turned ? view.width : view.height;
+  SdlBackend(PanelMode view, bool fillPortraitOutput) : view_(view), fillPortraitOutput_(fillPortraitOutput) {
+    setView(view);
   }
   ~SdlBackend() override { close(); }
 
   uint8_t accessPath() const override { return 2; }
 
   bool queryMode(PanelMode* mode, DisplayError*) override {
+    fitOutput();
     *mode = view_;
     return true;
   }
 
   bool open(HWND window, PanelInfo* info, DisplayError* error) override {
     close();
+    fitOutput();
     if (!initVideo(error)) return false;
     videoUp_ = true;
     sdlWindow_ = api().CreateWindow("Lumo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, view_.width,
@@ -187,6 +204,16 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     return focus_.inBackground() ? kBackgroundPollIntervalMs : kPollIntervalMs;
   }
 
+  // On Wayland the compositor is the window manager and its shell shows the
+  // window's icon; on X11 a window manager must run, else nothing could map
+  // the window again.
+  bool canRestoreMinimised() override {
+    if (!sdlWindow_) return false;
+    const char* driver = api().GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "x11") return x11WindowManagerRuns(nullptr);
+    return true;
+  }
+
   // WindowObserver: the main window's state on the SDL window.
   void onShow(HWND hwnd, int command) override {
     if (hwnd != window_ || !sdlWindow_) return;
@@ -204,6 +231,21 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   }
 
  private:
+  void setView(PanelMode view) {
+    view_ = view;
+    const bool turned = view.orientation == 1 || view.orientation == 4;
+    memWidth_ = turned ? view.height : view.width;
+    memHeight_ = turned ? view.width : view.height;
+  }
+
+  // On a portrait output the window takes the output's usable area as its
+  // panel (turned by --orientation as given), unless a panel size was given.
+  void fitOutput() {
+    if (!fillPortraitOutput_) return;
+    fillPortraitOutput_ = false;
+    if (const std::optional<SDL_Rect> area = portraitOutput()) setView(PanelMode{area->w, area->h, view_.orientation});
+  }
+
   void render() {
     if (!renderer_) return;
     api().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -308,6 +350,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   }
 
   PanelMode view_;
+  bool fillPortraitOutput_ = false;
   int32_t memWidth_ = 0;
   int32_t memHeight_ = 0;
   HWND window_ = nullptr;
@@ -328,7 +371,9 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view) { return std::make_unique<SdlBackend>(view); }
+std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view, bool fillPortraitOutput) {
+  return std::make_unique<SdlBackend>(view, fillPortraitOutput);
+}
 
 bool windowServerAvailable(std::string* why) {
   const char* x = std::getenv("DISPLAY");

@@ -23,7 +23,11 @@
 
 namespace lumo::platform {
 
-std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view);
+// `view` is the panel the window stands for. With fillPortraitOutput (no
+// panel size was given) a window on an output that stands in portrait, a
+// phone's, takes the output's usable area instead and fills the screen; on
+// a landscape output (a desktop's) it stays at `view`.
+std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view, bool fillPortraitOutput = false);
 
 // True when a display server answers: DISPLAY or WAYLAND_DISPLAY is set and
 // SDL's video layer starts on X11 or Wayland. Otherwise `why`, when given,

@@ -69,14 +69,18 @@ TEST(BadState, SettingsOfAnotherOwnerAreLeftAlone) {
   ASSERT_EQ(::chmod(xdg.userReg().c_str(), 0600), 0);
   const std::string before = describePath(xdg.userReg());
   const OtherUser other;
+  std::vector<std::string> args = other.command();
+  for (const char* word : {"--display=headless", "--audio-output=null"}) args.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& word : args) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            other.binary().c_str(), "--display=headless", "--audio-output=null", static_cast<char*>(nullptr));
+    ::execv("/usr/bin/setpriv", argv.data());
     ::_exit(127);
   }
   const bool up = started(xdg);

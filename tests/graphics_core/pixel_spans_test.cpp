@@ -46,6 +46,15 @@ TEST(PixelSpanLevels, BestLevelIsAvailable) {
   EXPECT_TRUE(pixels::spanLevelAvailable(pixels::bestSpanLevel()));
   EXPECT_TRUE(pixels::spanLevelAvailable(pixels::SpanLevel::Scalar));
 }
+
+// Every AArch64 processor has NEON: an arm64 build that does not choose it
+// has compiled its NEON loops out and draws with the plain ones.
+#if defined(__aarch64__)
+TEST(PixelSpanLevels, Arm64ChoosesNeon) {
+  EXPECT_TRUE(pixels::spanLevelAvailable(pixels::SpanLevel::Neon));
+  EXPECT_EQ(pixels::bestSpanLevel(), pixels::SpanLevel::Neon);
+}
+#endif
 constexpr uint16_t kKey = 0xF81F;
 
 struct Pixels {

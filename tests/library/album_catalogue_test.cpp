@@ -192,8 +192,18 @@ TEST(PathHelpersTest, OrderAndNames) {
   EXPECT_EQ(folderOf(u"\\y.mp2"), u"");
   EXPECT_EQ(folderOf(u"\\"), u"");
   EXPECT_EQ(fileNameOf(u"\\Music\\X\\y.mp2"), u"y.mp2");
-  for (const char16_t* yes : {u"a.mp3", u"A.MP2", u"x.Wma", u".wav"}) EXPECT_TRUE(isMusicFile(yes));
-  for (const char16_t* no : {u"mp3", u"a.mp4", u"a.ogg", u"amp3", u""}) EXPECT_FALSE(isMusicFile(no));
+}
+
+TEST(PathHelpersTest, MusicFilesByExtensionInAnyCase) {
+  for (const char16_t* yes : {u"a.mp3", u"A.MP2", u"x.Wma", u".wav", u"b.flac", u"B.FLAC",
+                              u"c.Ogg", u"d.oga", u"e.OPUS", u"f.m4a", u"\\x\\y.M4A"}) {
+    EXPECT_TRUE(isMusicFile(yes)) << platform::utf16ToUtf8(yes);
+  }
+  for (const char16_t* no : {u"mp3", u"a.mp4", u"amp3", u"", u"flac", u"a.flacc", u"a.fla",
+                             u"a_flac", u"aflac", u"a.og", u"a.oggx", u"a.m4b", u"a.opu",
+                             u"a.\u0192lac", u"a.m\u0134a"}) {
+    EXPECT_FALSE(isMusicFile(no)) << platform::utf16ToUtf8(no);
+  }
 }
 
 // Case is folded for every script, not only ASCII and Latin-1.

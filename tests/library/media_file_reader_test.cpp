@@ -311,6 +311,10 @@ TEST(FileNameTitleTest, CutsFolderAndExtension) {
   EXPECT_EQ(fileNameTitle(u"\\x.mp3"), u"");  // a separator at index 0 doesn't count
   EXPECT_EQ(fileNameTitle(u"no separator.mp3"), u"");
   EXPECT_EQ(fileNameTitle(u"\\Music\\ab"), u"");
+  EXPECT_EQ(fileNameTitle(u"\\Music\\Song.flac"), u"Song");
+  EXPECT_EQ(fileNameTitle(u"\\Music\\Song.OPUS"), u"Song");
+  EXPECT_EQ(fileNameTitle(u"\\Music\\Song.m4a"), u"Song");
+  EXPECT_EQ(fileNameTitle(u"\\Music\\Song.text"), u"Song.");  // not music: four characters
 }
 
 TEST_F(MediaFileReaderTest, TrackInfoFallsBackToTheFileName) {

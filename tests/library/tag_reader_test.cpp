@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
+
 #include <climits>
 
 #include "platform/text_codec.h"
@@ -108,16 +110,30 @@ TEST(TagTextTest, DecodesEachEncoding) {
       {"encoding 1 without BOM", Bytes("\x01\0A", 3), false, u""},
       {"utf8", Bytes("\x03" "Caf\xC3\xA9", 6), true, u"Caf\u00e9"},
       {"utf8 three bytes", Bytes("\x03\xE2\x82\xAC", 4), true, u"\u20ac"},
-      {"utf8 stray byte cuts", Bytes("\x03" "Ca\x9F" "fe", 6), true, u"Ca"},
-      {"utf8 sequence cut by the end", Bytes("\x03" "A\xC3", 3), true, u"A"},
+      // Each ill-formed piece becomes one U+FFFD; the text goes on after it.
+      {"utf8 stray byte", Bytes("\x03" "Ca\x9F" "fe", 6), true, u"Ca\uFFFDfe"},
+      {"utf8 bad \\xff and the rest", Bytes("\x03" "bad \xFF" "rest", 10), true,
+       u"bad \uFFFDrest"},
+      {"utf8 two stray bytes: two marks", Bytes("\x03" "A\x80\xBF" "B", 5), true,
+       u"A\uFFFD\uFFFDB"},
+      {"utf8 sequence cut by the end", Bytes("\x03" "A\xC3", 3), true, u"A\uFFFD"},
+      {"utf8 sequence cut by ASCII", Bytes("\x03" "A\xE2\x82" "B", 5), true, u"A\uFFFDB"},
       {"utf8 four bytes: a surrogate pair", Bytes("\x03\xF0\x9F\x98\x80" "A", 6), true,
        u"\U0001F600A"},
       {"utf8 four bytes, rare CJK", Bytes("\x03\xF0\xA0\x80\x8B", 5), true, u"\U0002000B"},
-      {"utf8 four bytes cut by the end", Bytes("\x03" "A\xF0\x9F\x98", 4), true, u"A"},
-      {"utf8 four bytes, bad continuation", Bytes("\x03" "A\xF0\x9F\x41\x80", 6), true, u"A"},
-      {"utf8 four bytes, overlong", Bytes("\x03" "A\xF0\x80\x80\x80", 6), true, u"A"},
-      {"utf8 four bytes past U+10FFFF", Bytes("\x03" "A\xF4\x90\x80\x80", 6), true, u"A"},
-      {"utf8 lead byte F8", Bytes("\x03" "A\xF8\x88\x80\x80\x80", 7), true, u"A"},
+      {"utf8 four bytes cut by the end", Bytes("\x03" "A\xF0\x9F\x98", 4), true, u"A\uFFFD"},
+      {"utf8 four bytes, bad continuation", Bytes("\x03" "A\xF0\x9F\x41\x80", 6), true,
+       u"A\uFFFDA\uFFFD"},
+      {"utf8 overlong two bytes", Bytes("\x03" "A\xC0\xAF" "B", 5), true,
+       u"A\uFFFD\uFFFDB"},
+      {"utf8 four bytes, overlong", Bytes("\x03" "A\xF0\x80\x80\x80", 6), true,
+       u"A\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"utf8 past U+10FFFF keeps the rest", Bytes("\x03\xF4\x90\x80\x80" "Album", 10), true,
+       u"\uFFFD\uFFFD\uFFFD\uFFFDAlbum"},
+      {"utf8 encoded surrogate", Bytes("\x03\xED\xA0\x80" "x", 5), true,
+       u"\uFFFD\uFFFD\uFFFDx"},
+      {"utf8 lead byte F8", Bytes("\x03" "A\xF8\x88" "B", 5), true, u"A\uFFFD\uFFFDB"},
+      {"utf8 still stops at NUL", Bytes("\x03" "A\xFF\0B", 5), true, u"A\uFFFD"},
       {"encoding 4", Bytes("\x04" "A", 2), false, u""},
       {"no encoding byte", Bytes(), false, u""},
   };
@@ -271,6 +287,38 @@ TEST_F(TagReaderTest, ReadsId3v1) {
   EXPECT_EQ(tags.album, u"Album Name");
   EXPECT_EQ(tags.trackNumber, 5);
   EXPECT_FALSE(pictureExists());
+}
+
+// "TagCodePage" names the code page of ID3v1 text and of ID3v2 frames
+// marked Latin-1; the other encodings are not touched by it.
+TEST_F(TagReaderTest, EightBitTextIsReadInTheTagCodePage) {
+  struct Restore {
+    ~Restore() { settings.tagCodePage = 1252; }
+  } restore;
+  const Bytes privet = "\xCF\xF0\xE8\xE2\xE5\xF2";  // "Привет" in CP1251
+  const std::u16string v1 = write(id3v1(privet, privet, "Album", 2), "v1.mp3");
+  const std::u16string v2 = write(
+      id3Tag(3, id3Frame(3, "TIT2", latin(privet)) +
+                    id3Frame(3, "TPE1", Bytes("\x03", 1) + "\xD0\x9F\xD1\x80")),  // UTF-8 "Пр"
+      "v2.mp3");
+  const struct {
+    uint32_t page;
+    std::u16string title;
+  } cases[] = {
+      {1252, u"\u00cf\u00f0\u00e8\u00e2\u00e5\u00f2"},
+      {1251, u"Привет"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    settings.tagCodePage = c.page;
+    TrackTags a, b;
+    ASSERT_TRUE(readId3Tags(v1, a, u""));
+    ASSERT_TRUE(readId3Tags(v2, b, u""));
+    EXPECT_EQ(a.title, c.title);
+    EXPECT_EQ(a.artist, c.title);
+    EXPECT_EQ(b.title, c.title);
+    EXPECT_EQ(b.artist, u"Пр");
+  }
 }
 
 TEST_F(TagReaderTest, Id3v1WithoutTrackByte) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "library/json_text.h"
 #include "tests/library/byte_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,7 +24,7 @@ struct ToolRun {
 ToolRun run(const std::string& tool, const std::string& args) {
   test::TempDir scratch;
   const std::string errFile = scratch.file("stderr");
-  const std::string cmd = "timeout 10 " + std::string(LUMO_BUILD_DIR) + "/tools/" + tool + " " +
+  const std::string cmd = "timeout 10 " + test::targetCommand(std::string(LUMO_BUILD_DIR) + "/tools/" + tool) + " " +
                           args + " 2>" + errFile;
   ToolRun r{-1, "", ""};
   FILE* p = ::popen(cmd.c_str(), "r");
@@ -120,6 +121,32 @@ TEST(ToolsTest, RefusalsAreNamed) {
   EXPECT_EQ(tooLong.status, 1);
   EXPECT_EQ(tooLong.out, "");
   EXPECT_EQ(tooLong.err, "lumo-scan: " + deep + ": path longer than the player's limit of 259 units\n");
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// Program paths as the POSIX paths they stand for, as JSON strings.
+TEST(JsonPathTest, PathsBecomeThePosixPathsTheyStandFor) {
+  const struct {
+    std::u16string path;
+    std::string json;
+  } cases[] = {
+      {u"\\srv\\M\\a.flac", "\"/srv/M/a.flac\""},
+      {u"\\a\xDC5C" u"b", "\"/a\\\\b\""},              // a '\' inside a name
+      {u"\\caf\xDCE9", "\"/caf\\udce9\""},            // a byte that is not UTF-8
+      {u"\\\"q\"", "\"/\\\"q\\\"\""},
+      {u"\\t\tn\n\x7F", "\"/t\\tn\\n\\u007f\""},
+      {u"\\\u00e9\U0001F600", "\"/\xC3\xA9\xF0\x9F\x98\x80\""},
+      {u"\\x\xD800y", "\"/x\xEF\xBF\xBDy\""},          // any other lone surrogate
+      {u"", "\"\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(jsonPosixPath(c.path), c.json) << c.json;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 set -euo pipefail
 
 build="$(cd "$1" && pwd)"
+# A cross build's programs run through the emulator named here (its words).
+read -r -a runner <<<"${LUMO_TARGET_RUNNER:-}"
 tmp="$(mktemp -d)"
 pid=""
 bus_pid=""
@@ -41,7 +43,8 @@ root="$stage$prefix"
 
 # Every file a user, a desktop and a reader of manuals look for.
 for f in bin/lumo bin/lumo-probe bin/lumo-scan share/applications/lumo.desktop \
-         share/icons/hicolor/scalable/apps/lumo.svg share/man/man1/lumo.1; do
+         share/icons/hicolor/scalable/apps/lumo.svg share/man/man1/lumo.1 share/man/man1/lumo-probe.1 \
+         share/man/man1/lumo-scan.1; do
   [[ -f "$root/$f" ]] || fail "$f is not installed"
 done
 for f in bin/lumo bin/lumo-probe bin/lumo-scan; do
@@ -77,10 +80,10 @@ elif ! desktop-file-validate "$root/share/applications/lumo.desktop" >"$tmp/vali
 fi
 grep -qx 'Categories=AudioVideo;Audio;Player;' "$root/share/applications/lumo.desktop" ||
   fail "the menu entry's Categories"
-grep -qx 'MimeType=audio/mpeg;audio/x-wav;audio/x-ms-wma;inode/directory;' \
+grep -qx 'MimeType=audio/mpeg;audio/x-wav;audio/x-ms-wma;audio/flac;audio/ogg;audio/x-vorbis+ogg;audio/x-opus+ogg;audio/mp4;audio/x-m4a;inode/directory;' \
   "$root/share/applications/lumo.desktop" || fail "the menu entry's MimeType"
 
-# The manual page reads cleanly and has its sections.
+# The manual pages read cleanly, and the player's has its sections.
 if ! command -v man >/dev/null; then
   fail "man is missing (Debian package man-db)"
 else
@@ -89,6 +92,11 @@ else
   [[ ! -s "$tmp/man.err" ]] || fail "man -l warns: $(cat "$tmp/man.err")"
   for section in NAME SYNOPSIS OPTIONS FILES ENVIRONMENT EXAMPLES; do
     grep -q "^$section" "$tmp/man.txt" || fail "the manual page has no $section section"
+  done
+  for page in lumo-probe lumo-scan; do
+    MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1" 2>&1 >"$tmp/$page.txt" | grep . &&
+      fail "the manual page of $page warns"
+    grep -q '^EXIT STATUS' "$tmp/$page.txt" || fail "the manual page of $page has no EXIT STATUS section"
   done
 fi
 
@@ -105,7 +113,7 @@ run_lumo() {
   export HOME="$xdg/home" XDG_CONFIG_HOME="$xdg/config" XDG_STATE_HOME="$xdg/state" \
          XDG_RUNTIME_DIR="$xdg/runtime" XDG_DATA_HOME="$xdg/data"
   unset DISPLAY WAYLAND_DISPLAY
-  "$exe" --display=headless --audio-output=null --snapshot="$xdg/shot.png" "$xdg/home/Music" \
+  "${runner[@]}" "$exe" --display=headless --audio-output=null --snapshot="$xdg/shot.png" "$xdg/home/Music" \
     >"$xdg/stdout" 2>"$xdg/stderr" &
   pid=$!
   local i
@@ -125,7 +133,7 @@ run_lumo() {
     done
   fi
   log_status=0
-  "$exe" --log >"$xdg/log.txt" 2>"$xdg/log.err" || log_status=$?
+  "${runner[@]}" "$exe" --log >"$xdg/log.txt" 2>"$xdg/log.err" || log_status=$?
   kill -TERM "$pid" 2>/dev/null || true
   run_status=0
   wait "$pid" || run_status=$?
@@ -175,7 +183,7 @@ fi
 empty="$tmp/empty-xdg"
 mkdir -p "$empty/state"
 status=0
-XDG_STATE_HOME="$empty/state" "$root/bin/lumo" --log >"$empty/out" 2>"$empty/err" || status=$?
+XDG_STATE_HOME="$empty/state" "${runner[@]}" "$root/bin/lumo" --log >"$empty/out" 2>"$empty/err" || status=$?
 ((status == 1)) || fail "lumo --log without a log ended with $status"
 [[ -s "$empty/err" && ! -s "$empty/out" ]] || fail "lumo --log without a log: no line on stderr"
 

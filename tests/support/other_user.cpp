@@ -47,6 +47,13 @@ OtherUser::OtherUser() : binary_(dir_.file("lumo")) {
   }
 }
 
+std::vector<std::string> OtherUser::command() const {
+  std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  for (const std::string& word : targetRunner()) words.push_back(word);
+  words.push_back(binary_);
+  return words;
+}
+
 OtherUser::~OtherUser() {
   for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
 }

@@ -29,8 +29,11 @@ class OtherUser {
 
   // The copy of the program.
   const std::string& binary() const { return binary_; }
-  // The command that runs the copy as the other user, for a shell.
-  std::string shellCommand() const { return "setpriv --reuid=65534 --regid=65534 --clear-groups " + binary_; }
+  // The command that runs the copy as the other user: setpriv's words, then
+  // the copy (behind the emulator in a cross build).
+  std::vector<std::string> command() const;
+  // The same for a shell.
+  std::string shellCommand() const { return "setpriv --reuid=65534 --regid=65534 --clear-groups " + targetCommand(binary_); }
 
  private:
   TempDir dir_;

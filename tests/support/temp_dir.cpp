@@ -95,8 +95,22 @@ XdgSandbox::~XdgSandbox() {
   }
 }
 
+std::vector<std::string> targetRunner() {
+  std::vector<std::string> words;
+  std::istringstream in(LUMO_TARGET_RUNNER);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string targetCommand(const std::string& program) {
+  std::string command;
+  for (const std::string& word : targetRunner()) command += word + " ";
+  return command + program;
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::string& outputFolder) {
-  std::vector<std::string> full = {LUMO_BINARY};
+  std::vector<std::string> full = targetRunner();
+  full.push_back(LUMO_BINARY);
   full.insert(full.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : full) argv.push_back(a.data());
@@ -114,7 +128,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::stri
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  if (posix_spawn(&pid_, argv[0], &files, &attr, argv.data(), environ) != 0) pid_ = -1;
+  if (posix_spawnp(&pid_, argv[0], &files, &attr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
 }

@@ -60,6 +60,15 @@ class XdgSandbox {
   std::map<std::string, std::string> saved_;
 };
 
+// The command that runs a program of this build: empty in a native build;
+// in a cross build, the emulator's words (LUMO_TARGET_RUNNER), which go in
+// front of the program's path wherever a test starts it by path.
+std::vector<std::string> targetRunner();
+// `program` as a shell command word list: the runner's words, then program.
+std::string targetCommand(const std::string& program);
+// True when this build's programs run under an emulator.
+inline bool underEmulator() { return !targetRunner().empty(); }
+
 // A child process running the real binary. With `outputFolder` its
 // standard output and error go to "stdout" and "stderr" there.
 class ChildProcess {

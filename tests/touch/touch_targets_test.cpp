@@ -25,8 +25,24 @@ namespace {
 
 using namespace lumo::platform;
 
+// A headless panel standing for a window that something outside the
+// program can bring back after a minimise (a desktop's window manager),
+// or not.
+class RestorablePanel : public HeadlessBackend {
+ public:
+  RestorablePanel(PanelMode mode, const bool* restorable) : HeadlessBackend(mode, ""), restorable_(restorable) {}
+  bool canRestoreMinimised() override { return *restorable_; }
+
+ private:
+  const bool* restorable_;
+};
+
 class TouchTest : public ScreenTest {
  protected:
+  std::unique_ptr<HeadlessBackend> makePanel(PanelMode mode) override {
+    return std::make_unique<RestorablePanel>(mode, &restorable);
+  }
+
   void SetUp() override {
     openScreen(240, 320);
     oldClock_ = Service<Clock>::install(&clock);
@@ -85,6 +101,7 @@ class TouchTest : public ScreenTest {
   int keyX(int32_t softKeyX) const { return softKeyX + skin.softKeyWidth / 2; }
   int keyY() const { return layout.softKeyY + skin.softKeyHeight / 2; }
 
+  bool restorable = true;
   ManualClock clock;
   PollWaiter waiter;
   WindowSystem ws{clock, waiter};
@@ -93,19 +110,33 @@ class TouchTest : public ScreenTest {
   WindowSystem* oldWindows_ = nullptr;
 };
 
+// The corner minimises before anything else is looked at, and F4 does the
+// same; where nothing could bring the window back, both leave it in front
+// and drawing, and the corner still takes the tap.
 TEST_F(TouchTest, TheMinimiseCornerComesFirstOnEveryScreen) {
-  for (uint8_t mode : {ModeFolderBrowser, ModeMusicList, ModeNowPlaying, ModeAlbumFlow}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    playerState.screenMode = mode;
-    ws.showWindow(window, SW_SHOW);
-    resumeDisplay(display);
-    // Pressed on the right corner of the now-playing screen too: the
-    // corner still minimises before the corner button is looked at.
-    tap(playerState.logicalWidth - 5, 5);
-    EXPECT_TRUE(ws.isMinimized(window));
-    EXPECT_TRUE(display.suspended);
-    EXPECT_EQ(playerState.screenMode, mode);
-    EXPECT_FALSE(listFrame.quitDialogOpen);
+  for (const bool canRestore : {true, false}) {
+    restorable = canRestore;
+    for (uint8_t mode : {ModeFolderBrowser, ModeMusicList, ModeNowPlaying, ModeAlbumFlow}) {
+      for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode) << (byKey ? " F4" : " corner")
+                                        << (canRestore ? " desktop" : " nothing restores"));
+        playerState.screenMode = mode;
+        ws.showWindow(window, SW_SHOW);
+        resumeDisplay(display);
+        if (byKey) {
+          send(WM_KEYDOWN, 0x73, 1);
+          send(WM_KEYUP, 0x73, static_cast<LPARAM>(0xC0000001u));
+        } else {
+          // Pressed on the right corner of the now-playing screen too: the
+          // corner comes before the corner button is looked at.
+          tap(playerState.logicalWidth - 5, 5);
+        }
+        EXPECT_EQ(ws.isMinimized(window), canRestore);
+        EXPECT_EQ(display.suspended, canRestore);
+        EXPECT_EQ(playerState.screenMode, mode);
+        EXPECT_FALSE(listFrame.quitDialogOpen);
+      }
+    }
   }
 }
 
