@@ -96,7 +96,9 @@ LRESULT onKillFocus(HWND hwnd, WPARAM, LPARAM) {
   if (debugLog) logLine(u"WM_KILLFOCUS");
   suspendDisplay(display);
   stopPowerTimers();
-  windows().showWindow(hwnd, SW_MINIMIZE);
+  // As with the minimise key: where nothing brings a minimised window back,
+  // it stays where it is, suspended until the focus returns.
+  if (panelCanRestoreMinimised(display)) windows().showWindow(hwnd, SW_MINIMIZE);
   return 0;
 }
 

@@ -279,20 +279,25 @@ TEST_F(TouchTest, FocusWithOneBlocksKeyReleasesForASecond) {
 
 // In the background (the window display's focus lost) nothing is drawn
 // and the display timers stop; the focus back resumes the display and
-// schedules the full redraw, which starts them again.
+// schedules the full redraw, which starts them again. The window is
+// minimised only where something can bring it back.
 TEST_F(TouchTest, FocusLostStopsTheDrawingUntilTheFocusReturns) {
-  startPowerTimers();
-  const uintptr_t stopped[] = {kTimerAnimation, kTimerClock, kTimerOffLcd};
-  for (uintptr_t id : stopped) ASSERT_TRUE(ws.timerRunning(window, id)) << id;
-  send(WM_KILLFOCUS, 0, 0);
-  for (uintptr_t id : stopped) EXPECT_FALSE(ws.timerRunning(window, id)) << id;
-  EXPECT_TRUE(display.suspended);
-  EXPECT_TRUE(ws.isMinimized(window));
-  send(WM_SETFOCUS, 0, 0);
-  EXPECT_FALSE(display.suspended);
-  EXPECT_FALSE(ws.isMinimized(window));
-  EXPECT_TRUE(ws.timerRunning(window, kTimerFirstShow));
-  EXPECT_FALSE(mainWindowState.keyBlock);
+  for (const bool canRestore : {true, false}) {
+    SCOPED_TRACE(canRestore ? "desktop" : "nothing restores");
+    restorable = canRestore;
+    startPowerTimers();
+    const uintptr_t stopped[] = {kTimerAnimation, kTimerClock, kTimerOffLcd};
+    for (uintptr_t id : stopped) ASSERT_TRUE(ws.timerRunning(window, id)) << id;
+    send(WM_KILLFOCUS, 0, 0);
+    for (uintptr_t id : stopped) EXPECT_FALSE(ws.timerRunning(window, id)) << id;
+    EXPECT_TRUE(display.suspended);
+    EXPECT_EQ(ws.isMinimized(window), canRestore);
+    send(WM_SETFOCUS, 0, 0);
+    EXPECT_FALSE(display.suspended);
+    EXPECT_FALSE(ws.isMinimized(window));
+    EXPECT_TRUE(ws.timerRunning(window, kTimerFirstShow));
+    EXPECT_FALSE(mainWindowState.keyBlock);
+  }
 }
 
 // The animation tick at rest. The panel keeps every frame presented (as a
