@@ -60,14 +60,15 @@ PanelMode panelOf(const LaunchOptions& o) {
 
 const Backend<DisplayMake> kDisplays[] = {
     {"window", [] { return windowServerAvailable(); }, true,
-     {2, [](const LaunchOptions& o) { return makeSdlBackend(panelOf(o)); }}},
+     {2, [](const LaunchOptions& o) { return makeSdlBackend(panelOf(o), !o.panelGiven); }}},
     {"framebuffer", nullptr, true,
      {1,
       [](const LaunchOptions& o) -> std::unique_ptr<DisplayBackend> {
         return std::make_unique<FramebufferBackend>(
             std::make_unique<LinuxFramebufferDevice>(),
             o.framebufferDevice.empty() ? "/dev/fb0" : o.framebufferDevice,
-            static_cast<uint8_t>(o.orientation), &windows().waiter(), o.touchAxes);
+            o.orientationGiven ? static_cast<uint8_t>(o.orientation) : kOrientationAsReported,
+            &windows().waiter(), o.touchAxes);
       }}},
     {"headless", nullptr, false,
      {2,

@@ -8,6 +8,7 @@
 #include "app/screen_links.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/tick_rest.h"
 #include "app/touch_targets.h"
 #include "core/gestures.h"
 #include "core/log.h"
@@ -96,7 +97,9 @@ LRESULT onKillFocus(HWND hwnd, WPARAM, LPARAM) {
   if (debugLog) logLine(u"WM_KILLFOCUS");
   suspendDisplay(display);
   stopPowerTimers();
-  windows().showWindow(hwnd, SW_MINIMIZE);
+  // As with the minimise key: where nothing brings a minimised window back,
+  // it stays where it is, suspended until the focus returns.
+  if (panelCanRestoreMinimised(display)) windows().showWindow(hwnd, SW_MINIMIZE);
   return 0;
 }
 
@@ -117,15 +120,12 @@ LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam);
 LRESULT onTimer(HWND, WPARAM wParam, LPARAM);
 
 // The pointer's position from the message: x the low 16 bits and y the
-// high 16 bits, unsigned; corrected on square screens, then mapped into
-// the drawing frame.
+// high 16 bits, unsigned, then mapped into the drawing frame. The back ends
+// report logical pixels of the panel on every panel, square ones included,
+// so no correction of the pointer's units is needed.
 void preparePointer(LPARAM lParam, int32_t& x, int32_t& y) {
   x = static_cast<int32_t>(static_cast<uint32_t>(lParam) & 0xFFFF);
   y = static_cast<int32_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
-  if (screenMetrics().squarePointerFix) {
-    x = 4 * x / 3;
-    y = 4 * y / 3;
-  }
   mapPointer(x, y);
 }
 
@@ -223,7 +223,11 @@ void volumeStep(int key) {
 
 void saveVolume(int) { saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume)); }
 
+// Where nothing could bring the window back (the framebuffer, a window
+// without a window manager), minimising would leave a black panel for good:
+// the key then does nothing.
 void minimiseKey(int) {
+  if (!panelCanRestoreMinimised(display)) return;
   fadeOutScreen(display, screenMetrics().hiResSkin ? 3 : 1);
   suspendDisplay(display);
   windows().showWindow(mainWindow(), SW_MINIMIZE);
@@ -435,10 +439,7 @@ LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam) {
 
 // Timers ----------------------------------------------------------------------
 
-void animationTimer() {
-  animationTick();
-  momentumTick();
-}
+void animationTimer() { animationTimerTick(); }
 void quitTimer() { PostMessage(mainWindow(), WM_CLOSE, 0, 0); }
 void keyBlockTimer() { mw().keyBlock = false; }
 
@@ -480,6 +481,12 @@ LRESULT onTimer(HWND hwnd, WPARAM wParam, LPARAM) {
 }  // namespace
 
 LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Anything but the tick itself may change what the screen shows; the
+  // clock's timer wakes it itself when the clock text changes (once a
+  // minute), and the loop's forward message only announces the message
+  // that follows.
+  const bool quiet = msg == WM_FORWARDMSG || (msg == WM_TIMER && (wParam == kTimerAnimation || wParam == kTimerClock));
+  if (!quiet) wakeAnimationTick();
   for (const MessageRow& r : kMessageTable) {
     if (r.message == msg) return r.handle(hwnd, wParam, lParam);
   }

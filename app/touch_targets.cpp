@@ -297,7 +297,10 @@ void TouchTargets::seekDragged(int32_t positionSec, int32_t knobX) {
   progress.progressKnobX = knobX;
 }
 
+// The corner does nothing where nothing could bring the window back (see
+// minimiseKey); the tap is still taken by the corner.
 void TouchTargets::minimise() {
+  if (!panelCanRestoreMinimised(display)) return;
   fadeOutScreen(display, screenMetrics().hiResSkin ? 3 : 1);
   suspendDisplay(display);
   if (HWND w = playerState.mainWindow) windows().showWindow(w, SW_MINIMIZE);

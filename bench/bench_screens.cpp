@@ -1,5 +1,5 @@
 // Whole screen frames against their floor, a frame-sized memcpy, on a
-// 480 × 640 headless panel with the built skin. Read each as a ratio to
+// 480 × 640 headless panel (or LUMO_BENCH_PANEL's) with the built skin. Read each as a ratio to
 // BM_MemcpyFrame:
 //   BM_FrameNowPlaying  the now-playing frame with the picture, every bar
 //                       and the seek panel shown, presented (goal ≤ 5×);
@@ -48,9 +48,6 @@ namespace {
 
 using namespace lumo;
 
-using lumo::bench::kHeight;
-using lumo::bench::kPixels;
-using lumo::bench::kWidth;
 using lumo::bench::openScreens;
 
 void BM_FrameNowPlaying(benchmark::State& state) {

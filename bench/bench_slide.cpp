@@ -1,5 +1,5 @@
 // A slide between two screens against its floor, a frame-sized memcpy, on
-// a 480 × 640 headless panel with the built skin. Read as a ratio to
+// a 480 × 640 headless panel (or LUMO_BENCH_PANEL's) with the built skin. Read as a ratio to
 // BM_MemcpyFrame, per frame (the "frame" counter, seconds per frame):
 //   BM_FrameSlide/0  the music list sliding in over the folder browser: both
 //                    screens and the status strip (goal <= 6x);
@@ -22,7 +22,6 @@
 namespace {
 
 using namespace lumo;
-using lumo::bench::kPixels;
 
 // Each call of slideScreens draws the whole slide (eight frames at this
 // size); the counter gives the time of one frame.

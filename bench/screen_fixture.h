@@ -1,6 +1,7 @@
 // The display, metrics, skin and layout of the screen benchmarks, as
-// start-up makes them: a 480 × 640 headless panel (scale 2) and the skin
-// built beside the program.
+// start-up makes them: a headless panel of the benchmarks' size (480 × 640
+// at scale 2 unless LUMO_BENCH_PANEL names another, bench_panel.h) and the
+// skin built beside the program.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/screen_links.h"
+#include "bench/bench_panel.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "graphics/display.h"
@@ -28,9 +30,6 @@
 
 namespace lumo::bench {
 
-constexpr int32_t kWidth = 480;
-constexpr int32_t kHeight = 640;
-constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
 
 // The skin beside the program in the build tree: <build>/app/gfx, reached
 // through a private config folder.
@@ -62,11 +61,12 @@ inline void openScreens() {
   static const auto decoder = platform::makeCodecImageDecoder();
   static const platform::Service<platform::ImageDecoder>::Override decoderInstalled(*decoder);
   useBuiltSkin();
-  test::offerDisplayBackends([](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
+  const BenchPanel& panel = benchPanel();
+  test::offerDisplayBackends([panel](uint8_t path) -> std::unique_ptr<platform::DisplayBackend> {
     if (path != 2) return nullptr;
-    return std::make_unique<platform::HeadlessBackend>(platform::PanelMode{kWidth, kHeight, 0}, "");
+    return std::make_unique<platform::HeadlessBackend>(platform::PanelMode{panel.width, panel.height, 0}, "");
   });
-  computeScreenMetricsPart1(DisplayMode{kWidth, kHeight, 0});
+  computeScreenMetricsPart1(DisplayMode{panel.width, panel.height, 0});
   uint8_t path = 2;
   openDisplay(display, nullptr, path);
   uint8_t fullScreenAlbum = settings.fullScreenAlbum;

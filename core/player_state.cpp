@@ -28,9 +28,14 @@ void computeScreenMetricsPart1(const DisplayMode& mode) {
   s.screenWidth = mode.width;
   s.screenHeight = mode.height;
   s.deviceOrientation = s.drawOrientation = s.layoutOrientation = mode.orientation;
+  // A panel turned by a quarter reports its view; its memory, which the back
+  // buffer copies, is the view turned back. The interface is laid out in the
+  // memory's own frame, so the sizes are exchanged and stand arranged for
+  // drawing orientation 0 from here on: the first arrangement keeps them.
   if (mode.orientation == 1 || mode.orientation == 4) {
     std::swap(s.screenWidth, s.screenHeight);
     s.drawOrientation = 0;
+    s.layoutOrientation = 0;
   }
 }
 
@@ -58,6 +63,14 @@ void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
     s.logicalHeight = height >> 1;
   }
   m.listRowHeight = static_cast<uint8_t>(28 * m.scale);
+  // A finger apart: rows are at least a tenth of the panel's width (its
+  // shorter side) apart, in whole logical pixels. 28·S is that much up to
+  // 280 pixels a scale step (240x320, 480x640); wider panels get taller rows.
+  const int32_t fingerRow = ((minSide + 9) / 10 + m.scale - 1) / m.scale * m.scale;
+  if (fingerRow > m.listRowHeight) {
+    m.listRowHeight = static_cast<uint8_t>(std::min<int32_t>(fingerRow, 255 / m.scale * m.scale));
+  }
+  m.folderRowHeight = m.listRowHeight;
   m.thumbSize = static_cast<uint8_t>(33 * m.scale);
   m.textHeight = static_cast<uint8_t>(13 * m.scale);
   m.titleTextHeight = static_cast<uint8_t>(15 * m.scale);
@@ -73,10 +86,7 @@ void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
   m.artTextWidth = m.albumArtSize - 55 * m.scale;
   m.artCaptionOffset = ((m.albumArtSize - 55 * m.scale) >> 1) - 12;
 
-  if (width == 320 && height == 320) {
-    s.logicalWidth = s.logicalHeight = 320;
-    m.squarePointerFix = !dpiPresent;
-  }
+  if (width == 320 && height == 320) s.logicalWidth = s.logicalHeight = 320;
 
   m.leftThirdEnd = s.logicalWidth / 3;
   m.rightThirdStart = s.logicalWidth - s.logicalWidth / 3;

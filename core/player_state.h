@@ -36,7 +36,6 @@ inline constexpr int VK_DOWN = 40;
 struct ScreenMetrics {
   uint8_t scale = 0;
   bool hiResSkin = false;
-  bool squarePointerFix = false;
   uint8_t listRowHeight = 0;
   uint8_t folderRowHeight = 28;
   uint8_t textHeight = 0;

@@ -119,7 +119,4 @@ int fillRectOriented(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t le
   return fillRect(x1, y1, x2, y2, level);
 }
 
-// Stands in until the display back end reports the panel's rotation.
-uint8_t systemOrientation() { return playerState.deviceOrientation; }
-
 }  // namespace lumo

@@ -43,6 +43,7 @@ struct Display {
   uint8_t accessPath = 0;                // 1 = raw frame buffer, 2 = window
   int32_t backBufferBytes = 0;
   bool suspended = false;
+  uint32_t framesPresented = 0;          // frames presentFrame gave the panel (and opened panels)
   platform::HWND window = nullptr;
   uint32_t lastError = 0;
   bool inputOpen = false;                // key input taken (the input library)
@@ -100,8 +101,5 @@ int fillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t level);
 // playerState's screenWidth and screenHeight (the drawing frame).
 int fillRectOriented(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t level,
                      uint8_t orientation);
-
-// The system's current display orientation: 0, 1, 2 or 4.
-uint8_t systemOrientation();
 
 }  // namespace lumo

@@ -76,5 +76,9 @@ void scaleFrame(uint16_t* dst, const uint16_t* src, size_t n, uint32_t level);
 bool setPanelBlank(Display& d, bool blank);
 // Whether the open panel can switch its picture off and on.
 bool panelCanBlank(Display& d);
+// Whether a minimised window of the open panel can be brought back by the
+// desktop (platform::DisplayBackend::canRestoreMinimised); false when
+// nothing is open.
+bool panelCanRestoreMinimised(Display& d);
 
 }  // namespace lumo

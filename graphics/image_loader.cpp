@@ -85,11 +85,7 @@ FitSize fitInside(int32_t boxW, int32_t boxH, int32_t width, int32_t height) {
   return {boxW, static_cast<int32_t>(mulDiv(height, boxW, width))};
 }
 
-FitSize userScreenSize(const Display& display) {
-  const uint8_t o = systemOrientation();
-  if (o == 1 || o == 4) return {display.memHeight, display.memWidth};
-  return {display.memWidth, display.memHeight};
-}
+FitSize userScreenSize(const Display& display) { return {display.memWidth, display.memHeight}; }
 
 int loadImage(Surface& dst, Display& display, const char16_t* path, uint32_t fitMode,
               int32_t boxW, int32_t boxH) {

@@ -30,8 +30,9 @@ struct FitSize {
 // to the nearest (the platform's multiply-divide).
 FitSize fitInside(int32_t boxW, int32_t boxH, int32_t width, int32_t height);
 
-// The screen as the user sees it: memWidth × memHeight of the display,
-// exchanged when the system orientation is a quarter turn (1 or 4).
+// The screen the portrait interface is laid out on: memWidth × memHeight of
+// the display. A panel turned by a quarter shows that frame turned with it,
+// so the device's orientation changes nothing here.
 FitSize userScreenSize(const Display& display);
 
 // Decodes the picture file at `path` (a program path) into dst. dst's size

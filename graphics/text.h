@@ -22,7 +22,7 @@ inline constexpr uint32_t kTextNoPrefix = 0x800;  // always added: '&' is drawn 
 // `fontHeight` (positive: cell height in pixels) and `weight` (400, 500,
 // 700) into dst: textColour on background, both 0x00BBGGRR. The result is
 // RGB565 without alpha. Its width is the box width: with wrapToScreen the
-// screen as the user sees it widened by extraWidth (lines wrap inside it
+// width of userScreenSize() widened by extraWidth (lines wrap inside it
 // with kTextWordBreak), otherwise the extent of the whole string; its height
 // is the height of the drawn lines (line count × cell height). An empty
 // string gives height 0 (and width 0 unless wrapToScreen).

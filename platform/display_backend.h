@@ -106,6 +106,13 @@ class DisplayBackend {
   // framebuffer answers whether its driver takes FBIOBLANK, a window that
   // it can show black and hold its frames back.
   virtual bool canBlank() { return false; }
+  // Whether a minimised window of this panel can be brought back by
+  // something outside the program: a desktop's window manager or shell
+  // (task bar, dock, window list). The framebuffer and the headless panel
+  // have nothing of the kind, nor has a window on an X server that no
+  // window manager runs on. Asked each time the program would minimise;
+  // when false it stays in front instead.
+  virtual bool canRestoreMinimised() { return false; }
 
   // Releases the panel and everything open() took. Safe to call twice.
   virtual void close() = 0;

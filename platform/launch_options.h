@@ -40,7 +40,9 @@ struct LaunchOptions {
   std::string framebufferDevice;  // "" = /dev/fb0
   int panelWidth = 480;
   int panelHeight = 640;
+  bool panelGiven = false;        // --panel was given (else a window may fill a phone's screen)
   int orientation = 0;
+  bool orientationGiven = false;  // --orientation was given (else the framebuffer's own rotation)
   std::string audioOutput;        // "" = libmpv's own choice
   std::string snapshotPath;       // "" = none
   std::string startScreen;        // --start-screen (screenshots), "" = the usual first screen

@@ -461,7 +461,9 @@ void drawAlbumFlow() {
     const int32_t t = albumCatalogue.albumTrackIndex;
     if (flowIndex() == f.playingAlbumIndex && t >= 0) {
       const Surface& icon = playerState.paused ? skin.smallPause : skin.smallPlay;
-      const int32_t iy = s == 1 ? off + (t + 2) * R + 16 : (t + 2) * R + s * (off + 20);
+      // Taller rows than 28·s move the mark with the row texts (see now playing).
+      const int32_t e = (R - 28 * s) / 4;
+      const int32_t iy = (s == 1 ? off + (t + 2) * R + 16 : (t + 2) * R + s * (off + 20)) + e;
       drawSurface(icon, &display, lx + (s == 1 ? 18 : 46), iy, 0, 0, 0, 0, DrawCopy, 32, o);
     }
     return;

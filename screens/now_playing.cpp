@@ -149,8 +149,11 @@ int drawContent(int32_t a, Variant v) {
     if (k >= 0) {
       const Surface& mark = playerState.paused ? skin.smallPause : skin.smallPlay;
       const int32_t R = screenMetrics().folderRowHeight;
-      if (v.doubled) draw(mark, a + 46, k * R + 2 * O + T + 74, DrawCopy, 32);
-      else draw(mark, a + 18, T + k * R + O + 37, DrawCopy, 32);
+      // A row taller than 28·s (a finger apart on a wide panel) moves its
+      // texts down by a quarter of the extra height; the mark follows them.
+      const int32_t e = (R - 28 * s) / 4;
+      if (v.doubled) draw(mark, a + 46, k * R + 2 * O + T + 74 + e, DrawCopy, 32);
+      else draw(mark, a + 18, T + k * R + O + 37 + e, DrawCopy, 32);
     }
   } else {
     draw(shownArt(), a + layout.albumArtX, layout.albumArtY, DrawCopy, 32);
@@ -239,10 +242,9 @@ int drawNowPlayingBars(int32_t a) {
 
 namespace {
 
-int32_t albumRowsWidth() {
-  const bool turned = playerState.deviceOrientation == 1 || playerState.deviceOrientation == 4;
-  return turned ? playerState.screenHeight : playerState.screenWidth;
-}
+// The rows span the screen in the frame it is laid out in, which is the
+// panel's own at every device orientation.
+int32_t albumRowsWidth() { return playerState.screenWidth; }
 
 // Renders the rows of the current album list from `first` on, as many as
 // its window holds (all of them for an ordinary album).

@@ -29,13 +29,13 @@ bool FramebufferBackend::readLayout(FramebufferLayout* layout, DisplayError* err
 
 bool FramebufferBackend::queryMode(PanelMode* mode, DisplayError* error) {
   if (open_) {
-    *mode = viewOfMemory(layout_.width, layout_.height, orientation_);
+    *mode = viewOfMemory(layout_.width, layout_.height, orientationOf(layout_));
     return true;
   }
   FramebufferLayout layout;
   const bool ok = device_->open(path_, error) && readLayout(&layout, error);
   device_->close();
-  if (ok) *mode = viewOfMemory(layout.width, layout.height, orientation_);
+  if (ok) *mode = viewOfMemory(layout.width, layout.height, orientationOf(layout));
   return ok;
 }
 
@@ -51,7 +51,8 @@ bool FramebufferBackend::open(HWND window, PanelInfo* info, DisplayError* error)
     device_->close();
     return false;
   }
-  *info = describeTurnedPanel(layout_.width, layout_.height, layout_.rowBytes, orientation_,
+  const uint8_t orientation = orientationOf(layout_);
+  *info = describeTurnedPanel(layout_.width, layout_.height, layout_.rowBytes, orientation,
                               mapping_ + layout_.offset);
   info->formatFlags = layout_.formatFlags;
   frames_.open(layout_.width, layout_.height, orientation_);
@@ -59,7 +60,7 @@ bool FramebufferBackend::open(HWND window, PanelInfo* info, DisplayError* error)
     EvdevTranslator::TouchArea touch;
     touch.memWidth = layout_.width;
     touch.memHeight = layout_.height;
-    touch.orientation = orientation_;
+    touch.orientation = orientation;
     touch.calibration = touchAxes_;
     input_.start(window, *waiter_, touch);
   }

@@ -4,6 +4,8 @@
 //
 // A panel mounted turned (orientation 1 or 4) reports itself as the view
 // the user sees, with the quarter-turned pitches; the memory is untouched.
+// The orientation is the one given (--orientation) or, with
+// kOrientationAsReported, the rotation the framebuffer reports.
 //
 // Snapshots read the panel's own memory: nothing is copied per frame; the
 // frame is read back when a snapshot is held or written.
@@ -23,10 +25,14 @@
 
 namespace lumo::platform {
 
+// Take the orientation from the framebuffer's own rotation (var.rotate).
+inline constexpr uint8_t kOrientationAsReported = 0xFF;
+
 class FramebufferBackend : public DisplayBackend {
  public:
   // `waiter` is where the input devices are watched; null reads no input.
   // `touchAxes` corrects how the touch screen lies on the panel.
+  // `orientation` is 0, 1, 2, 4 or kOrientationAsReported.
   FramebufferBackend(std::unique_ptr<FramebufferDevice> device, std::string path, uint8_t orientation,
                      EventWaiter* waiter, TouchAxes touchAxes = {});
   ~FramebufferBackend() override;
@@ -47,6 +53,9 @@ class FramebufferBackend : public DisplayBackend {
 
  private:
   bool readLayout(FramebufferLayout* layout, DisplayError* error);
+  uint8_t orientationOf(const FramebufferLayout& layout) const {
+    return orientation_ == kOrientationAsReported ? layout.orientation : orientation_;
+  }
 
   std::unique_ptr<FramebufferDevice> device_;
   std::string path_;

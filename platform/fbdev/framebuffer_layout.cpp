@@ -60,6 +60,12 @@ bool framebufferLayout(const std::string& path, const fb_var_screeninfo& var,
   }
   l.offset = static_cast<size_t>(offset);
   l.mapLength = fix.smem_len;
+  switch (var.rotate) {
+    case FB_ROTATE_CW: l.orientation = 4; break;
+    case FB_ROTATE_UD: l.orientation = 2; break;
+    case FB_ROTATE_CCW: l.orientation = 1; break;
+    default: l.orientation = 0; break;
+  }
   *out = l;
   return true;
 }

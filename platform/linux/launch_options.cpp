@@ -75,7 +75,8 @@ std::string helpText(const HelpFacts& facts) {
       "  --display=headless      no screen: frames stay in memory (see --snapshot)\n"
       "  --panel=WxH             the panel the window stands for, in pixels (default 480x640)\n"
       "  --orientation=N         how the panel is turned: 0 upright, 1 a quarter turn, 2 a half turn,\n"
-      "                          4 three quarters (1 and 4 swap width and height)\n"
+      "                          4 three quarters (1 and 4 swap width and height); the interface\n"
+      "                          turns with the panel; the framebuffer's own rotation without it\n"
       "  --audio-output=NAME     the player's audio output (default: the player's own choice), one of\n"
       "                          " + outputs + "\n"
       "                          (null-untimed: no sound, as fast as it decodes, for tests)\n"
@@ -154,6 +155,7 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
       }
       o.panelWidth = w;
       o.panelHeight = h;
+      o.panelGiven = true;
     } else if (valueOf(arg, "--orientation", &v)) {
       int n;
       if (!parseInt(v, &n) || (n != 0 && n != 1 && n != 2 && n != 4)) {
@@ -161,6 +163,7 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions* out, s
         return false;
       }
       o.orientation = n;
+      o.orientationGiven = true;
     } else if (valueOf(arg, "--audio-output", &v)) {
       if (v.empty()) {
         *error = "--audio-output needs a name";

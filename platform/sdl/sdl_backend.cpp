@@ -4,12 +4,15 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/event_waiter.h"
 #include "platform/message_box.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
+#include "platform/sdl/window_focus.h"
+#include "platform/sdl/x11_window_manager.h"
 #include "platform/snapshot/kept_frame.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
@@ -21,6 +24,9 @@ namespace {
 // The longest the message loop may sleep while the window exists, so that
 // input stays prompt.
 constexpr int kPollIntervalMs = 8;
+// In the background nothing is drawn and no finger is expected: coming
+// back may take this long to be noticed.
+constexpr int kBackgroundPollIntervalMs = 100;
 
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // released, was down
 constexpr LPARAM kRepeatBits = 0x40000001;                        // was already down
@@ -67,24 +73,39 @@ bool initVideo(DisplayError* error) {
   return true;
 }
 
+// The usable area of the first output when it stands in portrait (a
+// phone's screen), asked once per run; nothing on a landscape output (a
+// desktop's) or when the window system cannot be asked.
+std::optional<SDL_Rect> portraitOutput() {
+  static const std::optional<SDL_Rect> area = []() -> std::optional<SDL_Rect> {
+    if (!initVideo(nullptr)) return std::nullopt;
+    SDL_Rect r{};
+    const bool ok = api().GetDisplayUsableBounds(0, &r) == 0;
+    quitVideo();
+    if (!ok || r.w <= 0 || r.h <= r.w) return std::nullopt;
+    return r;
+  }();
+  return area;
+}
+
 class SdlBackend : public DisplayBackend, public PollSource, public WindowObserver {
  public:
-  explicit SdlBackend(PanelMode view) : view_(view) {
-    const bool turned = view.orientation == 1 || view.orientation == 4;
-    memWidth_ = turned ? view.height : view.width;
-    memHeight_ = turned ? view.width : view.height;
+  SdlBackend(PanelMode view, bool fillPortraitOutput) : view_(view), fillPortraitOutput_(fillPortraitOutput) {
+    setView(view);
   }
   ~SdlBackend() override { close(); }
 
   uint8_t accessPath() const override { return 2; }
 
   bool queryMode(PanelMode* mode, DisplayError*) override {
+    fitOutput();
     *mode = view_;
     return true;
   }
 
   bool open(HWND window, PanelInfo* info, DisplayError* error) override {
     close();
+    fitOutput();
     if (!initVideo(error)) return false;
     videoUp_ = true;
     sdlWindow_ = api().CreateWindow("Lumo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, view_.width,
@@ -179,7 +200,18 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   int pollEvents() override {
     SDL_Event e;
     while (sdlWindow_ && api().PollEvent(&e)) handle(e);
-    return sdlWindow_ ? kPollIntervalMs : -1;
+    if (!sdlWindow_) return -1;
+    return focus_.inBackground() ? kBackgroundPollIntervalMs : kPollIntervalMs;
+  }
+
+  // On Wayland the compositor is the window manager and its shell shows the
+  // window's icon; on X11 a window manager must run, else nothing could map
+  // the window again.
+  bool canRestoreMinimised() override {
+    if (!sdlWindow_) return false;
+    const char* driver = api().GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "x11") return x11WindowManagerRuns(nullptr);
+    return true;
   }
 
   // WindowObserver: the main window's state on the SDL window.
@@ -199,6 +231,21 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   }
 
  private:
+  void setView(PanelMode view) {
+    view_ = view;
+    const bool turned = view.orientation == 1 || view.orientation == 4;
+    memWidth_ = turned ? view.height : view.width;
+    memHeight_ = turned ? view.width : view.height;
+  }
+
+  // On a portrait output the window takes the output's usable area as its
+  // panel (turned by --orientation as given), unless a panel size was given.
+  void fitOutput() {
+    if (!fillPortraitOutput_) return;
+    fillPortraitOutput_ = false;
+    if (const std::optional<SDL_Rect> area = portraitOutput()) setView(PanelMode{area->w, area->h, view_.orientation});
+  }
+
   void render() {
     if (!renderer_) return;
     api().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -277,16 +324,23 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
       case SDL_WINDOWEVENT_CLOSE: postClose(); break;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED: render(); break;
-      case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+      case SDL_WINDOWEVENT_MINIMIZED: focusEvent(WindowEvent::Minimized); break;
+      case SDL_WINDOWEVENT_HIDDEN: focusEvent(WindowEvent::Hidden); break;
+      case SDL_WINDOWEVENT_FOCUS_LOST: focusEvent(WindowEvent::FocusLost); break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: focusEvent(WindowEvent::FocusGained); break;
+      case SDL_WINDOWEVENT_SHOWN: focusEvent(WindowEvent::Shown); break;
       case SDL_WINDOWEVENT_RESTORED:
-      case SDL_WINDOWEVENT_MAXIMIZED:
-        // Back from a minimise (the program's or the user's): the program
-        // takes the display back as when it gains the focus.
-        if (minimised_) post(WM_SETFOCUS, 0, 0);
-        minimised_ = false;
-        break;
+      case SDL_WINDOWEVENT_MAXIMIZED: focusEvent(WindowEvent::Restored); break;
       default: break;
     }
+  }
+
+  // Into the background and back (the program's minimise or the user's):
+  // the main window's focus messages stop and resume its drawing.
+  void focusEvent(WindowEvent event) {
+    const uint32_t flags = sdlWindow_ ? api().GetWindowFlags(sdlWindow_) : 0;
+    const bool covers = (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+    if (const UINT message = focus_.onEvent(event, covers)) post(message, 0, 0);
   }
 
   void postClose() {
@@ -296,6 +350,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   }
 
   PanelMode view_;
+  bool fillPortraitOutput_ = false;
   int32_t memWidth_ = 0;
   int32_t memHeight_ = 0;
   HWND window_ = nullptr;
@@ -310,13 +365,15 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   bool blank_ = false;
   bool keysTaken_ = false;
   bool pressed_ = false;
-  bool minimised_ = false;
+  WindowFocus focus_;
   bool closePosted_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view) { return std::make_unique<SdlBackend>(view); }
+std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view, bool fillPortraitOutput) {
+  return std::make_unique<SdlBackend>(view, fillPortraitOutput);
+}
 
 bool windowServerAvailable(std::string* why) {
   const char* x = std::getenv("DISPLAY");

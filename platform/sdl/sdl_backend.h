@@ -8,8 +8,9 @@
 // PollSource; SDL has no descriptor to watch). Mouse and touch become
 // WM_LBUTTONDOWN / WM_MOUSEMOVE / WM_LBUTTONUP with logical coordinates;
 // keys become WM_KEYDOWN / WM_KEYUP while key input is taken; closing the
-// window posts WM_CLOSE; restoring it after a minimise posts WM_SETFOCUS so
-// the program takes the display back. The main window's show, minimise and
+// window posts WM_CLOSE; going into the background and coming back post
+// WM_KILLFOCUS and WM_SETFOCUS (window_focus.h), so the program stops
+// drawing while it cannot be seen. The main window's show, minimise and
 // foreground changes are mirrored on the SDL window (a WindowObserver).
 //
 // UI thread only.
@@ -22,7 +23,11 @@
 
 namespace lumo::platform {
 
-std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view);
+// `view` is the panel the window stands for. With fillPortraitOutput (no
+// panel size was given) a window on an output that stands in portrait, a
+// phone's, takes the output's usable area instead and fills the screen; on
+// a landscape output (a desktop's) it stays at `view`.
+std::unique_ptr<DisplayBackend> makeSdlBackend(PanelMode view, bool fillPortraitOutput = false);
 
 // True when a display server answers: DISPLAY or WAYLAND_DISPLAY is set and
 // SDL's video layer starts on X11 or Wayland. Otherwise `why`, when given,

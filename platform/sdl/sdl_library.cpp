@@ -18,6 +18,8 @@ const RunTimeSymbol<SdlLibrary> kSymbols[] = {
     {"SDL_DestroyTexture", store<&SdlLibrary::DestroyTexture>},
     {"SDL_DestroyWindow", store<&SdlLibrary::DestroyWindow>},
     {"SDL_FreeCursor", store<&SdlLibrary::FreeCursor>},
+    {"SDL_GetCurrentVideoDriver", store<&SdlLibrary::GetCurrentVideoDriver>},
+    {"SDL_GetDisplayUsableBounds", store<&SdlLibrary::GetDisplayUsableBounds>},
     {"SDL_GetError", store<&SdlLibrary::GetError>},
     {"SDL_GetMouseState", store<&SdlLibrary::GetMouseState>},
     {"SDL_GetWindowFlags", store<&SdlLibrary::GetWindowFlags>},

@@ -20,6 +20,8 @@ struct SdlLibrary {
   decltype(&::SDL_DestroyTexture) DestroyTexture;
   decltype(&::SDL_DestroyWindow) DestroyWindow;
   decltype(&::SDL_FreeCursor) FreeCursor;
+  decltype(&::SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
+  decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
   decltype(&::SDL_GetError) GetError;
   decltype(&::SDL_GetMouseState) GetMouseState;
   decltype(&::SDL_GetWindowFlags) GetWindowFlags;

@@ -207,54 +207,72 @@ TEST(CommandLine, WindowLibraryThatCannotBeLoadedIsAFailure) {
   EXPECT_EQ(0, runLumo({music.path(), "--display=headless", "--audio-output=null", "--exit-after-first-frame"}));
 }
 
-// A real X server (Xvfb) behind DISPLAY: the window opens, keeps the frame
-// it shows for a snapshot of the test input, and the program runs until it
-// is told to stop.
+// A real X server (Xvfb) behind DISPLAY, with no window manager: the window
+// opens at the panel given, at 480x640 on a landscape (desktop) screen and
+// over the whole of a portrait (phone) screen; it keeps the frame it shows
+// for a snapshot of the test input, the minimise corner leaves it showing
+// (nothing could bring it back), and the program runs until told to stop.
 TEST(CommandLine, WindowOpensOnARealXServer) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  XdgSandbox xdg;
-  const std::string number = std::to_string(100 + ::getpid() % 800);
-  const std::string lock = "/tmp/.X" + number + "-lock";
-  const pid_t server = ::fork();
-  if (server == 0) {
-    ::execl("/usr/bin/Xvfb", "Xvfb", (":" + number).c_str(), "-screen", "0", "640x480x16", "-nolisten",
-            "tcp", static_cast<char*>(nullptr));
-    ::_exit(127);
+  struct Case {
+    const char* screen;
+    std::vector<std::string> panel;
+    uint32_t width, height;
+  } cases[] = {
+      {"640x480x16", {"--panel=240x320"}, 240, 320},
+      {"1280x800x16", {}, 480, 640},
+      {"720x1440x16", {}, 720, 1440},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    XdgSandbox xdg;
+    const std::string number = std::to_string(100 + ::getpid() % 800);
+    const pid_t server = ::fork();
+    if (server == 0) {
+      ::execl("/usr/bin/Xvfb", "Xvfb", (":" + number).c_str(), "-screen", "0", c.screen, "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(server, 0);
+    const bool up = eventually([&] { return exists("/tmp/.X11-unix/X" + number); }, 10000);
+    if (up) {
+      ScopedEnv display("DISPLAY", (":" + number).c_str());
+      ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+      ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+      // Under the leak checker: the X11 client libraries that SDL loads keep
+      // blocks and are unloaded before the check, so their blocks cannot be
+      // told apart by name; this run is not checked for leaks.
+      ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
+      // Under qemu-user, Mesa's OpenGL (SDL's first choice of renderer) runs
+      // emulated, and the quit fade alone takes some forty seconds; SDL's own
+      // software renderer draws the same window in time, though on a loaded
+      // machine still several times slower than a native run.
+      ScopedEnv renderer("SDL_RENDER_DRIVER", underEmulator() ? "software" : nullptr);
+      const int patience = underEmulator() ? 6 : 1;
+      std::vector<std::string> args = {"--display=window", "--audio-output=null", "--test-input"};
+      args.insert(args.end(), c.panel.begin(), c.panel.end());
+      ChildProcess lumo(args);
+      EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 10000 * patience));
+      EXPECT_TRUE(contains(readUtf16File(xdg.logFile()), " D=2")) << readUtf16File(xdg.logFile());
+      const std::string shot = xdg.root() + "/window.png";
+      const std::string corner = std::to_string(c.width / (c.width > 320 ? 2 : 1) - 6);
+      EXPECT_EQ(runLumo({"--input=wait 300; down " + corner + " 6; wait 80; up " + corner + " 6; wait 600; snapshot " + shot}), 0);
+      Rgb8Image png;
+      EXPECT_TRUE(readPng(shot, &png));  // no ASSERT here: the server must be stopped below
+      EXPECT_EQ(png.width, c.width);
+      EXPECT_EQ(png.height, c.height);
+      // The music list: white rows under the dark status strip, neither a
+      // blank nor a faded frame.
+      const size_t white = static_cast<size_t>(std::count(png.rgb.begin(), png.rgb.end(), uint8_t{255}));
+      EXPECT_GT(white, png.rgb.size() / 3);
+      lumo.signal(SIGTERM);
+      EXPECT_EQ(lumo.wait(10000 * patience), 0);
+    }
+    ::kill(server, SIGTERM);
+    int status = 0;
+    ::waitpid(server, &status, 0);
+    ASSERT_TRUE(up) << "Xvfb did not start";
   }
-  ASSERT_GT(server, 0);
-  const bool up = eventually([&] { return exists("/tmp/.X11-unix/X" + number); }, 10000);
-  if (up) {
-    ScopedEnv display("DISPLAY", (":" + number).c_str());
-    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
-    // Under the leak checker: the X11 client libraries that SDL loads keep
-    // blocks and are unloaded before the check, so their blocks cannot be
-    // told apart by name; this run is not checked for leaks.
-    ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
-    // Under qemu-user, Mesa's OpenGL (SDL's first choice of renderer) runs
-    // emulated, and the quit fade alone takes some forty seconds; SDL's own
-    // software renderer draws the same window in time, though on a loaded
-    // machine still several times slower than a native run.
-    ScopedEnv renderer("SDL_RENDER_DRIVER", underEmulator() ? "software" : nullptr);
-    const int patience = underEmulator() ? 6 : 1;
-    ChildProcess lumo({"--display=window", "--audio-output=null", "--panel=240x320", "--test-input"});
-    EXPECT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 10000 * patience));
-    EXPECT_TRUE(contains(readUtf16File(xdg.logFile()), " D=2")) << readUtf16File(xdg.logFile());
-    const std::string shot = xdg.root() + "/window.png";
-    EXPECT_EQ(runLumo({"--input=wait 300; snapshot " + shot}), 0);
-    Rgb8Image png;
-    EXPECT_TRUE(readPng(shot, &png));  // no ASSERT here: the server must be stopped below
-    EXPECT_EQ(png.width, 240u);
-    EXPECT_EQ(png.height, 320u);
-    // The music list: white rows under the dark status strip, not a blank.
-    EXPECT_GT(png.rgb.size() - std::count(png.rgb.begin(), png.rgb.end(), png.rgb.empty() ? 0 : png.rgb[0]), 0u);
-    lumo.signal(SIGTERM);
-    EXPECT_EQ(lumo.wait(10000 * patience), 0);
-  }
-  ::kill(server, SIGTERM);
-  int status = 0;
-  ::waitpid(server, &status, 0);
-  ASSERT_TRUE(up) << "Xvfb did not start";
 }
 
 TEST(CommandLine, SecondStartSaysTheFirstWasBroughtToTheFront) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -181,6 +182,59 @@ TEST_F(InputTest, SlidingOffTheQuitKeyDoesNothingAndOkQuits) {
   ASSERT_EQ(input(tap(kQuitX, kKeyY) + tap(kOkX, kKeyY)), 0);
   EXPECT_EQ(child->wait(10000), 0);
   EXPECT_TRUE(logHas(xdg, "Closing 10"));
+}
+
+// Taps land where the keys are drawn: on a square panel (pointer positions
+// are panel pixels, with no correction of their units) and on panels
+// turned by a quarter, whose view is the laid-out frame turned. Quit, then
+// OK ends the program.
+TEST_F(InputTest, TapsReachTheDrawnKeysOnSquareAndTurnedPanels) {
+  struct Case {
+    const char* panel;
+    const char* orientation;
+    int quitX, quitY, okX, okY;  // in the view, as the user touches it
+  } cases[] = {
+      {"320x320", "0", 290, 298, 66, 298},
+      // Laid out at 320x240: Quit about (275, 210), OK about (66, 210).
+      {"240x320", "1", 29, 275, 29, 66},
+      {"240x320", "4", 210, 44, 210, 253},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.panel) + " o=" + c.orientation);
+    writeSettings("");
+    ASSERT_TRUE(start({"--test-input", std::string("--panel=") + c.panel, std::string("--orientation=") + c.orientation}));
+    ASSERT_EQ(input(tap(c.quitX, c.quitY) + "wait 200; " + tap(c.okX, c.okY)), 0);
+    EXPECT_EQ(child->wait(10000), 0);
+    EXPECT_TRUE(logHas(xdg, "Closing 10"));
+    writeFile(xdg.logFile(), "");
+  }
+}
+
+// The mean brightness of a snapshot, 0..255.
+double brightness(const std::string& png) {
+  Rgb8Image image;
+  if (!readPng(png, &image) || image.rgb.empty()) return -1;
+  double sum = 0;
+  for (uint8_t v : image.rgb) sum += v;
+  return sum / static_cast<double>(image.rgb.size());
+}
+
+// Nothing can bring a minimised headless panel back: the minimise corner
+// and F4 leave the screen as it is, and the next tap still plays a track
+// that the user sees.
+TEST_F(InputTest, MinimiseCornerAndF4DoNothingWhereNothingRestoresTheWindow) {
+  writeSettings("");
+  ASSERT_TRUE(start());
+  TempDir shots;
+  ASSERT_EQ(input("wait 600; snapshot " + shots.file("before.png")), 0);
+  ASSERT_EQ(input(tap(232, 6) + "key 115; wait 600; snapshot " + shots.file("after.png")), 0);
+  const double before = brightness(shots.file("before.png"));
+  ASSERT_GT(before, 50);
+  EXPECT_GT(brightness(shots.file("after.png")), 0.95 * before);
+  ASSERT_EQ(input(tap(60, 80) + "wait 800; snapshot " + shots.file("playing.png")), 0);
+  EXPECT_TRUE(eventually([&] { return logHas(xdg, "Play:"); }));
+  EXPECT_GT(brightness(shots.file("playing.png")), 20);
+  EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(InputTest, SigtermSavesTheTrackAndTheNextStartResumesIt) {

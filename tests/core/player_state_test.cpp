@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/player_state.h"
 
 namespace lumo {
@@ -15,24 +17,29 @@ struct MetricsCase {
   uint8_t fullScreenAlbum;
   int dpi;
   int scale, logicalW, logicalH, albumArt, maxRows;
-  bool squareFix;
   uint8_t fullScreenAfter;
+  int rows;  // list and folder rows, px: 28·scale, or a tenth of the shorter side
 };
 
 TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
   const MetricsCase cases[] = {
-      {240, 320, 1, 0, 1, 240, 320, 240, 9, false, 1},
-      {240, 320, 0, 0, 1, 240, 320, 210, 9, false, 0},
-      {480, 640, 1, 0, 2, 240, 320, 480, 9, false, 1},
-      {480, 640, 0, 0, 2, 240, 320, 420, 9, false, 0},
-      {320, 320, 1, 0, 1, 320, 320, 290, 9, true, 0},   // forced off on a square screen
-      {240, 400, 1, 0, 1, 240, 400, 240, 12, false, 1},
-      {240, 400, 0, 0, 1, 240, 400, 240, 12, false, 0},
-      {320, 480, 0, 0, 1, 320, 480, 320, 15, false, 0},  // width exactly 320: scale 1
-      {321, 480, 0, 0, 2, 160, 240, 260, 6, false, 0},   // 321: scale 2
-      {321, 480, 0, 96, 1, 321, 480, 321, 15, false, 0}, // DPI override keeps scale 1
-      {480, 640, 0, 0x100, 2, 240, 320, 420, 9, false, 0},  // low byte 0 counts as absent
-      {320, 320, 1, 96, 1, 320, 320, 290, 9, false, 0},  // DPI override: no pointer fix
+      {240, 320, 1, 0, 1, 240, 320, 240, 9, 1, 28},
+      {240, 320, 0, 0, 1, 240, 320, 210, 9, 0, 28},
+      {480, 640, 1, 0, 2, 240, 320, 480, 9, 1, 56},
+      {480, 640, 0, 0, 2, 240, 320, 420, 9, 0, 56},
+      {320, 320, 1, 0, 1, 320, 320, 290, 8, 0, 32},   // forced off on a square screen
+      {240, 400, 1, 0, 1, 240, 400, 240, 12, 1, 28},
+      {240, 400, 0, 0, 1, 240, 400, 240, 12, 0, 28},
+      {320, 480, 0, 0, 1, 320, 480, 320, 13, 0, 32},  // width exactly 320: scale 1
+      {321, 480, 0, 0, 2, 160, 240, 260, 6, 0, 56},   // 321: scale 2
+      {321, 480, 0, 96, 1, 321, 480, 321, 12, 0, 33}, // DPI override keeps scale 1
+      {480, 640, 0, 0x100, 2, 240, 320, 420, 9, 0, 56},  // low byte 0 counts as absent
+      {320, 320, 1, 96, 1, 320, 320, 290, 8, 0, 32},  // DPI override
+      {480, 800, 1, 0, 2, 240, 400, 480, 12, 1, 56},
+      // Wider panels: rows a tenth of the width, in whole logical pixels.
+      {720, 1440, 1, 0, 2, 360, 720, 720, 18, 1, 72},
+      {1080, 2340, 0, 0, 2, 540, 1170, 1080, 19, 0, 108},
+      {722, 1440, 0, 0, 2, 361, 720, 722, 17, 0, 74},
   };
   for (const auto& c : cases) {
     resetPlayerState();
@@ -49,10 +56,10 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
     EXPECT_EQ(s.logicalHeight, c.logicalH);
     EXPECT_EQ(m.albumArtSize, c.albumArt);
     EXPECT_EQ(m.albumListMaxRows, c.maxRows);
-    EXPECT_EQ(m.squarePointerFix, c.squareFix);
     EXPECT_EQ(fsa, c.fullScreenAfter);
-    EXPECT_EQ(m.listRowHeight, 28 * c.scale);
-    EXPECT_EQ(m.folderRowHeight, 28 * c.scale);
+    EXPECT_EQ(m.listRowHeight, c.rows);
+    EXPECT_EQ(m.folderRowHeight, c.rows);
+    EXPECT_GE(m.listRowHeight * 10, std::min(c.width, c.height));
     EXPECT_EQ(m.thumbSize, 33 * c.scale);
     EXPECT_EQ(m.textHeight, 13 * c.scale);
     EXPECT_EQ(m.titleTextHeight, 15 * c.scale);
@@ -67,21 +74,41 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
   }
 }
 
-TEST_F(PlayerStateTest, LandscapeStartLaysOutInPortrait) {
-  // The panel reports 640x480 turned a quarter: width and height are
-  // exchanged at once and back again by the first arrangement.
-  computeScreenMetricsPart1(DisplayMode{640, 480, 1});
-  EXPECT_EQ(playerState.screenWidth, 480);
-  EXPECT_EQ(playerState.screenHeight, 640);
-  EXPECT_EQ(playerState.deviceOrientation, 1);
-  EXPECT_EQ(playerState.drawOrientation, 0);
-  EXPECT_EQ(playerState.layoutOrientation, 1);
-  uint8_t fsa = 1;
-  computeScreenMetricsPart2(fsa, 0);
-  arrangeForOrientation();
-  EXPECT_EQ(playerState.screenWidth, 640);
-  EXPECT_EQ(playerState.screenHeight, 480);
-  EXPECT_EQ(playerState.layoutOrientation, 0);
+TEST_F(PlayerStateTest, TurnedPanelIsLaidOutInItsMemoryFrame) {
+  // The display reports its view; a quarter turn's memory is that view
+  // turned back, and the layout must fill the memory, which is what the
+  // back buffer holds, through the first arrangement and the flow's turns.
+  struct Case {
+    int viewW, viewH;
+    uint8_t orientation;
+    int memW, memH, logicalW, logicalH;
+  } cases[] = {
+      {640, 480, 1, 480, 640, 240, 320}, {240, 320, 1, 320, 240, 320, 240},
+      {320, 240, 4, 240, 320, 240, 320}, {240, 320, 2, 240, 320, 240, 320},
+      {240, 320, 0, 240, 320, 240, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.viewW << "x" << c.viewH << " o=" << int(c.orientation));
+    resetPlayerState();
+    computeScreenMetricsPart1(DisplayMode{c.viewW, c.viewH, c.orientation});
+    EXPECT_EQ(playerState.deviceOrientation, c.orientation);
+    uint8_t fsa = 1;
+    computeScreenMetricsPart2(fsa, 0);
+    arrangeForOrientation();
+    EXPECT_EQ(playerState.screenWidth, c.memW);
+    EXPECT_EQ(playerState.screenHeight, c.memH);
+    EXPECT_EQ(playerState.logicalWidth, c.logicalW);
+    EXPECT_EQ(playerState.logicalHeight, c.logicalH);
+    // The flow turns the memory frame a quarter and back.
+    playerState.drawOrientation = 1;
+    arrangeForOrientation();
+    EXPECT_EQ(playerState.screenWidth, c.memH);
+    EXPECT_EQ(playerState.screenHeight, c.memW);
+    playerState.drawOrientation = c.orientation == 2 ? 2 : 0;
+    arrangeForOrientation();
+    EXPECT_EQ(playerState.screenWidth, c.memW);
+    EXPECT_EQ(playerState.screenHeight, c.memH);
+  }
 }
 
 TEST_F(PlayerStateTest, ArrangeForOrientationSwapsOnlyBetweenPortraitAndLandscape) {

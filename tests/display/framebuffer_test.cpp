@@ -235,5 +235,44 @@ TEST_F(DisplayTest, TurnedFramebufferIsDrawnInMemoryOrder) {
   }
 }
 
+// Without --orientation the framebuffer's own rotation (var.rotate) turns
+// the view; a given orientation comes first. The memory is drawn in its own
+// order either way.
+TEST_F(DisplayTest, FramebufferTakesTheRotationItReports) {
+  struct Case {
+    uint32_t rotate;
+    uint8_t given;  // kOrientationAsReported: none given
+    uint8_t orientation;
+    int32_t viewW, viewH;
+  } cases[] = {
+      {FB_ROTATE_UR, kOrientationAsReported, 0, 320, 240}, {FB_ROTATE_CW, kOrientationAsReported, 4, 240, 320},
+      {FB_ROTATE_UD, kOrientationAsReported, 2, 320, 240}, {FB_ROTATE_CCW, kOrientationAsReported, 1, 240, 320},
+      {FB_ROTATE_CW, 0, 0, 320, 240},                      {FB_ROTATE_UR, 1, 1, 240, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rotate " << c.rotate << " given " << int(c.given));
+    ScreenInfo info = rgb565Panel(320, 240, 640);
+    info.var.rotate = c.rotate;
+    FramebufferBackend probe(std::make_unique<MemoryFramebuffer>(info), "fb", c.given, nullptr);
+    PanelMode mode;
+    DisplayError error;
+    ASSERT_TRUE(probe.queryMode(&mode, &error));
+    EXPECT_EQ(c.orientation, mode.orientation);
+    EXPECT_EQ(c.viewW, mode.width);
+    EXPECT_EQ(c.viewH, mode.height);
+
+    auto device = std::make_unique<MemoryFramebuffer>(info);
+    offerFactory([&device, &c](uint8_t path) -> std::unique_ptr<DisplayBackend> {
+      if (path != 1 || !device) return nullptr;
+      return std::make_unique<FramebufferBackend>(std::move(device), "fb", c.given, nullptr);
+    });
+    uint8_t path = 1;
+    ASSERT_EQ(1, openDisplay(d_, nullptr, path));
+    EXPECT_EQ(320, d_.memWidth);
+    EXPECT_EQ(240, d_.memHeight);
+    closeDisplay(d_);
+  }
+}
+
 }  // namespace
 }  // namespace lumo::test

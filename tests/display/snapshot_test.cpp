@@ -9,7 +9,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/headless/headless_backend.h"
@@ -226,6 +228,130 @@ TEST(LumoBinary, HeadlessRunWritesTheSnapshotOnTermination) {
     EXPECT_EQ(c.height, bigEndian32(bytes, 20));
     const std::string log = readUtf16File(sandbox.logFile());
     EXPECT_NE(std::string::npos, log.find("WM5.2 sysWidth=")) << log;
+  }
+}
+
+// The real program showing `screen` (a --start-screen name) of `library`
+// on a headless panel; snapshot() ends it and reads the last frame it
+// showed.
+class ScreenRun {
+ public:
+  ScreenRun(const std::string& library, const std::string& panel, const std::string& orientation,
+            const std::string& screen = "music-list")
+      : png_(sandbox_.root() + "/f.png"),
+        child_({library, "--display=headless", "--audio-output=null", "--panel=" + panel,
+                "--orientation=" + orientation, "--start-screen=" + screen, "--snapshot=" + png_}) {}
+
+  Rgb8Image snapshot() {
+    EXPECT_TRUE(eventually([&] { return readUtf16File(sandbox_.logFile()).find("sysWidth=") != std::string::npos; }));
+    ::usleep(1200 * 1000);  // the first show and its fade-in
+    child_.signal(SIGTERM);
+    EXPECT_EQ(0, child_.wait(10000));
+    Rgb8Image image;
+    EXPECT_TRUE(readPng(png_, &image));
+    return image;
+  }
+
+ private:
+  XdgSandbox sandbox_;
+  std::string png_;
+  ChildProcess child_;
+};
+
+// Whether `turned` is `upright` turned as a panel in `orientation` shows it:
+// view (x, y) is the upright frame's (y, H − 1 − x) for 1, (W − 1 − y, x)
+// for 4 and (x, y) for 2.
+bool showsTurned(const Rgb8Image& turned, const Rgb8Image& upright, int orientation) {
+  const bool quarter = orientation == 1 || orientation == 4;
+  const uint32_t W = upright.width, H = upright.height;
+  if (turned.width != (quarter ? H : W) || turned.height != (quarter ? W : H)) return false;
+  for (uint32_t y = 0; y < turned.height; ++y) {
+    for (uint32_t x = 0; x < turned.width; ++x) {
+      uint32_t ux = x, uy = y;
+      if (orientation == 1) ux = y, uy = H - 1 - x;
+      if (orientation == 4) ux = W - 1 - y, uy = x;
+      if (std::memcmp(&turned.rgb[(y * turned.width + x) * 3], &upright.rgb[(uy * W + ux) * 3], 3) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A turned panel shows the whole interface as a panel of its memory's shape
+// shows it upright, turned with the panel; a half turn is drawn like none.
+TEST(LumoBinary, TurnedPanelShowsTheWholeUprightFrameTurned) {
+  struct Case {
+    const char* view;
+    const char* orientation;
+    const char* upright;  // the panel's memory, upright
+  } cases[] = {
+      {"240x320", "1", "320x240"}, {"240x320", "4", "320x240"}, {"320x240", "1", "240x320"},
+      {"320x240", "4", "240x320"}, {"240x320", "2", "240x320"}, {"640x480", "1", "480x640"},
+  };
+  TempDir library;
+  const std::string make = std::string(LUMO_SOURCE_DIR "/scripts/make-demo-library '") + library.path() +
+                           "' >/dev/null 2>&1";
+  ASSERT_EQ(0, std::system(make.c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.view) + " o=" + c.orientation);
+    // Both run at once; the clock may turn over between them: one more pair then.
+    bool same = false;
+    for (int attempt = 0; attempt < 2 && !same; ++attempt) {
+      ScreenRun upright(library.path(), c.upright, "0");
+      ScreenRun turned(library.path(), c.view, c.orientation);
+      const Rgb8Image turnedImage = turned.snapshot();
+      same = showsTurned(turnedImage, upright.snapshot(), std::atoi(c.orientation));
+    }
+    EXPECT_TRUE(same);
+  }
+}
+
+// How many colours rows [top, bottom) of the image hold, counted up to 8.
+int coloursIn(const Rgb8Image& image, uint32_t top, uint32_t bottom) {
+  std::vector<uint32_t> seen;
+  for (uint32_t y = top; y < bottom && seen.size() < 8; ++y) {
+    for (uint32_t x = 0; x < image.width && seen.size() < 8; ++x) {
+      const uint8_t* p = &image.rgb[(y * image.width + x) * 3];
+      const uint32_t c = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+  }
+  return static_cast<int>(seen.size());
+}
+
+// The longest run of rows that are black from edge to edge.
+uint32_t longestBlackBand(const Rgb8Image& image) {
+  uint32_t longest = 0, run = 0;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = &image.rgb[y * image.width * 3];
+    const bool black = std::all_of(row, row + image.width * 3, [](uint8_t v) { return v == 0; });
+    run = black ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// Every screen is drawn whole on a tall panel (logical 240x400 at scale 2):
+// the status strip's texts and icons at the top, the soft keys or the
+// playing controls at the bottom, and no wide black band on now playing.
+TEST(LumoBinary, EveryScreenOfATallPanelIsWhole) {
+  TempDir library;
+  const std::string make = std::string(LUMO_SOURCE_DIR "/scripts/make-demo-library '") + library.path() +
+                           "' >/dev/null 2>&1";
+  ASSERT_EQ(0, std::system(make.c_str()));
+  for (const char* screen : {"music-list", "folder-browser", "now-playing", "now-playing-panel", "album-list", "quit"}) {
+    SCOPED_TRACE(screen);
+    const Rgb8Image image = ScreenRun(library.path(), "480x800", "0", screen).snapshot();
+    ASSERT_EQ(480u, image.width);
+    ASSERT_EQ(800u, image.height);
+    EXPECT_GE(coloursIn(image, 0, 40), 3) << "no status strip";
+    EXPECT_GE(coloursIn(image, 800 - 88, 800), 3) << "no bottom band";
+    // The album picture fills now playing; the album list of a short album
+    // leaves black below its rows, as it should.
+    if (std::string(screen).rfind("now-playing", 0) == 0) {
+      EXPECT_LE(longestBlackBand(image), 800u * 15 / 100);
+    }
   }
 }
 

@@ -284,32 +284,19 @@ TEST_F(ImageLoaderTest, FitModeScalesDuringDecoding) {
   }
 }
 
-TEST_F(ImageLoaderTest, EmptyBoxMeansTheScreenAsSeen) {
+TEST_F(ImageLoaderTest, EmptyBoxMeansTheScreenLaidOut) {
+  // The interface is laid out in the panel's memory frame whichever way the
+  // panel is turned, so the box is that frame at every orientation.
   display_.memWidth = 240;
   display_.memHeight = 320;
-  const std::u16string path = put("sq.jpg", encodeJpeg(100, 100, gradient));
-  struct Case {
-    uint8_t orientation;
-    int32_t side;
-  } cases[] = {{0, 240}, {2, 240}, {1, 240}, {4, 240}};
-  for (const Case& c : cases) {
-    playerState.deviceOrientation = c.orientation;
-    Surface s;
-    ASSERT_EQ(1, loadImage(s, display_, path.c_str(), kFitInside, 0, 0));
-    EXPECT_EQ(c.side, s.width);
-    EXPECT_EQ(c.side, s.height);
-  }
-  // A wide picture shows the difference: it fills the longer side in landscape.
   const std::u16string wide = put("wide.jpg", encodeJpeg(400, 100, gradient));
-  Surface s;
-  playerState.deviceOrientation = 0;
-  ASSERT_EQ(1, loadImage(s, display_, wide.c_str(), kFitInside, 0, 0));
-  EXPECT_EQ(240, s.width);
-  EXPECT_EQ(60, s.height);
-  playerState.deviceOrientation = 1;
-  ASSERT_EQ(1, loadImage(s, display_, wide.c_str(), kFitInside, 0, 0));
-  EXPECT_EQ(320, s.width);
-  EXPECT_EQ(80, s.height);
+  for (uint8_t orientation : {0, 1, 2, 4}) {
+    playerState.deviceOrientation = orientation;
+    Surface s;
+    ASSERT_EQ(1, loadImage(s, display_, wide.c_str(), kFitInside, 0, 0));
+    EXPECT_EQ(240, s.width) << int(orientation);
+    EXPECT_EQ(60, s.height) << int(orientation);
+  }
   playerState.deviceOrientation = 0;
 }
 

@@ -91,10 +91,12 @@ TEST_F(TextTest, WeightsChooseTheFace) {
 TEST_F(TextTest, WrapsInsideTheScreenWidthLessMargin) {
   const char16_t* title =
       u"A rather long title of a song that will never fit on one line of a small screen";
+  // The box is the width of the frame the interface is laid out in, the
+  // panel's own at every orientation.
   struct Case {
     uint8_t orientation;
     int32_t wantWidth;
-  } cases[] = {{0, 480 - 70}, {2, 480 - 70}, {1, 640 - 70}, {4, 640 - 70}};
+  } cases[] = {{0, 480 - 70}, {2, 480 - 70}, {1, 480 - 70}, {4, 480 - 70}};
   Surface single;
   line(single, title);
   for (const Case& c : cases) {
@@ -109,13 +111,7 @@ TEST_F(TextTest, WrapsInsideTheScreenWidthLessMargin) {
     // Every glyph is drawn once: nothing is lost or cut at the breaks.
     EXPECT_EQ(ink(single), ink(s));
   }
-  // Landscape needs no more lines than portrait.
-  Surface portrait, landscape;
   playerState.deviceOrientation = 0;
-  renderText(portrait, display_, 16, 400, kWhite, title, kTextWordBreak, true, -70, kBlack);
-  playerState.deviceOrientation = 1;
-  renderText(landscape, display_, 16, 400, kWhite, title, kTextWordBreak, true, -70, kBlack);
-  EXPECT_LT(landscape.height, portrait.height);
 }
 
 TEST_F(TextTest, LineBreaksOfTheFormats) {

@@ -123,13 +123,24 @@ TEST_F(SkinTest, ScaleTwoReadsTheDoubleSizePictures) {
 }
 
 // A panel turned a quarter at start is laid out in portrait.
-TEST_F(SkinTest, TurnedPanelEndsWithLayoutOrientationZero) {
-  loadScreens({320, 240, 1});
-  EXPECT_EQ(0, playerState.layoutOrientation);
-  EXPECT_EQ(0, playerState.drawOrientation);
-  // Exchanged by the first metrics step and back again by the layout.
-  EXPECT_EQ(320, playerState.screenWidth);
-  EXPECT_EQ(240, playerState.screenHeight);
+// A panel turned by a quarter is laid out in its memory's frame, the frame
+// the back buffer holds: the layout spans the whole back buffer, and its
+// bottom band ends at the buffer's last row.
+TEST_F(SkinTest, TurnedPanelIsLaidOutOverTheWholeBackBuffer) {
+  const Panel panels[] = {{320, 240, 1}, {320, 240, 4}, {240, 320, 1}, {240, 320, 4}, {640, 480, 1}};
+  for (const Panel& p : panels) {
+    SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << " o=" << int(p.orientation));
+    loadScreens(p);
+    EXPECT_EQ(0, playerState.layoutOrientation);
+    EXPECT_EQ(0, playerState.drawOrientation);
+    EXPECT_EQ(display.memWidth, playerState.screenWidth);
+    EXPECT_EQ(display.memHeight, playerState.screenHeight);
+    EXPECT_EQ(p.height, display.memWidth);
+    EXPECT_EQ(p.width, display.memHeight);
+    const int32_t s = screenMetrics().scale;
+    EXPECT_EQ(playerState.logicalHeight * s, display.memHeight);
+    EXPECT_EQ((layout.softKeyBarTop + 50) * s, display.memHeight);
+  }
 }
 
 TEST_F(SkinTest, AlbumArtPlacement) {
