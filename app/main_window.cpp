@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <iterator>
 
+#include "app/open_request.h"
 #include "app/relayout.h"
 #include "app/screen_links.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/tick_rest.h"
 #include "app/touch_targets.h"
 #include "core/gestures.h"
 #include "core/log.h"
@@ -96,7 +98,9 @@ LRESULT onKillFocus(HWND hwnd, WPARAM, LPARAM) {
   if (debugLog) logLine(u"WM_KILLFOCUS");
   suspendDisplay(display);
   stopPowerTimers();
-  windows().showWindow(hwnd, SW_MINIMIZE);
+  // As with the minimise key: where nothing brings a minimised window back,
+  // it stays where it is, suspended until the focus returns.
+  if (panelCanRestoreMinimised(display)) windows().showWindow(hwnd, SW_MINIMIZE);
   return 0;
 }
 
@@ -202,6 +206,7 @@ constexpr MessageRow kMessageTable[] = {
     {WM_LBUTTONUP, onPointerUp},
     {WM_MOUSEWHEEL, onWheel},
     {kMsgLineNotification, onLineNotification},
+    {kMsgOpenRequest, onOpenRequest},
 };
 
 // The status notifications (0x8000 + 10 … 52): the phone status keeps
@@ -381,7 +386,7 @@ void remoteWanted(WPARAM id) {
   }
 }
 
-// The player's reports (2, 3, 6, 8, 201, 204): playback answers them by
+// The player's reports (2, 3, 6, 8, 201, 204, 205): playback answers them by
 // the platform's order of reports (its version decides which count).
 void playerReport(WPARAM id, LPARAM stamp) { handlePlayerReport(id, static_cast<uint32_t>(stamp)); }
 
@@ -405,6 +410,7 @@ constexpr CommandRow kCommandTable[] = {
     {kCmdRemoteRewind, nullptr, false, [](WPARAM, LPARAM) {}},
     {kCmdSecondPlayingReport, nullptr, false, playerReport},
     {kCmdStoppedReport, nullptr, false, playerReport},
+    {kCmdReportPlayerError, nullptr, false, playerReport},
     {kCmdOtherPlayPause, nullptr, false, [](WPARAM, LPARAM) { playPauseRequest(); }},
     {kCmdOtherNext, nullptr, false, [](WPARAM, LPARAM) { advance(); }},
     {kCmdOtherPrevious, nullptr, false, [](WPARAM, LPARAM) { previousTrack(); }},
@@ -441,10 +447,7 @@ LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam) {
 
 // Timers ----------------------------------------------------------------------
 
-void animationTimer() {
-  animationTick();
-  momentumTick();
-}
+void animationTimer() { animationTimerTick(); }
 void quitTimer() { PostMessage(mainWindow(), WM_CLOSE, 0, 0); }
 void keyBlockTimer() { mw().keyBlock = false; }
 
@@ -486,6 +489,12 @@ LRESULT onTimer(HWND hwnd, WPARAM wParam, LPARAM) {
 }  // namespace
 
 LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Anything but the tick itself may change what the screen shows; the
+  // clock's timer wakes it itself when the clock text changes (once a
+  // minute), and the loop's forward message only announces the message
+  // that follows.
+  const bool quiet = msg == WM_FORWARDMSG || (msg == WM_TIMER && (wParam == kTimerAnimation || wParam == kTimerClock));
+  if (!quiet) wakeAnimationTick();
   for (const MessageRow& r : kMessageTable) {
     if (r.message == msg) return r.handle(hwnd, wParam, lParam);
   }

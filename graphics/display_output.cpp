@@ -247,6 +247,7 @@ bool adoptPanel(Display& d, const PanelInfo& info, const PanelLayout& layout) {
   // 8. Origins of the turned drawing frames.
   d.originThreeQuarter = d.backBuffer + (d.memWidth - 1);
   d.originQuarter = d.backBuffer + static_cast<size_t>(d.memHeight - 1) * d.memWidth;
+  ++d.framesPresented;  // a new panel: no frame of before is shown on it
   return true;
 }
 
@@ -287,6 +288,7 @@ int presentFrame(Display& d) {
   }
   if (!d.backend || !d.backBuffer) return 0;
   d.backend->present(d.backBuffer, d.memWidth, d.memHeight, d.yStep);
+  ++d.framesPresented;
   return 1;
 }
 
