@@ -69,8 +69,8 @@ void slideTo(Change change, bool forward) {
   endFrame(display);
   captureBackBuffer(after, display);
   // The captures hold the whole screens, bars and panel included.
-  if (forward) slideScreens(before, after, 0, 0, 0, 0, 1, false, 0, false, 0, 0);
-  else slideScreens(after, before, 0, 0, 0, 0, 2, false, 0, false, 0, 0);
+  if (forward) slideScreens(before, after);
+  else slideScreens(after, before, {.direction = 2});
 }
 
 // Row r of the album list on the now-playing screen at logical y, or -1.

@@ -142,9 +142,10 @@ void fullRedraw() {
   startTick();
 }
 
-int slideScreens(const Surface& from, const Surface& to, int32_t fromX, int32_t fromY, int32_t toX,
-                 int32_t toY, int direction, bool withHighlight, uint32_t delayMs, bool fourSteps,
-                 int barsFollow, int panelFollows) {
+int slideScreens(const Surface& from, const Surface& to, const SlideOptions& options) {
+  const auto [direction, fromX0, fromY, toX0, toY, withHighlight, delayMs, fourSteps, barsFollow, panelFollows] =
+      options;
+  int32_t fromX = fromX0, toX = toX0;
   stopTick();
   const int32_t W = playerState.screenWidth;
   constexpr int32_t gap = 2;
