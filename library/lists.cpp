@@ -42,7 +42,7 @@ void waitCursor(bool waiting) {
 }
 
 int drawKeyed(const Surface& s, int32_t x, int32_t y) {
-  return drawSurface(s, &display, x, y, 0, 0, 0, 0, DrawKeyed, 32, playerState.drawOrientation);
+  return drawSurface(s, &display, {.x = x, .y = y, .mode = DrawKeyed, .orientation = playerState.drawOrientation});
 }
 
 // screenText in place.
@@ -143,7 +143,7 @@ void composeAlbumRowTitle(Surface& list, Surface& text, std::u16string_view titl
                    TextRoom{albumTitleLines(), list.width - 72 * s});
   const int32_t h = std::min(text.height, 30 * s);
   const int32_t y = std::max(rowTop, anchorY + (rowHeight() / 2 - h) / 2);
-  composeSurface(list, text, 35 * s, y, text.width, h, 0, 0, DrawKeyed, 32);
+  composeSurface(list, text, {.x = 35 * s, .y = y, .w = text.width, .h = h, .mode = DrawKeyed});
 }
 
 ScrollBounds listBounds(int32_t n, int32_t k) {
@@ -277,7 +277,7 @@ void drawMusicList(int32_t a) {
     }
   }
   if (const Surface* bar = lists.pictures.topBand) {
-    drawSurface(*bar, &display, 0, 16 * s, W, 36 * s, 0, 0, DrawCopy, 32, playerState.drawOrientation);
+    drawSurface(*bar, &display, {.y = 16 * s, .w = W, .h = 36 * s, .orientation = playerState.drawOrientation});
   }
   const Surface& title = lists.musicListTitle;
   drawKeyed(title, (W - title.width) / 2, (R / 2 - title.height) / 2 + 24 * s);
@@ -409,7 +409,7 @@ void drawFolderBrowser(int32_t o) {
   const int64_t step = (static_cast<int64_t>(bg.height) << 8) / total;
   for (int32_t y = first; y < last; ++y) {
     const int32_t row = std::min(bg.height - 1, static_cast<int32_t>((std::min(y + top, total - 1) * step) >> 8));
-    drawSurface(bg, &display, 0, y, W, 1, 0, row, DrawCopy, 32, orientation);
+    drawSurface(bg, &display, {.y = y, .w = W, .h = 1, .srcY = row, .orientation = orientation});
   }
   int32_t t = (playerState.logicalHeight / 2 + 25) * s - top;
   const Surface* arrow = lists.pictures.folderArrow;
@@ -490,12 +490,12 @@ void renderAlbumListWindow(int32_t first) {
     const int32_t headWidth = std::max(1, (small.pixels ? W - small.width - 1 : W) - 3 * s - 4 * s);
     renderRowText(text, lists.albumListArtist, kWhite, kBlack, headWidth);
     const int32_t artistHeight = text.height;
-    composeSurface(list, text, 3 * s, 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
+    composeSurface(list, text, {.x = 3 * s, .y = 6 - shift, .mode = DrawKeyed});
     const std::u16string album = screenText(lists.albumListAlbum);
     renderTextInRoom(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack,
                      TextRoom{1, headWidth});
-    composeSurface(list, text, 3 * s, artistHeight + 2 * s + 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
-    if (small.pixels) composeSurface(list, small, W - small.width - 1, 1 - shift, 0, 0, 0, 0, DrawCopy, 32);
+    composeSurface(list, text, {.x = 3 * s, .y = artistHeight + 2 * s + 6 - shift, .mode = DrawKeyed});
+    if (small.pixels) composeSurface(list, small, {.x = W - small.width - 1, .y = 1 - shift});
   }
   const int32_t firstTrack = std::max(0, first - 2);
   int32_t top = (firstTrack + 2) * R - shift;
@@ -505,13 +505,13 @@ void renderAlbumListWindow(int32_t first) {
     const std::u16string& path = *node;
     const std::u16string numberText = platform::u16(std::to_string(number));
     renderRowText(text, numberText, kWhite, kBlack);
-    composeSurface(list, text, 3 * s, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    composeSurface(list, text, {.x = 3 * s, .y = top + (R / 2 - text.height) / 2, .mode = DrawKeyed});
     const auto [title, ms] = listTrack(path);
     composeAlbumRowTitle(list, text, title, top, top);
     const std::u16string length = lengthText(ms);
     if (!length.empty()) {
       renderRowText(text, length, kWhite, kBlack);
-      composeSurface(list, text, W - 33 * s + 2, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+      composeSurface(list, text, {.x = W - 33 * s + 2, .y = top + (R / 2 - text.height) / 2, .mode = DrawKeyed});
     }
   }
 }

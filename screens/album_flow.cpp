@@ -56,8 +56,10 @@ void drawColumns(const FlowSlot& s, int32_t from, int32_t to) {
   if (!s.tile.pixels) return;
   const uint32_t o = playerState.drawOrientation;
   const int32_t w = to - from, srcX = from - s.x;
-  if (s.tileOnSide) drawSurfaceOnSide(s.tile, &display, from, s.y, w, 0, srcX, 0, o);
-  else drawSurface(s.tile, &display, from, s.y, w, 0, srcX, 0, DrawCopy, 32, o);
+  if (s.tileOnSide)
+    drawSurfaceOnSide(s.tile, &display, {.x = from, .y = s.y, .w = w, .srcX = srcX, .orientation = o});
+  else
+    drawSurface(s.tile, &display, {.x = from, .y = s.y, .w = w, .srcX = srcX, .orientation = o});
 }
 
 void draw(const FlowSlot& s) { drawColumns(s, s.x, s.x + s.tileWidth()); }
@@ -452,11 +454,12 @@ void drawAlbumFlow() {
     const int32_t R = screenMetrics().folderRowHeight;
     const int32_t lx = (W() - list.width) / 2;
     const int32_t top = albumListRowsY(s * (off + 16));
-    drawSurface(list, &display, lx, top, 0, 0, 0, 0, DrawCopy, 32, o);
+    drawSurface(list, &display, {.x = lx, .y = top, .orientation = o});
     if (f.flowRowPressed) {
       selectBrush(&skin.blueBrush);
       fillRectOriented(f.rowX1, f.rowY1, f.rowX2, f.rowY2, 32, o);
-      drawSurface(list, &display, lx, f.rowY1, 0, R, 0, f.rowY1 - top, DrawKeyed, 32, o);
+      drawSurface(list, &display,
+                  {.x = lx, .y = f.rowY1, .h = R, .srcY = f.rowY1 - top, .mode = DrawKeyed, .orientation = o});
     }
     const int32_t t = albumCatalogue.albumTrackIndex;
     if (flowIndex() == f.playingAlbumIndex && t >= 0) {
@@ -464,7 +467,7 @@ void drawAlbumFlow() {
       // Taller rows than 28·s move the mark with the row texts (see now playing).
       const int32_t e = (R - 28 * s) / 4;
       const int32_t iy = (s == 1 ? off + (t + 2) * R + 16 : (t + 2) * R + s * (off + 20)) + e;
-      drawSurface(icon, &display, lx + (s == 1 ? 18 : 46), iy, 0, 0, 0, 0, DrawCopy, 32, o);
+      drawSurface(icon, &display, {.x = lx + (s == 1 ? 18 : 46), .y = iy, .orientation = o});
     }
     return;
   }
@@ -482,7 +485,7 @@ void drawAlbumFlow() {
   const uint32_t level = statusStrip.statusFade;
   for (int k = 0; k < 3; ++k) {
     if (!block[k] || !block[k]->pixels) continue;
-    drawSurface(*block[k], &display, xs[k], y, 0, 0, 0, 0, DrawKeyed, level, o);
+    drawSurface(*block[k], &display, {.x = xs[k], .y = y, .mode = DrawKeyed, .level = level, .orientation = o});
     y += block[k]->height;
   }
 }

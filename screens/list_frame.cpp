@@ -30,18 +30,29 @@ struct BarGeometry {
 // A soft key drawn where its touch target lies, ka units to the right.
 int drawKey(BarGeometry g, int32_t ka, const Rect& key, int32_t frame, uint32_t level) {
   const auto draw = g.doubled ? drawSurfaceDouble : drawSurface;
-  return draw(skin.softKey, &display, ka + key.l, key.t, skin.softKeyWidth, 0,
-              frame * skin.softKeyWidth, 0, DrawKeyed, level, playerState.drawOrientation);
+  return draw(skin.softKey, &display,
+              {.x = ka + key.l,
+               .y = key.t,
+               .w = skin.softKeyWidth,
+               .srcX = frame * skin.softKeyWidth,
+               .mode = DrawKeyed,
+               .level = level,
+               .orientation = playerState.drawOrientation});
 }
 
 int drawText(const Surface& text, int32_t x, int32_t y, uint32_t level) {
-  return drawSurface(text, &display, x, y, 0, 0, 0, 0, DrawKeyed, level,
-                     playerState.drawOrientation);
+  return drawSurface(text, &display,
+                     {.x = x, .y = y, .mode = DrawKeyed, .level = level, .orientation = playerState.drawOrientation});
 }
 
 int drawBand(int32_t x, int32_t yUnits, int32_t width, uint32_t level, BarGeometry g) {
-  return drawSurface(skin.softKeyBar, &display, x, g.s * yUnits, width, 0, 0, 0, DrawBlend, level,
-                     playerState.drawOrientation);
+  return drawSurface(skin.softKeyBar, &display,
+                     {.x = x,
+                      .y = g.s * yUnits,
+                      .w = width,
+                      .mode = DrawBlend,
+                      .level = level,
+                      .orientation = playerState.drawOrientation});
 }
 
 int drawQuestion(BarGeometry g, uint32_t f) {
@@ -113,8 +124,12 @@ void drawListScreen() {
   drawListBar(0);
   double& vx = listFrame.versionLineX;
   const int32_t x = vx > 0 ? 0 : static_cast<int32_t>(s * vx);
-  drawSurface(skin.versionText, &display, x, s * layout.bottomLineY, 0, 0, 0, 0, DrawKeyed,
-              listFrame.listBarFade, playerState.drawOrientation);
+  drawSurface(skin.versionText, &display,
+              {.x = x,
+               .y = s * layout.bottomLineY,
+               .mode = DrawKeyed,
+               .level = listFrame.listBarFade,
+               .orientation = playerState.drawOrientation});
   if (vx > -(playerState.logicalWidth / 2)) vx -= 0.5;
 }
 

@@ -39,12 +39,23 @@ uint8_t orientation() { return playerState.drawOrientation; }
 
 int draw(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
          int32_t srcX = 0, int32_t h = 0, int32_t srcY = 0) {
-  return drawSurface(src, &display, x, y, w, h, srcX, srcY, mode, level, orientation());
+  return drawSurface(src, &display,
+                     {.x = x,
+                      .y = y,
+                      .w = w,
+                      .h = h,
+                      .srcX = srcX,
+                      .srcY = srcY,
+                      .mode = mode,
+                      .level = level,
+                      .orientation = orientation()});
 }
 
 int drawHalf(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
              int32_t srcX = 0) {
-  return drawSurfaceDouble(src, &display, x, y, w, 0, srcX, 0, mode, level, orientation());
+  return drawSurfaceDouble(
+      src, &display,
+      {.x = x, .y = y, .w = w, .srcX = srcX, .mode = mode, .level = level, .orientation = orientation()});
 }
 
 uint32_t stepFade(uint32_t old, bool wanted, uint32_t step, uint32_t top, uint32_t floorBelow,
@@ -272,13 +283,13 @@ void renderAlbumRowWindow(int32_t first) {
     const std::string digits = std::to_string(k + 1);
     const std::u16string number(digits.begin(), digits.end());
     renderText(text, display, 14 * s, 500, kWhite, number.c_str(), kTextLeftTop, false, 0, 0);
-    composeSurface(rows, text, 3 * s, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    composeSurface(rows, text, {.x = 3 * s, .y = y + (half - text.height) / 2, .mode = DrawKeyed});
     const std::u16string& trackPath = *path;
     const auto [title, ms] = listTrack(trackPath);
     composeAlbumRowTitle(rows, text, title, y, y - 6);
     if (const std::u16string length = lengthText(ms); !length.empty()) {
       renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
-      composeSurface(rows, text, W - 33 * s + 2, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+      composeSurface(rows, text, {.x = W - 33 * s + 2, .y = y + (half - text.height) / 2, .mode = DrawKeyed});
     }
   }
 }

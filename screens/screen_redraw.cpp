@@ -50,9 +50,9 @@ void flipFrame(const Surface& picture, int32_t y, bool reflect, bool inFlow) {
   clearBackBuffer(0);
   if (inFlow && hooks.drawAlbumFlowSides) hooks.drawAlbumFlowSides();
   const int32_t x = (playerState.screenWidth - picture.width) / 2;
-  drawSurface(picture, &display, x, y, 0, 0, 0, 0, DrawCopy, 32, orientation());
+  drawSurface(picture, &display, {.x = x, .y = y, .orientation = orientation()});
   if (reflect && makeReflection(reflection, picture, 0) == 1) {
-    drawSurface(reflection, &display, x, y + picture.height, 0, 0, 0, 0, DrawCopy, 32, orientation());
+    drawSurface(reflection, &display, {.x = x, .y = y + picture.height, .orientation = orientation()});
   }
   drawStatusStrip(1);
   if (!inFlow) drawNowPlayingBars(0);
@@ -169,8 +169,8 @@ int slideScreens(const Surface& from, const Surface& to, const SlideOptions& opt
     const int32_t move = direction == 1 ? -step : step;
     fromX += move;
     toX += move;
-    drawSurface(from, &display, fromX, fromY, 0, 0, 0, 0, DrawCopy, 32, orientation());
-    drawSurface(to, &display, toX, toY, 0, 0, 0, 0, DrawCopy, 32, orientation());
+    drawSurface(from, &display, {.x = fromX, .y = fromY, .orientation = orientation()});
+    drawSurface(to, &display, {.x = toX, .y = toY, .orientation = orientation()});
     if (withHighlight) {
       highlight.x1 += move;
       highlight.x2 += move;
@@ -252,8 +252,10 @@ int turnAnimation(const Surface& picture, bool forward) {
     rotateSurface(turned, picture, degrees, 0);
     beginFrame(display);
     clearBackBuffer(0);
-    drawSurface(turned, &display, (playerState.screenWidth - turned.width) / 2,
-                (s * playerState.logicalHeight - turned.height) / 2, 0, 0, 0, 0, DrawCopy, 32, orientation());
+    drawSurface(turned, &display,
+                {.x = (playerState.screenWidth - turned.width) / 2,
+                 .y = (s * playerState.logicalHeight - turned.height) / 2,
+                 .orientation = orientation()});
     drawStatusStrip(1);
     drawNowPlayingBars(0);
     present();
