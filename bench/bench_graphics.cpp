@@ -137,7 +137,7 @@ void BM_WarpCover(benchmark::State& state) {
   const int32_t w = 420 - 420 / 8;
   const int32_t b = 420 / 32;
   for (auto _ : state) {
-    warpSurface(tile, cover, 0, 0, w, b, 0, 419, w, 419 - b, 0, true);
+    warpSurface(tile, cover, {.x2 = w, .y2 = b, .y3 = 419, .x4 = w, .y4 = 419 - b, .reflect = true});
     benchmark::ClobberMemory();
   }
 }

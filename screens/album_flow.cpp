@@ -116,7 +116,7 @@ void drawTilesInOrder(const uint8_t (&order)[5]) {
 // where the middle album stands.
 void makeMiddleTile(FlowSlot& s) {
   const int32_t cw = s.cover.width, ch = s.cover.height;
-  warpSurface(s.tile, s.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  warpSurface(s.tile, s.cover, {.x2 = cw, .y3 = ch, .x4 = cw, .y4 = ch, .reflect = true});
   s.tileOnSide = false;
   s.x = (W() - cw) >> 1;
   s.y = std::max(H() - T() - ch, 16 * scale());
@@ -260,8 +260,10 @@ void placeTile(FlowSlot& slot, int steps, int side) {
   if (c.pixels && (turned.width != h || turned.height != w || !turned.pixels)) turnFlowCover(slot);
   // On its side when the cover's side copy is there; upright otherwise
   // (no cover, or no memory for the copy).
-  slot.tileOnSide = warpSurfaceOnSide(slot.tile, c, turned, x1, y1, x2, y2, x3, y3, x4, y4, 0, true) == 1;
-  if (!slot.tileOnSide) warpSurface(slot.tile, c, x1, y1, x2, y2, x3, y3, x4, y4, 0, true);
+  const WarpOptions corners{
+      .x1 = x1, .y1 = y1, .x2 = x2, .y2 = y2, .x3 = x3, .y3 = y3, .x4 = x4, .y4 = y4, .reflect = true};
+  slot.tileOnSide = warpSurfaceOnSide(slot.tile, c, turned, corners) == 1;
+  if (!slot.tileOnSide) warpSurface(slot.tile, c, corners);
   const int32_t tw = slot.tileWidth();
   if (k == 0) slot.x = (W() - tw) / 2;
   else slot.x = (E() - tw) / 2 + (side == 1 ? W() - E() : 0);
@@ -315,7 +317,7 @@ void enterAlbumFlow(uint8_t orientation) {
   f.playingAlbumIndex = flowIndex();
   // 4.
   const int32_t cw = middle.cover.width, ch = middle.cover.height;
-  warpSurface(middle.tile, middle.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  warpSurface(middle.tile, middle.cover, {.x2 = cw, .y3 = ch, .x4 = cw, .y4 = ch, .reflect = true});
   middle.tileOnSide = false;
   // 5.
   if (orientation == 4 || orientation == 1) {

@@ -90,9 +90,9 @@ void turnFrame(Surface& out, const Surface& src, int32_t w, int32_t h, int32_t i
                int direction, bool reflect) {
   const int32_t right = std::max(1, w - inset);
   if (direction == 1) {
-    warpSurface(out, src, 0, squeeze, right, 0, 0, h - squeeze, right, h, 0, reflect);
+    warpSurface(out, src, {.y1 = squeeze, .x2 = right, .y3 = h - squeeze, .x4 = right, .y4 = h, .reflect = reflect});
   } else {
-    warpSurface(out, src, 0, 0, right, squeeze, 0, h, right, h - squeeze, 0, reflect);
+    warpSurface(out, src, {.x2 = right, .y2 = squeeze, .y3 = h, .x4 = right, .y4 = h - squeeze, .reflect = reflect});
   }
 }
 

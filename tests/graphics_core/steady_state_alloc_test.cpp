@@ -29,8 +29,8 @@ Buffers buffersOf(const Surface& s) { return {s.pixels, s.pixelCapacity, s.alpha
 void frame(Display& d, Surface& cover, Surface& art, Surface& tile, Surface& scaled,
            Surface& reflection, Surface& turned, Surface& row, Surface& cut, int step) {
   const int32_t w = 120 - 8 * step;
-  warpSurface(tile, cover, 0, 0, w, 4 * step, 0, 119, w, 119 - 4 * step, 0, true);
-  warpSurface(tile, cover, 0, 0, w, 0, 0, 100, w, 100, 0, true);
+  warpSurface(tile, cover, {.x2 = w, .y2 = 4 * step, .y3 = 119, .x4 = w, .y4 = 119 - 4 * step, .reflect = true});
+  warpSurface(tile, cover, {.x2 = w, .y3 = 100, .x4 = w, .y4 = 100, .reflect = true});
   scaleSurface(scaled, cover, w, w, true);
   makeReflection(reflection, cover, 0);
   rotateSurface(turned, art, 45 - 15 * step, 0);
