@@ -37,18 +37,13 @@ struct Variant {
 
 uint8_t orientation() { return playerState.drawOrientation; }
 
+// The two drawers in the drawing orientation: x, y, mode, level, and the
+// width and first source column of a part of the picture.
 int draw(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
-         int32_t srcX = 0, int32_t h = 0, int32_t srcY = 0) {
-  return drawSurface(src, &display,
-                     {.x = x,
-                      .y = y,
-                      .w = w,
-                      .h = h,
-                      .srcX = srcX,
-                      .srcY = srcY,
-                      .mode = mode,
-                      .level = level,
-                      .orientation = orientation()});
+         int32_t srcX = 0) {
+  return drawSurface(
+      src, &display,
+      {.x = x, .y = y, .w = w, .srcX = srcX, .mode = mode, .level = level, .orientation = orientation()});
 }
 
 int drawHalf(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
@@ -153,8 +148,13 @@ int drawContent(int32_t a, Variant v) {
       const int32_t R = screenMetrics().folderRowHeight;
       selectBrush(&skin.blueBrush);
       fillRectOriented(a, np.albumRowPressedY, a + W, np.albumRowPressedY + R, 32, orientation());
-      draw(np.currentAlbumRows, a, np.albumRowPressedY, DrawKeyed, 32, 0, 0, R,
-           np.albumRowPressedY - rowsY);
+      drawSurface(np.currentAlbumRows, &display,
+                  {.x = a,
+                   .y = np.albumRowPressedY,
+                   .h = R,
+                   .srcY = np.albumRowPressedY - rowsY,
+                   .mode = DrawKeyed,
+                   .orientation = orientation()});
     }
     const int32_t k = albumCatalogue.albumTrackIndex;
     if (k >= 0) {
