@@ -169,22 +169,14 @@ TEST(DrawModes, EveryModeInEveryOrientationMatchesThePixelRule) {
     makeKeyedNoise(src, 79, 73, 11, c.alpha);
     const int32_t srcX = 2, srcY = 3, w = 77, h = 70, x = 5, y = 7;
     const uint16_t key = src.pixels[srcY * src.width + srcX];
+    DrawOptions o{.x = x, .y = y, .w = w, .h = h, .srcX = srcX, .srcY = srcY, .mode = c.mode, .level = c.level};
     for (uint8_t orientation : {0, 1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << c.name << " orientation " << int(orientation));
       Display d;
       Surface before;
       fillNoisyBackBuffer(d, before, 3);
-      ASSERT_EQ(drawSurface(src, &d,
-                            {.x = x,
-                             .y = y,
-                             .w = w,
-                             .h = h,
-                             .srcX = srcX,
-                             .srcY = srcY,
-                             .mode = c.mode,
-                             .level = c.level,
-                             .orientation = orientation}),
-                1);
+      o.orientation = orientation;
+      ASSERT_EQ(drawSurface(src, &d, o), 1);
       std::vector<uint16_t> want(before.pixels, before.pixels + kMemW * kMemH);
       for (int32_t j = 0; j < h; ++j) {
         for (int32_t i = 0; i < w; ++i) {
@@ -207,22 +199,14 @@ TEST(DrawModes, DoubledBlocksMatchThePixelRuleInEveryOrientation) {
     makeKeyedNoise(src, 41, 37, 21, c.alpha);
     const int32_t srcX = 1, srcY = 2, w = 37, h = 33, x = 4, y = 3;
     const uint16_t key = src.pixels[srcY * src.width + srcX];
+    DrawOptions o{.x = x, .y = y, .w = w, .h = h, .srcX = srcX, .srcY = srcY, .mode = c.mode, .level = c.level};
     for (uint8_t orientation : {0, 1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << c.name << " orientation " << int(orientation));
       Display d;
       Surface before;
       fillNoisyBackBuffer(d, before, 4);
-      ASSERT_EQ(drawSurfaceDouble(src, &d,
-                                  {.x = x,
-                                   .y = y,
-                                   .w = w,
-                                   .h = h,
-                                   .srcX = srcX,
-                                   .srcY = srcY,
-                                   .mode = c.mode,
-                                   .level = c.level,
-                                   .orientation = orientation}),
-                1);
+      o.orientation = orientation;
+      ASSERT_EQ(drawSurfaceDouble(src, &d, o), 1);
       std::vector<uint16_t> want(before.pixels, before.pixels + kMemW * kMemH);
       for (int32_t j = 0; j < h; ++j) {
         for (int32_t i = 0; i < w; ++i) {
