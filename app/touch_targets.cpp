@@ -35,7 +35,6 @@ TouchTargets gTargets;
 
 int32_t s() { return std::max<int32_t>(1, screenMetrics().scale); }
 int32_t lw() { return playerState.logicalWidth; }
-int32_t lh() { return playerState.logicalHeight; }
 // The height of the top-bar image (43 px at scale 1).
 int32_t T() { return skin.topBand.height > 0 ? skin.topBand.height : 43 * s(); }
 
@@ -82,15 +81,8 @@ int32_t albumRowAt(int32_t y) {
   return r < albumCatalogue.currentAlbumTracks.count() ? r : -1;
 }
 
-// The flow's track list: its width in px and the rectangle of its rows
-// (logical).
+// The flow's track list: its width in px.
 int32_t flowListWidth() { return lists.albumList.width; }
-Rect flowListRows() {
-  const int32_t m = (lw() - flowListWidth() / s()) / 2;
-  const int32_t o = flowListScroller.offset;
-  const int32_t R = screenMetrics().listRowHeight;
-  return {m, o + 2 * R / s() + 16, lw() - m, albumListHeight() / s() + o + 16};
-}
 int32_t flowRowAt(int32_t y) {
   const int32_t o = flowListScroller.offset;
   const int32_t R = screenMetrics().listRowHeight;
@@ -525,7 +517,7 @@ void releaseFlow(int32_t x, int32_t y) {
   if (minimiseCorner(x, y)) return;
   AlbumFlow& f = albumFlow;
   PointerTrack& p = pointerTrack;
-  if (y > lh() - 50) {
+  if (rects().flowBottomStrip.contains(x, y)) {
     if (isDoubleTap(x, y)) lumo::closeAlbumFlow();
     else rememberTap(x, y);
   } else if (p.dragging && isTap(x, y)) {
@@ -534,7 +526,7 @@ void releaseFlow(int32_t x, int32_t y) {
       if (r >= 0) playFlowRow(r);
     }
     if (f.flowListOpen) {
-      const Rect rows = flowListRows();
+      const Rect rows = flowListRows(flowListWidth(), albumListHeight(), flowListScroller.offset);
       if (heldLongEnough() && !rows.contains(x, y) && !rows.contains(p.pressX, p.pressY)) {
         const FlowSlot& m = middleSlot();
         flipNowPlaying(lists.albumList, albumListRowsY(s() * (flowListScroller.offset + 16)), m.tile, m.y, 2, false,
@@ -543,10 +535,7 @@ void releaseFlow(int32_t x, int32_t y) {
       }
     } else if (heldLongEnough()) {
       FlowSlot& m = middleSlot();
-      const int32_t e = m.x / s();
-      const Rect cover{e, m.y / s(), lw() - e, lh()};
-      const Rect left{0, 0, e, lh()};
-      const Rect right{lw() - e, 0, lw(), lh()};
+      const auto [cover, left, right] = flowZones(m.x, m.y);
       if (cover.contains(x, y) && cover.contains(p.pressX, p.pressY)) {
         buildAlbumTrackList(m, lists.albumFlowIndex);
         flowListScroller.offset = 0;

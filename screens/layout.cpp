@@ -85,6 +85,7 @@ void computeTouchRects() {
   const int32_t volumeHalf = skin.volumeKnob.width / s / 2 + 1;
   t.volumeBarZone = {l.volumeBarX - volumeHalf, volumeZoneTop(), l.volumeBarX + skin.volumeBarOn.width + volumeHalf,
                      h};
+  t.flowBottomStrip = {kMin, h - 49, kMax, kMax};
 }
 
 }  // namespace
@@ -105,6 +106,21 @@ Rect flowListColumn(int32_t listWidthPx) {
   const int32_t w = playerState.logicalWidth;
   const int32_t m = (w - listWidthPx / touchScale()) / 2;
   return {m, 0, w - m, playerState.logicalHeight};
+}
+
+Rect flowListRows(int32_t listWidthPx, int32_t listHeightPx, int32_t offset) {
+  const int32_t s = touchScale();
+  const int32_t w = playerState.logicalWidth;
+  const int32_t m = (w - listWidthPx / s) / 2;
+  const int32_t R = screenMetrics().listRowHeight;
+  return {m, offset + 2 * R / s + 16, w - m, listHeightPx / s + offset + 16};
+}
+
+FlowZones flowZones(int32_t coverXPx, int32_t coverYPx) {
+  const int32_t s = touchScale();
+  const int32_t w = playerState.logicalWidth, h = playerState.logicalHeight;
+  const int32_t e = coverXPx / s;
+  return {{e, coverYPx / s, w - e, h}, {0, 0, e, h}, {w - e, 0, w, h}};
 }
 
 void placeAlbumArt(const Surface& art) {

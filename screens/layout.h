@@ -52,6 +52,16 @@ struct TouchRects {
   // a list row high, centred on the knob for the seek bar, from
   // volumeZoneTop (the last list row) to the bottom for the volume bar.
   Rect seekBarZone, volumeBarZone;
+  // The album-art flow's bottom strip, where a double tap closes the
+  // flow: y > h − 50, open beyond the sides and the bottom.
+  Rect flowBottomStrip;
+};
+
+// The album-art flow's zones around its middle cover: the cover itself
+// from the cover's left edge to the mirrored edge and from its top to the
+// bottom, and the side zones beside it, the whole height.
+struct FlowZones {
+  Rect cover, left, right;
 };
 
 struct Layout {
@@ -119,8 +129,8 @@ extern Layout layout;
 // after loadSkin and loadLanguage, and whenever drawOrientation changes.
 void computeLayout();
 
-// The targets that move, logical pixels, from the current layout:
-// the seek knob at knob x `knobX` (logical) with a knob's width of room
+// The targets that move, logical pixels, from the current layout: the
+// seek knob at knob x `knobX` (logical) with a knob's width of room
 // before it and two after, and a knob high above and below; the volume
 // knob at `knobXPx` (px) with a knob's width of room at each side, from
 // volumeZoneTop to the bottom; the album-art flow's track list column for
@@ -128,6 +138,11 @@ void computeLayout();
 Rect seekKnobZone(int32_t knobX);
 Rect volumeKnobZone(int32_t knobXPx);
 Rect flowListColumn(int32_t listWidthPx);
+// The rows of that track list, `listHeightPx` high and scrolled by
+// `offset` (logical): from under its two heading rows to its end.
+Rect flowListRows(int32_t listWidthPx, int32_t listHeightPx, int32_t offset);
+// The flow's zones for a middle cover at (coverXPx, coverYPx), px.
+FlowZones flowZones(int32_t coverXPx, int32_t coverYPx);
 
 // Places `art` (the loaded album picture, or skin.defaultAlbumArt): sets
 // albumArtX, albumArtY and albumArtBottom, and remembers it for later
