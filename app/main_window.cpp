@@ -7,6 +7,7 @@
 #include "app/screen_links.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/tick_rest.h"
 #include "app/touch_targets.h"
 #include "core/gestures.h"
 #include "core/log.h"
@@ -95,7 +96,9 @@ LRESULT onKillFocus(HWND hwnd, WPARAM, LPARAM) {
   if (debugLog) logLine(u"WM_KILLFOCUS");
   suspendDisplay(display);
   stopPowerTimers();
-  windows().showWindow(hwnd, SW_MINIMIZE);
+  // As with the minimise key: where nothing brings a minimised window back,
+  // it stays where it is, suspended until the focus returns.
+  if (panelCanRestoreMinimised(display)) windows().showWindow(hwnd, SW_MINIMIZE);
   return 0;
 }
 
@@ -433,10 +436,7 @@ LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam) {
 
 // Timers ----------------------------------------------------------------------
 
-void animationTimer() {
-  animationTick();
-  momentumTick();
-}
+void animationTimer() { animationTimerTick(); }
 void quitTimer() { PostMessage(mainWindow(), WM_CLOSE, 0, 0); }
 void keyBlockTimer() { mw().keyBlock = false; }
 
@@ -478,6 +478,12 @@ LRESULT onTimer(HWND hwnd, WPARAM wParam, LPARAM) {
 }  // namespace
 
 LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Anything but the tick itself may change what the screen shows; the
+  // clock's timer wakes it itself when the clock text changes (once a
+  // minute), and the loop's forward message only announces the message
+  // that follows.
+  const bool quiet = msg == WM_FORWARDMSG || (msg == WM_TIMER && (wParam == kTimerAnimation || wParam == kTimerClock));
+  if (!quiet) wakeAnimationTick();
   for (const MessageRow& r : kMessageTable) {
     if (r.message == msg) return r.handle(hwnd, wParam, lParam);
   }

@@ -142,8 +142,11 @@ void openStartScreen() {
   }
 }
 
-void animationTick() {
-  if (playerState.tickRedraw) redrawScreen();
+bool animationTick(bool onlyWhenChanged) {
+  if (!playerState.tickRedraw) return false;
+  if (onlyWhenChanged) return redrawScreenIfChanged();
+  redrawScreen();
+  return true;
 }
 
 }  // namespace lumo

@@ -14,8 +14,10 @@ void connectScreens();
 // The screen named by --start-screen, set up before the first full redraw.
 void openStartScreen();
 
-// The animation tick (timer 1029): the current screen when tickRedraw.
-void animationTick();
+// The animation tick's redraw (timer 1029): the current screen when
+// tickRedraw, presented always or only when it changed. True when a frame
+// was presented.
+bool animationTick(bool onlyWhenChanged);
 
 // Whether a build shows the wait cursor now (the window back end shows it
 // as the pointer's shape; the other panels have no pointer).

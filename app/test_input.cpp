@@ -78,11 +78,15 @@ bool parseEvent(std::string_view text, TestInputEvent* e, std::string* error) {
   return true;
 }
 
+// How long the messages that follow an event (what it posted in turn, the
+// timers it started) are dispatched before the request is answered.
+constexpr uint32_t kFollowUpMs = 100;
+
 // Dispatches what has been posted, as the message loop would; a quit
 // message met here is posted again for the loop itself.
 void dispatchPosted() {
   bool quit = false;
-  windows().runUntilIdle(&quit);
+  windows().runPosted(kFollowUpMs, &quit);
   if (quit) PostQuitMessage(windows().quitCode());
 }
 

@@ -5,11 +5,13 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
+#include "core/window_ids.h"
 #include "graphics/display.h"
 #include "graphics/text.h"
 #include "platform/registry.h"
 #include "platform/status_providers.h"
 #include "platform/system_info.h"
+#include "platform/window_system.h"
 #include "platform/time_format.h"
 
 namespace lumo {
@@ -103,6 +105,8 @@ void refreshClock() {
   phoneStatus.clockString = now;
   playerState.tickRedraw = true;
   renderStatusText(phoneStatus.clockText, now);
+  // The strip shows the clock: a resting animation tick draws it anew.
+  if (HWND w = playerState.mainWindow) windows().unparkTimer(w, kTimerAnimation);
 }
 
 void readRingerMode() {

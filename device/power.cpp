@@ -211,6 +211,8 @@ void handlePowerNotification(const PowerNotification& n) {
     }
   } else if (n.message == PBT_POWERINFOCHANGE) {
     setBatteryState(n.info.batteryLifePercent, n.info.acLineStatus);
+    // The strip shows the battery: a resting animation tick draws it anew.
+    if (w) windows().unparkTimer(w, kTimerAnimation);
   }
 }
 

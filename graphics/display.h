@@ -43,6 +43,7 @@ struct Display {
   uint8_t accessPath = 0;                // 1 = raw frame buffer, 2 = window
   int32_t backBufferBytes = 0;
   bool suspended = false;
+  uint32_t framesPresented = 0;          // frames presentFrame gave the panel (and opened panels)
   platform::HWND window = nullptr;
   uint32_t lastError = 0;
   bool inputOpen = false;                // key input taken (the input library)

@@ -212,6 +212,7 @@ int openDisplay(Display& d, HWND window, uint8_t& preferredPath) {
   d.originQuarter = d.backBuffer + static_cast<size_t>(d.memHeight - 1) * d.memWidth;
   d.window = window;
   d.suspended = false;
+  ++d.framesPresented;  // a new panel: no frame of before is shown on it
   setPointerScaleSource([] { return static_cast<int>(screenMetrics().scale); });
   out.backend = std::move(opened.backend);
   d.backend = out.backend.get();
@@ -253,6 +254,7 @@ int presentFrame(Display& d) {
   }
   if (!d.backend || !d.backBuffer) return 0;
   d.backend->present(d.backBuffer, d.memWidth, d.memHeight, d.yStep);
+  ++d.framesPresented;
   return 1;
 }
 

@@ -86,6 +86,30 @@ void place(const Surface& art) {
   if (albumPictures.place) albumPictures.place(art);
 }
 
+// The file the now-playing pictures were last decoded from, for the boxes
+// they were fitted into. A track of the same album that finds the same
+// picture file unchanged needs no new decode: a large cover costs a long
+// stop of the UI thread at every track change otherwise. The picture
+// embedded in a track is never taken from here: its file is written anew
+// for every track, and a quick rewrite could keep its stamp.
+struct DecodedSource {
+  bool valid = false;
+  std::u16string path;
+  FileStamp stamp;
+  int32_t box = 0;
+  int32_t smallBox = 0;
+  bool loaded = false;  // the large picture decoded
+  bool small = false;   // the small one too
+};
+DecodedSource decodedSource;
+
+// Whether the now-playing pictures already hold `path` as it is now.
+bool alreadyDecoded(const DecodedSource& now) {
+  const DecodedSource& was = decodedSource;
+  return now.valid && was.valid && was.path == now.path && was.stamp == now.stamp && was.box == now.box &&
+         was.smallBox == now.smallBox;
+}
+
 }  // namespace
 
 std::u16string findAlbumPicture(std::u16string_view folder, std::u16string_view fallback) {
@@ -111,14 +135,25 @@ bool showAlbumPicture(std::u16string_view folder) {
   const std::u16string path = findAlbumPicture(folder, fallback);
   logLine(u"Album Pic: %s", path.c_str());
   AlbumPictures& p = albumPictures;
-  if (loadImage(p.albumArt, display, path.c_str(), kFitInside, m.albumArtSize, m.albumArtSize) == 1) {
+  DecodedSource source{false, path, {}, m.albumArtSize, m.thumbSize};
+  source.valid = path != fallback && fileSystem().stamp(path, &source.stamp);
+  if (alreadyDecoded(source)) {
+    source.loaded = decodedSource.loaded;
+    source.small = decodedSource.small;
+  } else {
+    decodedSource.valid = false;
+    source.loaded = loadImage(p.albumArt, display, path.c_str(), kFitInside, m.albumArtSize, m.albumArtSize) == 1;
+    if (source.loaded) {
+      source.small = loadImage(p.albumArtSmall, display, path.c_str(), kFitInside, m.thumbSize, m.thumbSize) == 1;
+      makeReflection(p.albumArtReflection, p.albumArt, 0);
+    }
+    decodedSource = source;
+  }
+  if (source.loaded) {
     place(p.albumArt);
-    const bool small =
-        loadImage(p.albumArtSmall, display, path.c_str(), kFitInside, m.thumbSize, m.thumbSize) == 1;
-    makeReflection(p.albumArtReflection, p.albumArt, 0);
     if (path == fallback) publishCurrentAlbum(u"");
     publishCurrentAlbum(path);
-    return small;
+    return source.small;
   }
   const Surface& def = orEmpty(p.defaultArt);
   place(def);
@@ -188,6 +223,7 @@ void resetAlbumPictures() {
   resetSurface(p.albumArtSmall, true);
   resetSurface(p.albumArtReflection, true);
   p.shown = false;
+  decodedSource = DecodedSource{};
 }
 
 }  // namespace lumo

@@ -93,6 +93,18 @@ struct FolderIdentity {
   bool operator==(const FolderIdentity&) const = default;
 };
 
+// What tells one version of a file from another: rewriting a file changes
+// its change time (which no tool sets back), replacing it changes its
+// identity, so an equal stamp means the same bytes as before.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // last write of the data
+  int64_t changedNs = 0;   // last change of the data or the entry
+  bool operator==(const FileStamp&) const = default;
+};
+
 // An open folder enumeration ("%s\*"). next() yields the entries one by one,
 // without "." and ".."; it returns false at the end or on error.
 class FolderEnum {
@@ -128,6 +140,11 @@ class FileSystem {
 
   // Attributes of a path, or false when it does not exist.
   [[nodiscard]] virtual bool attributes(std::u16string_view path, DWORD* out) = 0;
+
+  // The stamp of the regular file at path (links followed). False when
+  // there is none there, or when this file system cannot tell (a test
+  // double): callers then treat the file as new each time.
+  [[nodiscard]] virtual bool stamp(std::u16string_view /*path*/, FileStamp* /*out*/) { return false; }
 };
 
 // The existence test the program uses everywhere: open for reading with full

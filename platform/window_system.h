@@ -12,7 +12,10 @@
 // detaches them from it (mpv's wakeup callback goes when the player
 // closes), before it is destroyed.
 //
-// Retrieval order in getMessage()/peekMessage(): messages sent from other
+// Every turn of getMessage()/peekMessage() first reads the watched
+// descriptors and the poll sources (their callbacks run then), so that a
+// signal, a control request or a bus call waits for one message at most,
+// however busy the queue. Retrieval order: messages sent from other
 // threads first, then posted messages in the order posted (WM_QUIT among
 // them, in order), then due timers. A timer produces at most one WM_TIMER
 // per turn; a late timer is not caught up, its next tick is one period after
@@ -128,6 +131,13 @@ class WindowSystem {
   // clock). Returns the number dispatched; stops at WM_QUIT (and sets
   // *quit when given).
   int runUntilIdle(bool* quit = nullptr);
+  // The same for someone who has just posted messages and wants them
+  // handled (the test input): dispatches until every message posted before
+  // the call has been dispatched, then goes on until nothing more is
+  // available or graceMs have passed on the clock since the call. A queue
+  // that never runs dry (every message keeping the loop busy) therefore
+  // cannot hold the caller.
+  int runPosted(uint32_t graceMs, bool* quit = nullptr);
   int quitCode() const { return quitCode_; }
 
   // Timers.
@@ -136,6 +146,15 @@ class WindowSystem {
   bool timerRunning(HWND hwnd, uintptr_t id) const;
   // Period of a running timer, or -1.
   int64_t timerPeriod(HWND hwnd, uintptr_t id) const;
+  // A parked timer stays set (timerRunning() is true, setTimer() and
+  // killTimer() work as ever) and keeps its schedule, but gives no WM_TIMER
+  // and does not limit the loop's sleep. Unparking it makes its next tick
+  // the first moment of that schedule that is not past: a timer that never
+  // rests would have ticked then too. Both do nothing for a timer that is
+  // not set. Any thread.
+  void parkTimer(HWND hwnd, uintptr_t id);
+  void unparkTimer(HWND hwnd, uintptr_t id);
+  bool timerParked(HWND hwnd, uintptr_t id) const;
 
  private:
   struct Timer {
@@ -144,13 +163,19 @@ class WindowSystem {
     UINT period;
     uint32_t due;
     uint64_t order;
+    bool parked = false;
   };
   struct SentCall {
     MSG msg;
     LRESULT result = 0;
     bool done = false;
   };
+  struct Posted {
+    MSG msg;
+    uint64_t serial;  // 1, 2, … in the order posted
+  };
   bool takeMessage(MSG* msg);          // with the mutex not held
+  int runWhile(const std::function<bool()>& goOn, bool* quit);
   int nextTimerWaitMs();               // -1 when no timer runs
   void runSentCalls();
   static bool liveWindow(const WindowObject* w);
@@ -168,7 +193,8 @@ class WindowSystem {
 
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable sentDone_;
-  std::deque<MSG> posted_;
+  std::deque<Posted> posted_;
+  uint64_t postedSerial_ = 0;  // serial of the last message posted
   std::deque<SentCall*> sent_;
   std::vector<Timer> timers_;
   uint64_t timerOrder_ = 0;

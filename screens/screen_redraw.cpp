@@ -1,6 +1,8 @@
 #include "screens/screen_redraw.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "core/player_state.h"
 #include "graphics/display.h"
@@ -130,6 +132,28 @@ void redrawScreen() {
   beginFrame(display);
   drawCurrentScreen();
   present();
+}
+
+bool redrawScreenIfChanged() {
+  // The frame this function presented last, and the display's count of
+  // frames presented just after it: any other frame since makes it stale.
+  static std::vector<uint16_t> shown;
+  static uint32_t shownAt = 0;
+  static bool shownValid = false;
+  beginFrame(display);
+  drawCurrentScreen();
+  const size_t pixels = static_cast<size_t>(display.memWidth) * static_cast<size_t>(display.memHeight);
+  const bool same = shownValid && shownAt == display.framesPresented && display.backBuffer &&
+                    shown.size() == pixels &&
+                    std::memcmp(shown.data(), display.backBuffer, pixels * sizeof(uint16_t)) == 0;
+  if (same) return false;
+  present();
+  shownValid = display.backBuffer != nullptr && !display.suspended;
+  if (shownValid) {
+    shown.assign(display.backBuffer, display.backBuffer + pixels);
+    shownAt = display.framesPresented;
+  }
+  return true;
 }
 
 void fullRedraw() {

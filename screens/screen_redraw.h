@@ -38,6 +38,12 @@ void drawCurrentScreen();
 // beginFrame, the current screen, endFrame, presentFrame.
 void redrawScreen();
 
+// The animation tick's redraw: the current screen is drawn, and presented
+// only when it differs from the frame the panel shows (the one this call
+// presented last, unless another frame was presented since). True when it
+// presented.
+bool redrawScreenIfChanged();
+
 // The first-show and focus redraw: the screen drawn without presenting it,
 // then faded in (step 3 × scale); from then on every tick redraws, and the
 // animation tick runs.

@@ -265,6 +265,17 @@ bool PosixFileSystem::attributes(std::u16string_view path, DWORD* out) {
   return true;
 }
 
+bool PosixFileSystem::stamp(std::u16string_view path, FileStamp* out) {
+  struct stat st;
+  if (::stat(toNativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  constexpr int64_t kNs = 1000000000;
+  *out = FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * kNs + st.st_mtim.tv_nsec,
+                   static_cast<int64_t>(st.st_ctim.tv_sec) * kNs + st.st_ctim.tv_nsec};
+  return true;
+}
+
 bool fileExists(FileSystem& fs, std::u16string_view path) {
   return fs.open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, Disposition::OpenExisting) !=
          nullptr;

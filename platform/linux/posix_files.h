@@ -14,6 +14,7 @@ class PosixFileSystem : public FileSystem {
   bool deleteFile(std::u16string_view path) override;
   bool createDirectory(std::u16string_view path) override;
   bool attributes(std::u16string_view path, DWORD* out) override;
+  bool stamp(std::u16string_view path, FileStamp* out) override;
 };
 
 LONG errnoToError(int e);

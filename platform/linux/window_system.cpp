@@ -89,7 +89,7 @@ bool WindowSystem::destroyWindow(HWND hwnd) {
                                [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
                 timers_.end());
   posted_.erase(std::remove_if(posted_.begin(), posted_.end(),
-                               [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+                               [hwnd](const Posted& p) { return p.msg.hwnd == hwnd; }),
                 posted_.end());
   return true;
 }
@@ -179,7 +179,7 @@ UINT WindowSystem::registerWindowMessage(std::u16string_view name) {
 bool WindowSystem::postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   {
     std::lock_guard lock(mutex_);
-    posted_.push_back(MSG{hwnd, msg, wParam, lParam, clock_.tickCount()});
+    posted_.push_back(Posted{MSG{hwnd, msg, wParam, lParam, clock_.tickCount()}, ++postedSerial_});
   }
   waiter_.wake();
   return true;
@@ -228,7 +228,7 @@ bool WindowSystem::takeMessage(MSG* msg) {
   runSentCalls();
   std::lock_guard lock(mutex_);
   while (!posted_.empty()) {
-    *msg = posted_.front();
+    *msg = posted_.front().msg;
     posted_.pop_front();
     if (msg->message == WM_QUIT) quitCode_ = static_cast<int>(msg->wParam);
     return true;
@@ -236,7 +236,7 @@ bool WindowSystem::takeMessage(MSG* msg) {
   const uint32_t now = clock_.tickCount();
   Timer* best = nullptr;
   for (auto& t : timers_) {
-    if (static_cast<int32_t>(now - t.due) < 0) continue;
+    if (t.parked || static_cast<int32_t>(now - t.due) < 0) continue;
     if (!best || static_cast<int32_t>(t.due - best->due) < 0 ||
         (t.due == best->due && t.order < best->order)) {
       best = &t;
@@ -254,6 +254,7 @@ int WindowSystem::nextTimerWaitMs() {
   const uint32_t now = clock_.tickCount();
   int best = -1;
   for (const auto& t : timers_) {
+    if (t.parked) continue;
     const int32_t left = static_cast<int32_t>(t.due - now);
     const int wait = left < 0 ? 0 : left;
     if (best < 0 || wait < best) best = wait;
@@ -261,20 +262,25 @@ int WindowSystem::nextTimerWaitMs() {
   return best;
 }
 
+// The descriptors (signals, the control socket, the session bus) and the
+// poll sources are read on every turn, before a message is taken, not only
+// when the queue has run dry: when every message keeps the loop busy for a
+// while, what they bring still waits for one message at most.
 bool WindowSystem::getMessage(MSG* msg) {
+  bool justWaited = false;  // the blocking wait below has read the descriptors
   while (true) {
+    const int sourceLimit = waiter_.pollSources();
+    if (!justWaited) waiter_.wait(0);
     if (takeMessage(msg)) return msg->message != WM_QUIT;
     int wait = nextTimerWaitMs();
-    const int sourceLimit = waiter_.pollSources();
     if (sourceLimit >= 0 && (wait < 0 || sourceLimit < wait)) wait = sourceLimit;
-    if (takeMessage(msg)) return msg->message != WM_QUIT;
     if (clock_.manual() && wait > 0) wait = -1;  // time moves only when a test says so
     waiter_.wait(wait);
+    justWaited = true;
   }
 }
 
 bool WindowSystem::peekMessage(MSG* msg) {
-  if (takeMessage(msg)) return true;
   waiter_.pollSources();
   waiter_.wait(0);
   return takeMessage(msg);
@@ -285,10 +291,28 @@ LRESULT WindowSystem::dispatchMessage(const MSG& msg) {
   return msg.hwnd->proc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
-int WindowSystem::runUntilIdle(bool* quit) {
+int WindowSystem::runUntilIdle(bool* quit) { return runWhile([] { return true; }, quit); }
+
+int WindowSystem::runPosted(uint32_t graceMs, bool* quit) {
+  uint64_t mark;
+  {
+    std::lock_guard lock(mutex_);
+    mark = postedSerial_;
+  }
+  const uint32_t start = clock_.tickCount();
+  return runWhile(
+      [&] {
+        std::lock_guard lock(mutex_);
+        const bool ownDone = posted_.empty() || posted_.front().serial > mark;
+        return !ownDone || clock_.tickCount() - start < graceMs;
+      },
+      quit);
+}
+
+int WindowSystem::runWhile(const std::function<bool()>& goOn, bool* quit) {
   int n = 0;
   MSG msg;
-  while (peekMessage(&msg)) {
+  while (goOn() && peekMessage(&msg)) {
     if (msg.message == WM_QUIT) {
       if (quit) *quit = true;
       return n;
@@ -309,6 +333,7 @@ uintptr_t WindowSystem::setTimer(HWND hwnd, uintptr_t id, UINT periodMs) {
       if (t.hwnd == hwnd && t.id == id) {
         t.period = periodMs;
         t.due = due;
+        t.parked = false;
         found = true;
       }
     }
@@ -335,6 +360,42 @@ int64_t WindowSystem::timerPeriod(HWND hwnd, uintptr_t id) const {
     if (t.hwnd == hwnd && t.id == id) return t.period;
   }
   return -1;
+}
+
+void WindowSystem::parkTimer(HWND hwnd, uintptr_t id) {
+  std::lock_guard lock(mutex_);
+  for (auto& t : timers_) {
+    if (t.hwnd == hwnd && t.id == id) t.parked = true;
+  }
+}
+
+void WindowSystem::unparkTimer(HWND hwnd, uintptr_t id) {
+  bool woke = false;
+  {
+    std::lock_guard lock(mutex_);
+    const uint32_t now = clock_.tickCount();
+    for (auto& t : timers_) {
+      if (t.hwnd != hwnd || t.id != id || !t.parked) continue;
+      t.parked = false;
+      woke = true;
+      const int32_t late = static_cast<int32_t>(now - t.due);
+      if (late > 0 && t.period > 0) {
+        const uint32_t periods = (static_cast<uint32_t>(late) + t.period - 1) / t.period;
+        t.due += periods * t.period;
+      } else if (late > 0) {
+        t.due = now;
+      }
+    }
+  }
+  if (woke) waiter_.wake();
+}
+
+bool WindowSystem::timerParked(HWND hwnd, uintptr_t id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& t : timers_) {
+    if (t.hwnd == hwnd && t.id == id) return t.parked;
+  }
+  return false;
 }
 
 LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {

@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
+#include "platform/sdl/window_focus.h"
 #include "platform/sdl/x11_window_manager.h"
 #include "platform/snapshot/kept_frame.h"
 #include "platform/text_codec.h"
@@ -23,6 +24,9 @@ namespace {
 // The longest the message loop may sleep while the window exists, so that
 // input stays prompt.
 constexpr int kPollIntervalMs = 8;
+// In the background nothing is drawn and no finger is expected: coming
+// back may take this long to be noticed.
+constexpr int kBackgroundPollIntervalMs = 100;
 
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // released, was down
 constexpr LPARAM kRepeatBits = 0x40000001;                        // was already down
@@ -196,7 +200,8 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   int pollEvents() override {
     SDL_Event e;
     while (sdlWindow_ && api().PollEvent(&e)) handle(e);
-    return sdlWindow_ ? kPollIntervalMs : -1;
+    if (!sdlWindow_) return -1;
+    return focus_.inBackground() ? kBackgroundPollIntervalMs : kPollIntervalMs;
   }
 
   // On Wayland the compositor is the window manager and its shell shows the
@@ -319,16 +324,23 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
       case SDL_WINDOWEVENT_CLOSE: postClose(); break;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED: render(); break;
-      case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+      case SDL_WINDOWEVENT_MINIMIZED: focusEvent(WindowEvent::Minimized); break;
+      case SDL_WINDOWEVENT_HIDDEN: focusEvent(WindowEvent::Hidden); break;
+      case SDL_WINDOWEVENT_FOCUS_LOST: focusEvent(WindowEvent::FocusLost); break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: focusEvent(WindowEvent::FocusGained); break;
+      case SDL_WINDOWEVENT_SHOWN: focusEvent(WindowEvent::Shown); break;
       case SDL_WINDOWEVENT_RESTORED:
-      case SDL_WINDOWEVENT_MAXIMIZED:
-        // Back from a minimise (the program's or the user's): the program
-        // takes the display back as when it gains the focus.
-        if (minimised_) post(WM_SETFOCUS, 0, 0);
-        minimised_ = false;
-        break;
+      case SDL_WINDOWEVENT_MAXIMIZED: focusEvent(WindowEvent::Restored); break;
       default: break;
     }
+  }
+
+  // Into the background and back (the program's minimise or the user's):
+  // the main window's focus messages stop and resume its drawing.
+  void focusEvent(WindowEvent event) {
+    const uint32_t flags = sdlWindow_ ? api().GetWindowFlags(sdlWindow_) : 0;
+    const bool covers = (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+    if (const UINT message = focus_.onEvent(event, covers)) post(message, 0, 0);
   }
 
   void postClose() {
@@ -353,7 +365,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   bool blank_ = false;
   bool keysTaken_ = false;
   bool pressed_ = false;
-  bool minimised_ = false;
+  WindowFocus focus_;
   bool closePosted_ = false;
 };
 

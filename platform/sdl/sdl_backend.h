@@ -8,8 +8,9 @@
 // PollSource; SDL has no descriptor to watch). Mouse and touch become
 // WM_LBUTTONDOWN / WM_MOUSEMOVE / WM_LBUTTONUP with logical coordinates;
 // keys become WM_KEYDOWN / WM_KEYUP while key input is taken; closing the
-// window posts WM_CLOSE; restoring it after a minimise posts WM_SETFOCUS so
-// the program takes the display back. The main window's show, minimise and
+// window posts WM_CLOSE; going into the background and coming back post
+// WM_KILLFOCUS and WM_SETFOCUS (window_focus.h), so the program stops
+// drawing while it cannot be seen. The main window's show, minimise and
 // foreground changes are mirrored on the SDL window (a WindowObserver).
 //
 // UI thread only.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -190,6 +192,106 @@ TEST_F(WindowSystemTest, DestroyingAWindowKillsItsTimers) {
   ws.setTimer(win, 1029, 10);
   ws.destroyWindow(win);
   EXPECT_FALSE(ws.timerRunning(win, 1029));
+}
+
+// A queue that never runs dry: each message posts the next one, and a
+// period-0 timer is always due. A descriptor that becomes ready is read
+// after the message being handled, not when the queue runs dry (never).
+TEST_F(WindowSystemTest, DescriptorsAreReadOnEveryTurnOfABusyLoop) {
+  int pipeFds[2];
+  ASSERT_EQ(0, ::pipe(pipeFds));
+  int readyAfter = -1;  // messages dispatched before the descriptor's callback ran
+  int dispatched = 0;
+  const int id = waiter.watchFd(pipeFds[0], POLLIN, [&](short) {
+    char c;
+    ASSERT_EQ(1, ::read(pipeFds[0], &c, 1));
+    readyAfter = dispatched;
+  });
+  ws.setTimer(win, 1030, 0);
+  ws.postMessage(win, WM_COMMAND, 1, 0);
+  MSG m;
+  for (int turn = 0; turn < 20 && readyAfter < 0; ++turn) {
+    ASSERT_TRUE(ws.getMessage(&m));
+    ws.dispatchMessage(m);
+    if (m.message == WM_COMMAND) ws.postMessage(win, WM_COMMAND, 1, 0);
+    if (++dispatched == 3) {
+      ASSERT_EQ(1, ::write(pipeFds[1], "x", 1));
+    }
+  }
+  EXPECT_EQ(readyAfter, 3);
+  // The same for peekMessage, which the nested dispatch of test input uses.
+  readyAfter = -1;
+  ASSERT_EQ(1, ::write(pipeFds[1], "x", 1));
+  ASSERT_TRUE(ws.peekMessage(&m));
+  EXPECT_EQ(readyAfter, dispatched);
+  waiter.unwatch(id);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+}
+
+// runPosted: what was posted before the call is dispatched; with a queue
+// that never runs dry, it returns once the grace time has passed.
+TEST_F(WindowSystemTest, RunPostedEndsWhenTheQueueNeverRunsDry) {
+  static ManualClock* sClock;
+  sClock = &clock;
+  ASSERT_TRUE(ws.registerClass(WNDCLASS{u"Busy", [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                          if (m == WM_COMMAND) {
+                                            if (gSeen) gSeen->push_back({m, w, l});
+                                            sClock->advance(45);  // every message keeps the loop busy
+                                            PostMessage(h, WM_COMMAND, 0, 0);
+                                          }
+                                          return 0;
+                                        }, 0}));
+  HWND busy = ws.createWindow(u"Busy", u"", 0, 0, 0, 1, 1, nullptr);
+  Service<WindowSystem>::Override installed(ws);
+  ws.postMessage(busy, WM_COMMAND, 0, 0);  // the loop's own work
+  ws.postMessage(win, WM_USER, 1, 0);      // the caller's input
+  ws.postMessage(win, WM_USER, 2, 0);
+  ws.runPosted(100);
+  std::vector<UINT> users;
+  for (const Seen& s : seen) {
+    if (s.msg == WM_USER) users.push_back(static_cast<UINT>(s.w));
+  }
+  EXPECT_EQ(users, std::vector<UINT>({1, 2}));
+  // The caller's two messages, then at most 100 ms of the clock.
+  EXPECT_LE(seen.size(), 6u);
+}
+
+// A parked timer gives no tick, keeps its schedule, and after unparking
+// ticks at the first moment of that schedule not yet past.
+TEST_F(WindowSystemTest, ParkedTimerKeepsItsSchedule) {
+  ws.setTimer(win, 1029, 45);
+  clock.advance(45);
+  ws.runUntilIdle();
+  ASSERT_EQ(timerIds(), std::vector<UINT>({1029}));  // at 45
+  seen.clear();
+  ws.parkTimer(win, 1029);
+  EXPECT_TRUE(ws.timerRunning(win, 1029));
+  EXPECT_TRUE(ws.timerParked(win, 1029));
+  clock.advance(1000);
+  ws.runUntilIdle();
+  EXPECT_TRUE(timerIds().empty());
+  ws.unparkTimer(win, 1029);  // at 1045: the schedule's next moment is 1080
+  EXPECT_FALSE(ws.timerParked(win, 1029));
+  clock.advance(34);
+  ws.runUntilIdle();
+  EXPECT_TRUE(timerIds().empty());
+  clock.advance(1);
+  ws.runUntilIdle();
+  EXPECT_EQ(timerIds(), std::vector<UINT>({1029}));
+  // Unparked on a moment of the schedule, it ticks at once; setTimer
+  // unparks with a new schedule.
+  ws.parkTimer(win, 1029);
+  clock.advance(90);
+  seen.clear();
+  ws.unparkTimer(win, 1029);
+  ws.runUntilIdle();
+  EXPECT_EQ(timerIds(), std::vector<UINT>({1029}));
+  ws.parkTimer(win, 1029);
+  ws.setTimer(win, 1029, 45);
+  EXPECT_FALSE(ws.timerParked(win, 1029));
+  ws.unparkTimer(win, 7);  // not set: nothing
+  EXPECT_FALSE(ws.timerRunning(win, 7));
 }
 
 TEST_F(WindowSystemTest, RegisteredMessagesAreStablePerName) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,11 +122,13 @@ class RecordingDecoder : public platform::ImageDecoder {
   }
   bool decode(const uint8_t* bytes, size_t size, const platform::ImageInfo& info, int32_t width,
               int32_t height, uint8_t* out, platform::DecodeReport* report, std::string* error) override {
+    ++decodes;
     const bool ok = real_.decode(bytes, size, info, width, height, out, &last, error);
     if (report) *report = last;
     return ok;
   }
   platform::DecodeReport last;
+  int decodes = 0;
 
  private:
   platform::ImageDecoder& real_;
@@ -148,6 +151,51 @@ TEST_F(ScreenTest, VeryLargeCoverDecodesScaledDown) {
   // is the last, and it is at most an eighth of the picture.
   EXPECT_EQ(8, recorder.last.scaleDenom);
   EXPECT_LE(recorder.last.decodedWidth, 500);
+}
+
+// A track of the same album finds the same picture file unchanged: the
+// pictures shown stay, nothing is decoded again. Another file, a changed
+// file or the picture embedded in a track (written anew for each track)
+// is decoded.
+TEST_F(ScreenTest, SameUnchangedCoverIsNotDecodedAgain) {
+  const std::string jpeg = readFile(LUMO_SOURCE_DIR "/fuzz/corpus/image/baseline.jpg");
+  const std::string png = readFile(LUMO_SOURCE_DIR "/fuzz/corpus/image/rgb.png");
+  file("A/cover.jpg", jpeg);
+  file("B/folder.jpg", jpeg);
+  file("C/01.mp3", "");
+  RecordingDecoder recorder(platform::imageDecoder());
+  platform::Service<platform::ImageDecoder>::Override installed(recorder);
+  const std::string embedded = platform::toNativePath(nowPlayingPicturePath());
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    const char* folder;
+    int decodes;  // the large and the small picture: 2
+  };
+  const Step steps[] = {
+      {"first show", [] {}, "A", 2},
+      {"the next track of the album", [] {}, "A", 0},
+      {"and the next", [] {}, "A", 0},
+      {"another album", [] {}, "B", 2},
+      {"back: only the last picture is kept", [] {}, "A", 2},
+      {"the cover replaced", [&] { file("A/cover.jpg", png); }, "A", 2},
+      {"the replaced cover again", [] {}, "A", 0},
+      {"an embedded picture", [&] { writeFile(embedded, png); }, "C", 2},
+      {"the next track's embedded picture", [&] { writeFile(embedded, png); }, "C", 2},
+      {"the pictures dropped", [] { resetAlbumPictures(); }, "A", 2},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    const int before = recorder.decodes;
+    const std::u16string folder = path(step.folder);
+    EXPECT_TRUE(showAlbumPicture(folder)) << step.what;
+    EXPECT_EQ(step.decodes, recorder.decodes - before) << step.what;
+    EXPECT_EQ(std::string(step.folder) == "C" ? nowPlayingPicturePath() : findAlbumPicture(folder, u""),
+              currentAlbum())
+        << step.what;
+    EXPECT_GT(albumPictures.albumArt.width, 0) << step.what;
+    EXPECT_GT(albumPictures.albumArtReflection.height, 0) << step.what;
+  }
 }
 
 }  // namespace

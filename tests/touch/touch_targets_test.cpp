@@ -5,9 +5,13 @@
 #include "app/touch_targets.h"
 
 #include "app/main_window.h"
+#include "app/tick_rest.h"
 #include "core/gestures.h"
+#include "device/power.h"
 #include "platform/clock.h"
 #include "platform/event_waiter.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/system_info.h"
 #include "platform/service.h"
 #include "platform/window_system.h"
 #include "playback/playback.h"
@@ -305,6 +309,197 @@ TEST_F(TouchTest, FocusWithOneBlocksKeyReleasesForASecond) {
   clock.advance(2);
   ws.runUntilIdle();
   EXPECT_FALSE(mainWindowState.keyBlock);
+}
+
+// In the background (the window display's focus lost) nothing is drawn
+// and the display timers stop; the focus back resumes the display and
+// schedules the full redraw, which starts them again. The window is
+// minimised only where something can bring it back.
+TEST_F(TouchTest, FocusLostStopsTheDrawingUntilTheFocusReturns) {
+  for (const bool canRestore : {true, false}) {
+    SCOPED_TRACE(canRestore ? "desktop" : "nothing restores");
+    restorable = canRestore;
+    startPowerTimers();
+    const uintptr_t stopped[] = {kTimerAnimation, kTimerClock, kTimerOffLcd};
+    for (uintptr_t id : stopped) ASSERT_TRUE(ws.timerRunning(window, id)) << id;
+    send(WM_KILLFOCUS, 0, 0);
+    for (uintptr_t id : stopped) EXPECT_FALSE(ws.timerRunning(window, id)) << id;
+    EXPECT_TRUE(display.suspended);
+    EXPECT_EQ(ws.isMinimized(window), canRestore);
+    send(WM_SETFOCUS, 0, 0);
+    EXPECT_FALSE(display.suspended);
+    EXPECT_FALSE(ws.isMinimized(window));
+    EXPECT_TRUE(ws.timerRunning(window, kTimerFirstShow));
+    EXPECT_FALSE(mainWindowState.keyBlock);
+  }
+}
+
+// The animation tick at rest. The panel keeps every frame presented (as a
+// hash) with the manual clock's time; the local time stands still.
+class TickTest : public TouchTest {
+ protected:
+  struct Shown {
+    uint32_t at;
+    uint64_t hash;
+  };
+  class RecordingPanel : public HeadlessBackend {
+   public:
+    RecordingPanel(PanelMode mode, ManualClock& clock, std::vector<Shown>& shown)
+        : HeadlessBackend(mode, ""), clock_(clock), shown_(shown) {}
+    void present(const uint16_t* frame, int32_t w, int32_t h, int32_t rowBytes) override {
+      uint64_t hash = 1469598103934665603ull;  // FNV-1a over the pixels
+      for (int32_t i = 0; i < w * h; ++i) hash = (hash ^ frame[i]) * 1099511628211ull;
+      shown_.push_back({clock_.tickCount(), hash});
+      HeadlessBackend::present(frame, w, h, rowBytes);
+    }
+
+   private:
+    ManualClock& clock_;
+    std::vector<Shown>& shown_;
+  };
+  class FixedTime : public SystemInfo {
+   public:
+    LocalTime localTime() override { return LocalTime{2026, 12, 22, 12, 34, 0, 2}; }
+    uint64_t freePhysicalMemory() override { return 0; }
+    std::u16string oemInfo() override { return u""; }
+    void osVersion(int* major, int* minor) override { *major = *minor = 0; }
+  };
+
+  void SetUp() override {
+    TouchTest::SetUp();
+    time_.emplace(fixedTime_);
+  }
+  void TearDown() override {
+    setAnimationTickRests(true);
+    time_.reset();
+    TouchTest::TearDown();
+  }
+  std::unique_ptr<HeadlessBackend> makePanel(PanelMode mode) override {
+    return std::make_unique<RecordingPanel>(mode, clock, shown);
+  }
+  // The loop for ms of the clock, in steps of 5 ms.
+  void run(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 5) {
+      clock.advance(5);
+      ws.runUntilIdle();
+    }
+  }
+  // Back to the state of the test's start, on a new panel.
+  void restart() {
+    openScreen(240, 320);
+    playerState.mainWindow = window;
+    playerState.firstShowPending = false;
+    resetGestures();
+    resetTouchTargets();
+    resetMainWindowState();
+    resetPlayback();
+    resetAlbumFlow();
+    listFrame = ListFrame{};
+    installTouchTargets();
+    syncScrollBounds();
+  }
+  void startTicking() {
+    playerState.suspendTimeoutMs = 998000;  // a period of 0 would fire on every turn
+    startPowerTimers();
+    playerState.tickRedraw = true;
+  }
+
+  std::vector<Shown> shown;
+  FixedTime fixedTime_;
+  std::optional<Service<SystemInfo>::Override> time_;
+};
+
+// A scripted session run twice, with the tick always redrawing and with
+// the tick resting. At every moment the always-running tick presented a
+// frame, the resting one shows the same frame (the last it presented); it
+// presents only at moments the other presents too, and far fewer frames.
+TEST_F(TickTest, RestingTickShowsTheFramesOfTheAlwaysRunningOne) {
+  // Input comes as the loop meets it: posted, then handled on its turn.
+  auto post = [&](UINT m, WPARAM w, LPARAM l) { ws.postMessage(window, m, w, l); };
+  auto at = [](int x, int y) { return makeLParam(static_cast<uint16_t>(x), static_cast<uint16_t>(y)); };
+  auto session = [&] {
+    playerState.screenMode = ModeMusicList;
+    lists.musicBounds = ScrollBounds{-100, false, -180, 80};
+    syncScrollBounds();
+    startTicking();
+    run(12000);  // the version line drifts, the bar fades in, then nothing moves
+    post(WM_LBUTTONDOWN, 1, at(100, 200));  // a fling: the list runs on and bounces at its end
+    for (int y = 190; y >= 150; y -= 10) {
+      run(10);
+      post(WM_MOUSEMOVE, 1, at(100, y));
+    }
+    post(WM_LBUTTONUP, 0, at(100, 150));
+    run(3000);
+    post(kMsgWifi, 2, 0);  // a status icon appears
+    run(1000);
+    post(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(-kWheelDelta))) << 16,
+         at(100, 100));
+    run(1000);
+    playerState.screenMode = ModeNowPlaying;  // another screen, shown on the next wake
+    post(WM_LBUTTONUP, 0, at(5, 300));
+    run(3000);
+    stopPowerTimers();
+    ws.killTimer(window, kTimerIdleReset);
+  };
+  // Each run on a new panel, from the state a first run leaves (what the
+  // fixture's start does not set, the clock text for one, is set then).
+  auto record = [&](bool rests, uint32_t* start) {
+    restart();
+    shown.clear();
+    setAnimationTickRests(rests);
+    *start = clock.tickCount();
+    session();
+    return shown;
+  };
+  uint32_t start = 0, restStart = 0;
+  record(false, &start);
+  const std::vector<Shown> always = record(false, &start);
+  std::vector<Shown> resting = record(true, &restStart);
+  for (Shown& b : resting) b.at = b.at - restStart + start;
+
+  ASSERT_FALSE(resting.empty());
+  EXPECT_LT(resting.size() * 4, always.size()) << resting.size() << " of " << always.size();
+  size_t r = 0;
+  const Shown* panel = nullptr;  // what the resting run shows
+  for (const Shown& a : always) {
+    while (r < resting.size() && resting[r].at <= a.at) {
+      const Shown& b = resting[r++];
+      if (b.at == a.at) {
+        EXPECT_EQ(a.hash, b.hash) << "both presented at " << a.at - start;
+      }
+      panel = &b;
+    }
+    ASSERT_NE(panel, nullptr) << "nothing shown at " << a.at - start;
+    EXPECT_EQ(a.hash, panel->hash) << "at " << a.at - start;
+  }
+  EXPECT_EQ(r, resting.size());
+  for (const Shown& b : resting) {
+    EXPECT_TRUE(std::any_of(always.begin(), always.end(), [&](const Shown& a) { return a.at == b.at; }))
+        << "presented off the tick's schedule at " << b.at - start;
+  }
+}
+
+// Paused on the now-playing screen, once everything has come to rest, the
+// clock ticking: five seconds present no frame (the always-running tick
+// presents one every 45 ms).
+TEST_F(TickTest, PausedAtRestPresentsNoFrame) {
+  for (bool rests : {false, true}) {
+    SCOPED_TRACE(rests ? "resting" : "always");
+    setAnimationTickRests(rests);
+    playerState.screenMode = ModeNowPlaying;
+    playerState.paused = true;
+    startTicking();
+    run(15000);
+    shown.clear();
+    run(5000);
+    if (rests) {
+      EXPECT_TRUE(shown.empty()) << shown.size();
+    } else {
+      EXPECT_GE(shown.size(), 100u);
+    }
+    stopPowerTimers();
+    restart();
+  }
 }
 
 TEST_F(TouchTest, TheWheelScrollsTheListByRowsAndStopsAtItsEnds) {
