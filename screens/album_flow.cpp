@@ -124,8 +124,10 @@ void makeMiddleTile(FlowSlot& s) {
 
 void renderCaption(Surface& text, int32_t& x, const std::u16string& value) {
   const std::u16string shown = screenText(value);
-  renderTextInRoom(text, display, screenMetrics().textHeight, 400, kWhite, shown.c_str(), kTextLeftTop, false, 0,
-                   kBlack, TextRoom{1, flowCaptionWidth()});
+  renderTextInRoom(
+      text, display, shown.c_str(),
+      {.fontHeight = screenMetrics().textHeight, .textColour = kWhite, .format = kTextLeftTop, .background = kBlack},
+      TextRoom{1, flowCaptionWidth()});
   x = (W() - text.width) >> 1;
 }
 

@@ -219,7 +219,10 @@ void setTrackTexts(std::u16string_view title, std::u16string_view artist, std::u
     }
     const std::u16string shown = screenText(text);
     // The box leaves the two corner buttons (37 units) free at both sides.
-    renderTextInRoom(dst, display, h, 400, kWhite, shown.c_str(), format, wrap, -74 * m.scale, 0, room);
+    renderTextInRoom(
+        dst, display, shown.c_str(),
+        {.fontHeight = h, .textColour = kWhite, .format = format, .wrapToScreen = wrap, .extraWidth = -74 * m.scale},
+        room);
   };
   render(np.titleText, title, kTextCentre | kTextWordBreak, true, TextRoom{lines.title, 0});
   render(np.artistText, artist, kTextCentre | kTextWordBreak, true, TextRoom{lines.artist, 0});
@@ -282,13 +285,15 @@ void renderAlbumRowWindow(int32_t first) {
     const int32_t y = 6 + (k - first) * R;
     const std::string digits = std::to_string(k + 1);
     const std::u16string number(digits.begin(), digits.end());
-    renderText(text, display, 14 * s, 500, kWhite, number.c_str(), kTextLeftTop, false, 0, 0);
+    renderText(text, display, number.c_str(),
+               {.fontHeight = 14 * s, .weight = 500, .textColour = kWhite, .format = kTextLeftTop});
     composeSurface(rows, text, {.x = 3 * s, .y = y + (half - text.height) / 2, .mode = DrawKeyed});
     const std::u16string& trackPath = *path;
     const auto [title, ms] = listTrack(trackPath);
     composeAlbumRowTitle(rows, text, title, y, y - 6);
     if (const std::u16string length = lengthText(ms); !length.empty()) {
-      renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
+      renderText(text, display, length.c_str(),
+                 {.fontHeight = 14 * s, .weight = 500, .textColour = kWhite, .format = kTextLeftTop});
       composeSurface(rows, text, {.x = W - 33 * s + 2, .y = y + (half - text.height) / 2, .mode = DrawKeyed});
     }
   }

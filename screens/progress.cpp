@@ -31,8 +31,8 @@ namespace {
 
 void renderTime(Surface& dst, int32_t seconds) {
   const std::u16string text = formatTime(seconds);
-  if (renderText(dst, display, screenMetrics().textHeight, 400, 0xFFFFFF, text.c_str(),
-                 kTextLeftTop, false, 0, 0x000000) != 1) {
+  if (renderText(dst, display, text.c_str(),
+                 {.fontHeight = screenMetrics().textHeight, .format = kTextLeftTop, .background = 0x000000}) != 1) {
     logLine(u"Time text %s could not be rendered", text.c_str());
   }
 }

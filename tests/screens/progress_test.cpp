@@ -25,8 +25,7 @@ class ProgressTest : public ScreenTest {
   // Whether s holds exactly the rendering of `text` as a time text.
   static bool shows(const Surface& s, const std::u16string& text) {
     Surface expected;
-    renderText(expected, display, screenMetrics().textHeight, 400, 0xFFFFFF, text.c_str(), 0,
-               false, 0, 0);
+    renderText(expected, display, text.c_str(), {.fontHeight = screenMetrics().textHeight});
     return expected.width == s.width && expected.height == s.height &&
            std::memcmp(expected.pixels, s.pixels, sizeof(uint16_t) * s.width * s.height) == 0;
   }
