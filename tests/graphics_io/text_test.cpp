@@ -36,6 +36,16 @@ class TextTest : public ::testing::Test {
                              .format = kTextSingleLine,
                              .background = kBlack}));
   }
+  // 16-pixel white text on black; with wrap the box is the screen's width
+  // less 70 pixels.
+  static TextStyle style16(uint32_t format, bool wrap = true) {
+    return {.fontHeight = 16,
+            .textColour = kWhite,
+            .format = format,
+            .wrapToScreen = wrap,
+            .extraWidth = -70,
+            .background = kBlack};
+  }
   static int ink(const Surface& s) {
     int n = 0;
     for (int i = 0; i < s.width * s.height; ++i) n += s.pixels[i] != s.pixels[0];
@@ -106,13 +116,7 @@ TEST_F(TextTest, WrapsInsideTheScreenWidthLessMargin) {
   for (const Case& c : cases) {
     playerState.deviceOrientation = c.orientation;
     Surface s;
-    ASSERT_EQ(1, renderText(s, display_, title,
-                            {.fontHeight = 16,
-                             .textColour = kWhite,
-                             .format = kTextWordBreak,
-                             .wrapToScreen = true,
-                             .extraWidth = -70,
-                             .background = kBlack}));
+    ASSERT_EQ(1, renderText(s, display_, title, style16(kTextWordBreak)));
     EXPECT_EQ(c.wantWidth, s.width);
     const int lines = (single.width + c.wantWidth - 1) / c.wantWidth;
     EXPECT_GE(s.height, 16 * lines);
@@ -141,26 +145,14 @@ TEST_F(TextTest, LineBreaksOfTheFormats) {
   };
   for (const Case& c : cases) {
     Surface s;
-    ASSERT_EQ(1, renderText(s, display_, c.text,
-                            {.fontHeight = 16,
-                             .textColour = kWhite,
-                             .format = c.format,
-                             .wrapToScreen = true,
-                             .extraWidth = -70,
-                             .background = kBlack}));
+    ASSERT_EQ(1, renderText(s, display_, c.text, style16(c.format)));
     EXPECT_EQ(16 * c.lines, s.height) << static_cast<int>(c.format);
   }
 }
 
 TEST_F(TextTest, CentredLinesSitInTheMiddle) {
   Surface s;
-  ASSERT_EQ(1, renderText(s, display_, u"Hi there",
-                          {.fontHeight = 16,
-                           .textColour = kWhite,
-                           .format = kTextWordBreak | kTextCentre,
-                           .wrapToScreen = true,
-                           .extraWidth = -70,
-                           .background = kBlack}));
+  ASSERT_EQ(1, renderText(s, display_, u"Hi there", style16(kTextWordBreak | kTextCentre)));
   int left = s.width, right = -1;
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
@@ -248,13 +240,7 @@ TEST_F(TextTest, EmptyTextHasNoHeight) {
                           {.fontHeight = 16, .textColour = kWhite, .format = kTextSingleLine, .background = kBlack}));
   EXPECT_EQ(0, s.width);
   EXPECT_EQ(0, s.height);
-  ASSERT_EQ(1, renderText(s, display_, u"",
-                          {.fontHeight = 16,
-                           .textColour = kWhite,
-                           .format = kTextWordBreak,
-                           .wrapToScreen = true,
-                           .extraWidth = -70,
-                           .background = kBlack}));
+  ASSERT_EQ(1, renderText(s, display_, u"", style16(kTextWordBreak)));
   EXPECT_EQ(0, s.height);
 }
 
@@ -292,26 +278,13 @@ TEST_F(TextTest, TextKeptToItsRoomEndsWithAnEllipsis) {
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
     Surface s;
-    ASSERT_EQ(1, renderTextInRoom(s, display_, c.text,
-                                  {.fontHeight = 16,
-                                   .textColour = kWhite,
-                                   .format = c.format,
-                                   .wrapToScreen = c.wrapToScreen,
-                                   .extraWidth = -70,
-                                   .background = kBlack},
-                                  c.room));
+    ASSERT_EQ(1, renderTextInRoom(s, display_, c.text, style16(c.format, c.wrapToScreen), c.room));
     EXPECT_EQ(c.lines * line, s.height);
     EXPECT_LE(s.width, c.widest);
     EXPECT_GT(ink(s), 0);
     if (c.drawnAs) {
       Surface expected;
-      ASSERT_EQ(1, renderText(expected, display_, c.drawnAs,
-                              {.fontHeight = 16,
-                               .textColour = kWhite,
-                               .format = c.format,
-                               .wrapToScreen = c.wrapToScreen,
-                               .extraWidth = -70,
-                               .background = kBlack}));
+      ASSERT_EQ(1, renderText(expected, display_, c.drawnAs, style16(c.format, c.wrapToScreen)));
       EXPECT_TRUE(same(expected, s));
     }
   }
