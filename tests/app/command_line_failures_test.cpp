@@ -17,6 +17,7 @@
 
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x_server.h"
 
 namespace lumo::test {
 namespace {
@@ -47,34 +48,6 @@ class ScopedEnv {
  private:
   std::string name_, old_;
   bool had_ = false;
-};
-
-// An X server of its own (Xvfb, no window manager) for the scope, on a
-// display number of the test's process; up() says whether it answered.
-class XServer {
- public:
-  explicit XServer(const char* screen) : number_(std::to_string(100 + ::getpid() % 800)) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl("/usr/bin/Xvfb", "Xvfb", (":" + number_).c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    up_ = pid_ > 0 && eventually([&] { return exists("/tmp/.X11-unix/X" + number_); }, 10000);
-  }
-  ~XServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  bool up() const { return up_; }
-  std::string name() const { return ":" + number_; }
-
- private:
-  std::string number_;
-  pid_t pid_ = -1;
-  bool up_ = false;
 };
 
 // The environment of a window run on that server: SDL on X11 only, the

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/x_server.h"
 // Last: Xlib's macros (None, Bool, Status) would clash with the others.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,18 +20,13 @@ namespace {
 
 TEST(X11WindowManager, FoundByItsSelectionOrItsCheckWindow) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  const std::string number = std::to_string(100 + (::getpid() + 401) % 800);
-  const std::string name = ":" + number;
-  const pid_t server = ::fork();
-  if (server == 0) {
-    ::execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x16", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(server, 0);
-  ::Display* d = nullptr;
-  const bool up = eventually([&] { return (d = XOpenDisplay(name.c_str())) != nullptr; }, 10000);
-  if (up) {
+  std::string name;
+  {
+    XServer server("320x240x16");
+    ASSERT_TRUE(server.up()) << "Xvfb did not start";
+    name = server.name();
+    ::Display* d = XOpenDisplay(name.c_str());
+    ASSERT_NE(d, nullptr);
     EXPECT_FALSE(platform::x11WindowManagerRuns(name.c_str()));
     const ::Window root = DefaultRootWindow(d);
     const ::Window mark = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
@@ -49,10 +45,6 @@ TEST(X11WindowManager, FoundByItsSelectionOrItsCheckWindow) {
     XCloseDisplay(d);
     EXPECT_FALSE(platform::x11WindowManagerRuns(name.c_str()));
   }
-  ::kill(server, SIGTERM);
-  int status = 0;
-  ::waitpid(server, &status, 0);
-  ASSERT_TRUE(up) << "Xvfb did not start";
   // No server at all.
   EXPECT_FALSE(platform::x11WindowManagerRuns(name.c_str()));
 }
