@@ -65,6 +65,9 @@ TEST(BusyLoop, SignalsAndRequestsAreHeardWhileTracksRunThrough) {
   writeFile(xdg.userReg(), "Windows Registry Editor Version 5.00\n\n"
                            "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\n"
                            "\"RepeatAlbum\"=hex(4):01\n"
+                           // Each track opened by itself: the loop is kept busy by
+                           // the opens, not by joins that mpv makes on its own.
+                           "\"Gapless\"=hex(4):00\n"
                            "\"LastFolder\"=\"" + regPath(xdg.music()) + "\"\n"
                            "\"LastMusic\"=\"" + regPath(album + "/a.wav") + "\"\n");
   ChildProcess lumo({"--display=headless", "--audio-output=null-untimed", "--test-input"});
