@@ -23,6 +23,7 @@ const RunTimeSymbol<SdlLibrary> kSymbols[] = {
     {"SDL_GetError", store<&SdlLibrary::GetError>},
     {"SDL_GetMouseState", store<&SdlLibrary::GetMouseState>},
     {"SDL_GetWindowFlags", store<&SdlLibrary::GetWindowFlags>},
+    {"SDL_GetWindowWMInfo", store<&SdlLibrary::GetWindowWMInfo>},
     {"SDL_HideWindow", store<&SdlLibrary::HideWindow>},
     {"SDL_InitSubSystem", store<&SdlLibrary::InitSubSystem>},
     {"SDL_MinimizeWindow", store<&SdlLibrary::MinimizeWindow>},
