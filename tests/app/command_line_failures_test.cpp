@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/png_file.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -25,27 +26,6 @@ const std::string kSettings =
     "\"LastFolder\"=\"\\\\srv\\\\music\"\n";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Sets (or, with null, removes) an environment variable for its scope; the
-// child processes inherit it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
 
 // Values that are checked before anything runs: exit 2, one line naming
 // the fault, the settings as they were, no log.
