@@ -16,6 +16,7 @@
 #include "tests/support/png_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace lumo::test {
 namespace {
@@ -207,14 +208,8 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
     SCOPED_TRACE(c.screen);
     XdgSandbox xdg;
     const std::string number = std::to_string(100 + ::getpid() % 800);
-    const pid_t server = ::fork();
-    if (server == 0) {
-      ::execl("/usr/bin/Xvfb", "Xvfb", (":" + number).c_str(), "-screen", "0", c.screen, "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_GT(server, 0);
-    const bool up = eventually([&] { return exists("/tmp/.X11-unix/X" + number); }, 10000);
+    const XvfbServer server(number, c.screen);
+    const bool up = server.up();
     if (up) {
       ScopedEnv display("DISPLAY", (":" + number).c_str());
       ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
@@ -248,9 +243,6 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
       lumo.signal(SIGTERM);
       EXPECT_EQ(lumo.wait(10000 * patience), 0);
     }
-    ::kill(server, SIGTERM);
-    int status = 0;
-    ::waitpid(server, &status, 0);
     ASSERT_TRUE(up) << "Xvfb did not start";
   }
 }

@@ -4,7 +4,6 @@
 // screen was. Counted as the UI thread's voluntary context switches.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace lumo::test {
 namespace {
@@ -46,16 +46,10 @@ TEST(WindowAtRest, AnIdleWindowWakesTheUiThreadSeldom) {
   TempDir music;
   makeDirs(music.file("Album"));
   const std::string number = std::to_string(100 + (::getpid() + 400) % 800);
-  const pid_t server = ::fork();
-  if (server == 0) {
-    ::execl("/usr/bin/Xvfb", "Xvfb", (":" + number).c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(server, 0);
-  const bool up = eventually([&] { return exists("/tmp/.X11-unix/X" + number); }, 10000);
+  const XvfbServer server(number, "1280x800x24");
+  const bool up = server.up();
   if (up) {
-    ScopedEnv display("DISPLAY", (":" + number).c_str());
+    ScopedEnv display("DISPLAY", server.display().c_str());
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
     // The X11 client libraries that SDL loads keep blocks the leak checker
@@ -80,9 +74,6 @@ TEST(WindowAtRest, AnIdleWindowWakesTheUiThreadSeldom) {
     lumo.signal(SIGTERM);
     EXPECT_EQ(lumo.wait(20000), 0);
   }
-  ::kill(server, SIGTERM);
-  int status = 0;
-  ::waitpid(server, &status, 0);
   ASSERT_TRUE(up) << "Xvfb did not start";
 }
 
