@@ -12,6 +12,7 @@
 #include "app/backends.h"
 #include "app/launch_checks.h"
 #include "app/main_window.h"
+#include "app/open_request.h"
 #include "app/registration.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -32,6 +33,7 @@
 #include "platform/instance.h"
 #include "platform/launch_options.h"
 #include "platform/log_text.h"
+#include "platform/mpv/mpv_messages.h"
 #include "platform/power_service.h"
 #include "platform/registry.h"
 #include "platform/registry_setup.h"
@@ -144,6 +146,7 @@ bool handleControlRequest(const ControlRequest& req) {
     windows().setForegroundWindow(main);
     return true;
   }
+  if (req.kind == ControlRequest::Open) return queueOpenRequest(req.text, req.fault);
   return PostMessage(FindWindow(kMainWindowClass, kMainWindowTitle), WM_COMMAND,
                      static_cast<WPARAM>(req.id), static_cast<LPARAM>(req.lparam));
 }
@@ -157,21 +160,42 @@ T& installOwned(Teardown& teardown, const char* name, std::shared_ptr<T> object)
   return *object;
 }
 
-// A second start: the running instance is brought to the front. It
-// listens once its own start-up is done, so a start close behind it waits
-// a little for that.
-int raiseRunningInstance(const std::string& runtime) {
+// The absolute form of a path given on the command line.
+std::string absolutePath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf)) return buf;
+  if (!path.empty() && path[0] == '/') return path;
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) + "/" + path : path;
+}
+
+// A second start: the running instance is brought to the front, and given
+// the FOLDER or music file of this start ("Open with") to open. It listens
+// once its own start-up is done, so a start close behind it waits a little
+// for that.
+int raiseRunningInstance(const std::string& runtime, const LaunchOptions& options) {
+  const std::string open = !options.openTrack.empty() ? options.openTrack : options.folder;
+  const std::string line = open.empty() ? std::string("raise") : openRequestLine(absolutePath(open));
   std::string error;
   bool answered = false;
-  for (int attempt = 0; attempt < 30 && !answered; ++attempt) {
+  bool refused = false;
+  for (int attempt = 0; attempt < 30 && !answered && !refused; ++attempt) {
     if (attempt > 0) ::usleep(100 * 1000);
-    answered = sendControlRequest(runtime, "raise", &error);
+    answered = sendControlRequest(runtime, line, &error);
+    // An answer that is not "ok" is the instance's own: asking again would
+    // get the same.
+    refused = !answered && error != "no running instance" && error != "no answer from the running instance";
   }
   if (!answered) {
-    std::fprintf(stderr, "lumo: Lumo is already running but did not answer: %s\n", error.c_str());
+    std::fprintf(stderr, "lumo: Lumo is already running but %s: %s\n",
+                 refused ? "refused the request" : "did not answer", error.c_str());
     return 1;
   }
-  std::fprintf(stderr, "lumo: Lumo is already running; it was brought to the front\n");
+  if (open.empty()) {
+    std::fprintf(stderr, "lumo: Lumo is already running; it was brought to the front\n");
+  } else {
+    std::fprintf(stderr, "lumo: Lumo is already running; it %s %s\n",
+                 options.openTrack.empty() ? "opens the folder" : "plays", open.c_str());
+  }
   return 0;
 }
 
@@ -194,7 +218,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
   teardown.add("instance lock", [instance] {});
   const std::string runtime = toNativePath(folders().runtime);
   const InstanceState state = instance->acquire(runtime);
-  if (state == InstanceState::OtherRunning) return raiseRunningInstance(runtime);
+  if (state == InstanceState::OtherRunning) return raiseRunningInstance(runtime, options);
   if (state == InstanceState::Failed) {
     const std::string why = runtime.empty() ? folders().runtimeFault : instance->error();
     logLine(u"single-instance lock: %hs", why.c_str());
@@ -275,6 +299,7 @@ int runProgram(const LaunchOptions& options, Teardown& teardown) {
 
 int lumoMain(int argc, char** argv) {
   blockTerminationSignals();  // before any thread starts
+  quietAudioLibraries();      // the same
 
   LaunchOptions options;
   std::string error;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "app/open_request.h"
 #include "app/screen_links.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -197,6 +198,7 @@ constexpr MessageRow kMessageTable[] = {
     {WM_LBUTTONUP, onPointerUp},
     {WM_MOUSEWHEEL, onWheel},
     {kMsgLineNotification, onLineNotification},
+    {kMsgOpenRequest, onOpenRequest},
 };
 
 // The status notifications (0x8000 + 10 … 52): the phone status keeps
@@ -376,7 +378,7 @@ void remoteWanted(WPARAM id) {
   }
 }
 
-// The player's reports (2, 3, 6, 8, 201, 204): playback answers them by
+// The player's reports (2, 3, 6, 8, 201, 204, 205): playback answers them by
 // the platform's order of reports (its version decides which count).
 void playerReport(WPARAM id, LPARAM stamp) { handlePlayerReport(id, static_cast<uint32_t>(stamp)); }
 
@@ -400,6 +402,7 @@ constexpr CommandRow kCommandTable[] = {
     {kCmdRemoteRewind, nullptr, false, [](WPARAM, LPARAM) {}},
     {kCmdSecondPlayingReport, nullptr, false, playerReport},
     {kCmdStoppedReport, nullptr, false, playerReport},
+    {kCmdReportPlayerError, nullptr, false, playerReport},
     {kCmdOtherPlayPause, nullptr, false, [](WPARAM, LPARAM) { playPauseRequest(); }},
     {kCmdOtherNext, nullptr, false, [](WPARAM, LPARAM) { advance(); }},
     {kCmdOtherPrevious, nullptr, false, [](WPARAM, LPARAM) { previousTrack(); }},

@@ -1,5 +1,6 @@
 #include "app/screen_links.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "app/touch_targets.h"
@@ -14,6 +15,7 @@
 #include "platform/display_backend.h"
 #include "platform/instance.h"
 #include "platform/launch_options.h"
+#include "platform/text_codec.h"
 #include "playback/playback.h"
 #include "screens/album_flow.h"
 #include "screens/layout.h"
@@ -93,6 +95,11 @@ void connectPlayback() {
   h.showTime = [](int32_t sec) { showTime(sec); };
   h.showAlbumPosition = renderAlbumPositionLabel;
   h.trackStarted = placeTimeTexts;
+  // One line for a person who started the player from a terminal.
+  h.playerFailed = [](std::u16string_view why) {
+    std::fprintf(stderr, "lumo: no sound: %s; playback stops until the next play\n",
+                 platform::utf16ToUtf8(why).c_str());
+  };
   // The running time shows only on the lit panel with its controls up.
   h.showRunningTime = [](int32_t sec) {
     if (!display.suspended && nowPlaying.controlsShown) showTime(sec);

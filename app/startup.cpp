@@ -97,10 +97,16 @@ void firstShow() {
   WindowSystem& ws = windows();
   HWND w = playerState.mainWindow;
   if (playerState.firstShowPending) {
-    // The last track resumes right after the first show.
+    // The last track resumes right after the first show. One that is gone
+    // (the file, or from the library) leaves the music list showing rather
+    // than an empty now-playing screen.
     if (settings.saveLastMusic && !settings.lastMusic.empty()) {
-      SetTimer(w, kTimerResume, 0);
-      playerState.screenMode = ModeNowPlaying;
+      if (lastTrackResumable()) {
+        SetTimer(w, kTimerResume, 0);
+        playerState.screenMode = ModeNowPlaying;
+      } else {
+        logLine(u"The last track %s is gone; the music list shows", settings.lastMusic.c_str());
+      }
     }
     ws.enableWindow(w, true);
     ws.showWindow(w, SW_SHOW);

@@ -360,7 +360,7 @@ void releaseListScreen(int32_t x, int32_t y) {
       slideTo(
           [toBrowser] {
             if (toBrowser) {
-              refreshFolderBrowser();
+              openFolderBrowser();
               playerState.screenMode = ModeFolderBrowser;
             } else {
               folderBrowserUp();

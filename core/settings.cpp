@@ -51,6 +51,8 @@ const NumberSetting kNumbers[] = {
     {u"FullScreenAlbum", 1, 1,
      [](uint32_t v) { settings.fullScreenAlbum = static_cast<uint8_t>(v); }, true},
     {u"NoSoftKey", 1, 0, [](uint32_t v) { settings.noSoftKey = static_cast<uint8_t>(v); }, true},
+    {u"ReplayGain", 1, 0, [](uint32_t v) { settings.replayGain = static_cast<uint8_t>(v); }, true},
+    {u"Gapless", 1, 1, [](uint32_t v) { settings.gapless = static_cast<uint8_t>(v); }, true},
     // The code page of ID3v1 tags and of ID3v2 frames marked Latin-1 (1251
     // for Cyrillic collections). Not written into an existing file that
     // lacks it; an unknown page decodes as 1252.

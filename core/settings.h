@@ -39,6 +39,8 @@ struct Settings {
   uint8_t resumeAfterCall = 1;
   uint8_t fullScreenAlbum = 1;
   uint8_t noSoftKey = 0;
+  uint8_t replayGain = 0;      // "ReplayGain": 0 off, 1 track gain, 2 album gain
+  uint8_t gapless = 1;         // "Gapless": the next track is handed to the player before the end
   uint32_t tagCodePage = 1252;  // "TagCodePage": the code page of 8-bit tag text
   std::u16string timeFormat = kDefaultTimeFormat;  // from "Software\Tavik\Fennic"
 };

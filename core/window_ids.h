@@ -27,6 +27,10 @@ using platform::kMsgRingerMode;
 using platform::kMsgSignalStrength;
 using platform::kMsgWifi;
 
+// Another start of the program handed this instance a folder or a music
+// file to open (app/open_request.h keeps it until the message is handled).
+inline constexpr platform::UINT kMsgOpenRequest = platform::WM_USER + 0x1A2;
+
 // The remote-control receiver window's message (first parameter: 1 or 2
 // play/pause, 6 next, 7 previous).
 inline constexpr platform::UINT kMsgRemoteButton = 0x05F4;  // 1524
@@ -38,6 +42,9 @@ inline constexpr platform::WPARAM kCmdReportBuffering = 6;
 inline constexpr platform::WPARAM kCmdReportMediaEnded = 8;  // also a media error
 inline constexpr platform::WPARAM kCmdSecondPlayingReport = 201;
 inline constexpr platform::WPARAM kCmdStoppedReport = 204;
+// The player cannot play at all (its audio output failed); its status
+// says why.
+inline constexpr platform::WPARAM kCmdReportPlayerError = 205;
 // 101 to 106: the automation object and the remote-control receiver; 101
 // to 103 are the platform's too.
 using platform::kCmdRemoteNext;

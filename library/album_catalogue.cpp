@@ -310,6 +310,14 @@ void loadQueue(int32_t n) {
   c.loadedRoot = root;
 }
 
+bool lastTrackResumable() {
+  const AlbumCatalogue& c = albumCatalogue;
+  const std::u16string& last = settings.lastMusic;
+  if (c.trackCount == 0 || last.empty() || !fileExists(fileSystem(), last)) return false;
+  return std::any_of(c.allTracks.begin(), c.allTracks.end(),
+                     [&](const std::u16string& path) { return equalsIgnoreCase(path, last); });
+}
+
 void resumeLastTrack() {
   AlbumCatalogue& c = albumCatalogue;
   const std::u16string last = settings.lastMusic;
@@ -337,10 +345,12 @@ void resumeLastTrack() {
   c.albumFlowFolders = c.musicFolders;
   c.albumFlowCount = c.folderCount;
 
+  // The current track is known before it opens, so that playback can
+  // queue the one that follows it.
+  c.currentTrack = c.playQueue.at(c.currentIndex);
   hooks().playTrack(last, playerState.resumePosition, settings.lastPaused != 0);
   hooks().lookUpAlbumPicture(folderOf(last));
   playerState.screenMode = ModeNowPlaying;
-  c.currentTrack = c.playQueue.at(c.currentIndex);
   hooks().rebuildCurrentAlbumTracks();
   c.loadedRoot = root;
 }

@@ -123,4 +123,9 @@ void loadQueue(int32_t n);
 // At start-up: continues settings.lastMusic where it stopped.
 void resumeLastTrack();
 
+// Whether resumeLastTrack would play settings.lastMusic: the file is still
+// there and still a track of the library. The first show asks before it
+// switches to the now-playing screen.
+bool lastTrackResumable();
+
 }  // namespace lumo

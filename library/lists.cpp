@@ -449,6 +449,11 @@ void folderBrowserUp() {
   refreshFolderBrowser();
 }
 
+void openFolderBrowser() {
+  if (!lists.returnFolder.empty()) albumCatalogue.browseFolder = lists.returnFolder;
+  refreshFolderBrowser();
+}
+
 void useBrowseFolderAsLibrary() {
   settings.libraryRoot = albumCatalogue.browseFolder;
   playerState.screenMode = ModeMusicList;

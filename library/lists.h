@@ -178,6 +178,10 @@ void drawFolderBrowser(int32_t o);
 void tapFolderBrowser(int32_t o, int32_t x, int32_t y);
 // The bottom-bar button of the browser: up one folder.
 void folderBrowserUp();
+// The same button on the music list: the browser opens on the folder the
+// user last browsed from (returnFolder), or on browseFolder before any
+// browsing.
+void openFolderBrowser();
 // The browsed folder becomes the library root and its music list is shown.
 void useBrowseFolderAsLibrary();
 

@@ -11,6 +11,10 @@
 //
 //   raise\n                 → "ok\n"   (bring the window to the front)
 //   command <id> <lparam>\n → "ok\n"   (posted as WM_COMMAND to the window)
+//   open <path>\n           → "ok\n"   (another start's FOLDER or music file,
+//                              an absolute native path, each byte below
+//                              0x21, 0x7F and '%' written as %XX; the
+//                              handler checks what stands there)
 //   input <event>\n         → "ok\n"   (one event of the test input channel,
 //                              carried out before the answer; refused with
 //                              "error test input is off …" unless the
@@ -45,10 +49,10 @@ namespace lumo::platform {
 enum class InstanceState { Primary, OtherRunning, Failed };
 
 struct ControlRequest {
-  enum Kind { Raise, Command, Input } kind = Raise;
+  enum Kind { Raise, Command, Input, Open } kind = Raise;
   unsigned long id = 0;
   long lparam = 0;
-  std::string text;  // Input: the event, as written after "input "
+  std::string text;  // Input: the event, as written after "input "; Open: the path, decoded
   // Where a handler that fails may say why (the answer's reason); set by
   // the server for every request it hands on.
   std::string* fault = nullptr;
@@ -62,6 +66,10 @@ inline constexpr char kNoAnswer[] = "no answer from the running instance";
 
 inline constexpr int kRequestDeadlineMs = 2000;
 inline constexpr size_t kMaxConnections = 16;
+
+// The request line that asks the running instance to open `nativePath`
+// (absolute).
+std::string openRequestLine(const std::string& nativePath);
 
 // Parses and checks one request line (without its newline); false when it
 // is malformed or not a command other programs may send, with the reason

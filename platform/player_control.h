@@ -19,12 +19,21 @@
 // posts a private message to a hidden window of the control ("LumoMpvEvents"),
 // and the UI thread drains mpv's events there and calls the event sinks.
 //
+// Waiting. Opening a file (put_URL), play, pause and the volume are handed
+// to mpv without waiting for its core, which may be busy for seconds
+// ending the file before; what they lead to comes as reports, and
+// get_volume answers the volume last asked for. Queueing a file
+// (queueNext), seeks and the reads of the open file (position, duration,
+// tags) still wait for it.
+//
 // Start. The control is made at once; libmpv is opened and mpv started on a
 // thread of its own meanwhile, and the first call that needs mpv waits for
 // that (the interfaces, the connection points and Advise do not).
 //
 // Configuration. mpv runs without video, terminal, on-screen display,
-// scripts, key bindings or the user's mpv configuration files. The audio
+// scripts, key bindings or the user's mpv configuration files. Its
+// errors, and the ALSA library's, go to the log, a few lines
+// per file at most (platform/mpv/mpv_messages.h), never to the terminal. The audio
 // output is --audio-output=NAME (mpv's own choice when not given); the name
 // "null-untimed" selects mpv's null output with ao-null-untimed, which
 // plays as fast as it can decode (tests).
@@ -61,6 +70,10 @@
 //   seek:                  nothing (the state does not change)
 //   end of file:           8
 //   file it cannot play:   MediaError(the media object), no play state
+//   no audio output:       Error(), no play state; get_status names the
+//                          output and says why (until the next file opens).
+//                          Nothing plays until the output opens; play
+//                          opens the file again and so tries it again.
 //   put_URL(null):         1 when a file was open
 // Opening a file while another plays gives no report for the one
 // replaced. This is the order of the player on platform 5.2 and later
@@ -293,6 +306,36 @@ class WMPOCXEvents : public IDispatch {
 };
 inline constexpr DISPID DISPID_WMPCOREEVENT_PLAYSTATECHANGE = 5101;
 inline constexpr DISPID DISPID_WMPCOREEVENT_MEDIAERROR = 5821;
+inline constexpr DISPID DISPID_WMPCOREEVENT_ERROR = 5501;  // no argument
+
+// This system's own additions to the player, beside the published
+// interfaces: what the media player control never had. Queried from the
+// player (IID_ILumoPlayerExtras); UI thread only, like the rest.
+class ILumoPlayerExtras : public IUnknown {
+ public:
+  // ReplayGain from the files' REPLAYGAIN_* tags (ID3 TXXX frames, Vorbis
+  // comments, MP4 freeform atoms): 0 off, 1 the track's gain, 2 the
+  // album's; lowered where the gain would clip. Other values: E_INVALIDARG.
+  // Takes effect from the next file opened.
+  virtual HRESULT put_replayGain(int32_t mode) = 0;
+  // Gapless joins: with it on, the file queued by queueNext follows the
+  // open one without a gap (for MP3 and Opus, their encoder delay and
+  // padding left out). Off by default.
+  virtual HRESULT put_gapless(VARIANT_BOOL on) = 0;
+  // Appends a file (a program path, as put_URL takes) to those that are to
+  // follow the open one, each opened ahead of time; null or empty drops
+  // them all. put_URL of a file other than the first queued drops them
+  // too. When the open file ends the player reports 8 as ever and goes
+  // straight on into the first queued one; put_URL of that same path then
+  // takes it over as it plays, without opening it again (6, then 3, as for
+  // any opened file), and the rest stay queued behind it. Fails (E_FAIL)
+  // when gapless is off, nothing is open, or (dropping) the first queued
+  // file has begun already; E_INVALIDARG for a relative path.
+  virtual HRESULT queueNext(BSTR path) = 0;
+
+ protected:
+  ~ILumoPlayerExtras() = default;
+};
 
 // The player's UI plug-in interface, through which a plug-in is given the
 // core it drives.
@@ -318,6 +361,7 @@ inline constexpr IID IID_IWMPPlaylist = makeGuid("D5F0F4F1-130C-11D3-B14E-00C04F
 inline constexpr IID IID_IWMPMedia = makeGuid("94D55E95-3FAC-11D3-B155-00C04F79FAA6");
 inline constexpr IID IID_IWMPEvents = makeGuid("19A6627B-DA9E-47C1-BB23-00B5E668236A");
 inline constexpr IID IID_WMPOCXEvents = makeGuid("6BF52A51-394A-11D3-B153-00C04F79FAA6");
+inline constexpr IID IID_ILumoPlayerExtras = makeGuid("FA55AF78-4B90-489C-A07E-856B9850AA6B");
 inline constexpr IID IID_IWMPPluginUI = makeGuid("4C5E8F9F-AD3E-4BF9-9753-FCD30D6D38DD");
 
 // The registration the host reads: HKEY_CLASSES_ROOT\<this>\CLSID.

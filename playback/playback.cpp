@@ -95,10 +95,13 @@ void showTimeText(int32_t sec) {
 
 // ---- queue movement ----
 
-// Opens currentTrack from its start, paused when playback is paused.
+// Opens currentTrack from its start, paused when playback is paused. A
+// seek still pending (a paused resume or a paused seek) belonged to the
+// track before, so it is dropped.
 void openCurrent() {
   const AlbumCatalogue& c = albumCatalogue;
   if (c.currentTrack == c.playQueue.end()) return;
+  playerState.resumePending = false;
   playTrack(*c.currentTrack, 0, playerState.paused);
 }
 
@@ -119,7 +122,9 @@ bool haveCurrentTrack() {
   return false;
 }
 
+// The track starts over from 0: a seek still pending is dropped with it.
 void restartTrack() {
+  playerState.resumePending = false;
   if (controls()) {
     controls()->stop();
     if (!playerState.paused) controls()->play();
@@ -164,6 +169,68 @@ void trackFailed() {
   advance();
 }
 
+// The player's additions of this system (gapless, ReplayGain), or null.
+ComRef<ILumoPlayerExtras> playerExtras() {
+  ComRef<ILumoPlayerExtras> extras;
+  if (playerHost.player) playerHost.player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid());
+  return extras;
+}
+
+// The entry that nextTrack would open after `from`: the next entry of the
+// queue, or with repeat album the album's first track at its end, or the
+// queue's first after its last. The queue runs folder by folder, so an
+// album ends where the folder changes; that holds before the current
+// album's list is rebuilt, as it is while a track opens.
+PathList::Node upcomingAfter(PathList::Node from) {
+  PathList& queue = albumCatalogue.playQueue;
+  const std::u16string folder = folderOf(*from);
+  const PathList::Node next = PathList::next(from);
+  if (settings.repeatMode == 1 && (next == queue.end() || folderOf(*next) != folder)) {
+    PathList::Node first = from;
+    while (first != queue.begin() && folderOf(*PathList::previous(first)) == folder) first = PathList::previous(first);
+    return first;
+  }
+  return next == queue.end() ? queue.begin() : next;
+}
+
+// How many tracks are handed to the player ahead: two, so that a short
+// track that the player gets through before the program has seen it begin
+// still has its follower queued.
+constexpr int kQueuedAhead = 2;
+
+// The player's own words on why it cannot play.
+std::u16string playerStatus() {
+  BSTR status = nullptr;
+  std::u16string text;
+  if (playerHost.player && SUCCEEDED(playerHost.player->get_status(&status))) text = bstrView(status);
+  sysFreeString(status);
+  return text.empty() ? std::u16string(u"the player cannot play") : text;
+}
+
+// Report 205: nothing can play until the player's audio output opens.
+// Skipping on would run through the whole library at once, so playback
+// stops here, says why, and the next play tries again.
+void playerCannotPlay() {
+  PlaybackState& p = playback;
+  const std::u16string why = playerStatus();
+  stopPositionTimer();
+  if (controls()) controls()->pause();
+  if (!playerState.paused) {
+    playerState.paused = true;
+    saveStatus();
+  }
+  p.failedInRow.clear();
+  if (!p.playerFaultNamed) {
+    p.playerFaultNamed = true;
+    logLine(u"No sound: %s; playback stops", why.c_str());
+    if (gHooks.playerFailed) gHooks.playerFailed(why);
+  }
+  // The screen has room for the fault, not for the output's own words.
+  if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, u"No sound: " + why.substr(0, why.find(u" (")));
+  p.playerFaultShown = true;
+  publishNow();
+}
+
 // A number in 0 … n − 1 other than `other` (any when `other` is outside),
 // uniformly; with n = 1 the only one. Never loops.
 int32_t drawOther(std::minstd_rand& random, int32_t n, int32_t other) {
@@ -203,9 +270,20 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
   }
   p.trackLoaded = true;
   p.trackOpened = false;
+  p.playerFaultShown = false;
+  // The first queued track was taken over (the rest stay queued), or the
+  // player dropped them all with the track they followed.
+  if (!p.queuedPaths.empty() && path == p.queuedPaths.front()) {
+    p.queuedPaths.erase(p.queuedPaths.begin());
+  } else {
+    p.queuedPaths.clear();
+  }
   p.trackPath = path;
   ++p.trackNumber;
   reportTrackStamp = p.trackNumber;
+  // The track that follows is queued before this one starts: a short one
+  // may end before its first report is handled.
+  queueNextTrack();
   if (startPaused) {
     playerState.paused = true;
   } else {
@@ -250,7 +328,14 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
 }
 
 void togglePause() {
+  PlaybackState& p = playback;
   if (playerState.paused) {
+    if (p.playerFaultShown) {
+      // Tried again: the track's own texts come back.
+      p.playerFaultShown = false;
+      p.queuedPaths.clear();  // the player dropped them with the failed track
+      if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
+    }
     startPositionTimer();
     play();
     playerState.paused = false;
@@ -503,6 +588,7 @@ void setRepeatMode(uint8_t mode) {
   settings.repeatMode = mode;
   saveByte(u"RepeatAlbum", mode);
   playerState.tickRedraw = true;
+  queueNextTrack();  // the rules changed: so may the tracks that follow
   publishNow();
 }
 
@@ -510,6 +596,7 @@ void setShuffle(bool on) {
   settings.shuffleOn = on ? 1 : 0;
   saveByte(u"PlayShuffle", settings.shuffleOn);
   playerState.tickRedraw = true;
+  queueNextTrack();
   publishNow();
 }
 
@@ -547,6 +634,7 @@ bool handlePlayerReport(WPARAM command, uint32_t stamp) {
         applySeek();
         refreshMediaInfo();
       }
+      queueNextTrack();
       return true;
     case kCmdReportMediaEnded:
       if (!platform51 && p.trackLoaded) {
@@ -557,6 +645,9 @@ bool handlePlayerReport(WPARAM command, uint32_t stamp) {
           trackFailed();
         }
       }
+      return true;
+    case kCmdReportPlayerError:
+      if (stamp == reportTrackStamp && p.trackLoaded) playerCannotPlay();
       return true;
     case kCmdSecondPlayingReport:
       if (platform51) applySeek();
@@ -575,7 +666,41 @@ bool handlePlayerReport(WPARAM command, uint32_t stamp) {
   }
 }
 
+void queueNextTrack() {
+  PlaybackState& p = playback;
+  const AlbumCatalogue& c = albumCatalogue;
+  std::vector<std::u16string> wanted;
+  if (settings.gapless && !settings.shuffleOn && settings.repeatMode != 2 && p.trackLoaded && !p.playerFaultShown &&
+      c.currentTrack != c.playQueue.end()) {
+    for (PathList::Node n = c.currentTrack; static_cast<int>(wanted.size()) < kQueuedAhead;) {
+      n = upcomingAfter(n);
+      wanted.push_back(*n);
+    }
+  }
+  if (wanted == p.queuedPaths) return;
+  ComRef<ILumoPlayerExtras> extras = playerExtras();
+  if (!extras) return;
+  // What is queued already and still wanted stays; the rest is queued anew.
+  size_t keep = p.queuedPaths.size() <= wanted.size() &&
+                        std::equal(p.queuedPaths.begin(), p.queuedPaths.end(), wanted.begin())
+                    ? p.queuedPaths.size()
+                    : 0;
+  if (keep == 0 && !p.queuedPaths.empty()) {
+    p.queuedPaths.clear();
+    if (FAILED(extras->queueNext(nullptr))) return;  // the first has begun: its start is handled first
+  }
+  for (size_t i = keep; i < wanted.size(); ++i) {
+    BSTR path = sysAllocString(wanted[i]);
+    const HRESULT hr = extras->queueNext(path);
+    sysFreeString(path);
+    if (FAILED(hr)) break;
+    p.queuedPaths.push_back(wanted[i]);
+    if (verbose()) logLine(u"Queued %s", wanted[i].c_str());
+  }
+}
+
 void positionTick() {
+  queueNextTrack();
   playerState.positionSec = currentPosition();
   // A seek under way shows its own target.
   if (gHooks.showRunningTime && !pointerTrack.seekActive) gHooks.showRunningTime(playerState.positionSec);

@@ -54,6 +54,13 @@ struct PlaybackState {
   std::u16string picturePath;  // the album picture in use, "" = none
   uint32_t trackNumber = 0;    // counts opened tracks; 0 = none yet
   uint32_t seekNumber = 0;     // counts seeks
+  // The player could not play (report 205): the now-playing screen shows
+  // why until the next play.
+  bool playerFaultShown = false;
+  bool playerFaultNamed = false;  // logged and told playerFailed in this run
+  // The tracks handed to the player to follow the current one
+  // ("Gapless"), in order.
+  std::vector<std::u16string> queuedPaths;
 };
 extern PlaybackState playback;
 
@@ -73,6 +80,10 @@ struct PlaybackHooks {
   std::function<void(int32_t position, int32_t count)> showAlbumPosition;
   // A track start has shown its texts and its first time.
   std::function<void()> trackStarted;
+  // The player cannot play at all (`why`: its audio output failed), the
+  // first time in this run: the program says so where a person starting it
+  // from a terminal sees it.
+  std::function<void(std::u16string_view why)> playerFailed;
   // Music began or stopped playing (a track is loaded and not paused), as
   // published; told once for each change.
   std::function<void(bool playing)> playingChanged;
@@ -127,7 +138,11 @@ void setRepeatMode(uint8_t mode);
 void setShuffle(bool on);
 
 // The player's reports (commands 2, 3, 6, 8, 201, 204) by the platform's
-// order of reports. Returns false for any other command.
+// order of reports, and 205, the player that cannot play at all: playback
+// stops (paused) on the current track instead of skipping, the reason is
+// logged (once a run), handed to playerFailed (once) and shown in the
+// artist's place on the now-playing screen (each time), and the next play
+// tries again. Returns false for any other command.
 bool handlePlayerReport(platform::WPARAM command);
 // The same for a report stamped with the track that was open when the
 // player made it (the command's lParam): a media-ended report of an
@@ -135,6 +150,17 @@ bool handlePlayerReport(platform::WPARAM command);
 bool handlePlayerReport(platform::WPARAM command, uint32_t stamp);
 // The position timer's tick.
 void positionTick();
+
+// Gapless playback ("Gapless", on by default): the track that the end of
+// the current one leads to by the repeat rules is handed to the player
+// ahead of time, so that it follows without a gap; its start then runs
+// through playTrack like any other (the screens, "CurrentTitle", the media
+// remote and the resume state follow). Not with shuffle (its pick is drawn
+// at the end) or repeat track (the track restarts). Done when a track has
+// opened and on every position tick, so that a change of the rules
+// (repeat, shuffle, a pick) replaces what was queued; setRepeatMode and
+// setShuffle call it at once.
+void queueNextTrack();
 
 // Row `row` of the now-playing album list was picked.
 void playAlbumRow(int32_t row);

@@ -64,6 +64,7 @@ HRESULT PlayerEventSink::Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* p
     if (id == DISPID_WMPCOREEVENT_PLAYSTATECHANGE) PlayStateChange(params->rgvarg[0].lVal);
     if (id == DISPID_WMPCOREEVENT_MEDIAERROR) MediaError(params->rgvarg[0].pdispVal);
   }
+  if (id == DISPID_WMPCOREEVENT_ERROR) Error();
   return DISP_E_MEMBERNOTFOUND;
 }
 
@@ -81,5 +82,7 @@ void PlayerEventSink::PlayStateChange(int32_t newState) {
 }
 
 void PlayerEventSink::MediaError(IDispatch*) { postCommand(wmppsMediaEnded); }
+
+void PlayerEventSink::Error() { postCommand(kCmdReportPlayerError); }
 
 }  // namespace lumo

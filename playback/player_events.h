@@ -9,10 +9,12 @@
 //                       posts 201 after every second playing report of the
 //                       run (playingReportCounter).
 //   MediaError          posts 8, the command of media ended.
+//   Error               posts 205: the player cannot play at all (no audio
+//                       output); its get_status says why.
 //
 // The object has two faces: the custom event interface IWMPEvents and the
-// dispatch event interface (Invoke with 5101 PlayStateChange and 5821
-// MediaError). It counts references from 0 and deletes itself when the
+// dispatch event interface (Invoke with 5101 PlayStateChange, 5821
+// MediaError and 5501 Error). It counts references from 0 and deletes itself when the
 // last one is released; while it lives it holds one module lock.
 //
 // UI thread only: the player fires its events there.
@@ -54,9 +56,10 @@ class PlayerEventSink final : public platform::IWMPEvents, public platform::WMPO
                            uint16_t flags, platform::DISPPARAMS* params, platform::VARIANT* result,
                            platform::EXCEPINFO* excepInfo, platform::UINT* argErr) override;
 
-  // Events face: the two events that act …
+  // Events face: the events that act …
   void PlayStateChange(int32_t newState) override;
   void MediaError(platform::IDispatch* mediaObject) override;
+  void Error() override;
   // … and the rest, which do nothing.
   void OpenStateChange(int32_t) override {}
   void AudioLanguageChange(int32_t) override {}
@@ -65,7 +68,6 @@ class PlayerEventSink final : public platform::IWMPEvents, public platform::WMPO
   void NewStream() override {}
   void Disconnect(int32_t) override {}
   void Buffering(platform::VARIANT_BOOL) override {}
-  void Error() override {}
   void Warning(int32_t, int32_t, platform::BSTR) override {}
   void EndOfStream(int32_t) override {}
   void PositionChange(double, double) override {}

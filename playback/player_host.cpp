@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/player_state.h"
+#include "core/settings.h"
 #include "library/media_library_file.h"
 #include "platform/activex_host.h"
 #include "platform/last_error.h"
@@ -162,6 +163,18 @@ void applyPlayerSettings() {
   playerHost.playerSettings->put_volume(static_cast<uint8_t>(playerState.volume));
   playerHost.playerSettings->put_autoStart(VARIANT_FALSE);
   playerHost.playerSettings->put_enableErrorDialogs(VARIANT_FALSE);
+  // What only this system's player has: gapless joins ("Gapless") and
+  // ReplayGain ("ReplayGain").
+  ILumoPlayerExtras* extras = nullptr;
+  if (playerHost.player && SUCCEEDED(playerHost.player->QueryInterface(IID_ILumoPlayerExtras,
+                                                                      reinterpret_cast<void**>(&extras))) &&
+      extras) {
+    extras->put_gapless(settings.gapless ? VARIANT_TRUE : VARIANT_FALSE);
+    if (FAILED(extras->put_replayGain(settings.replayGain))) {
+      logLine(u"\"ReplayGain\"=%d is not 0, 1 or 2; ReplayGain stays off", static_cast<int>(settings.replayGain));
+    }
+    extras->Release();
+  }
 }
 
 void closePlayerHost() {

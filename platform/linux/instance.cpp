@@ -23,7 +23,9 @@
 namespace lumo::platform {
 namespace {
 
-constexpr size_t kMaxLine = 256;
+// A request with a path (open) is the longest: 260 UTF-16 units, each up
+// to three bytes, each byte at most three when escaped.
+constexpr size_t kMaxLine = 4096;
 
 bool fillAddress(const std::string& path, sockaddr_un* addr) {
   std::memset(addr, 0, sizeof *addr);
@@ -93,6 +95,22 @@ int64_t nowMs() {
 
 }  // namespace
 
+std::string openRequestLine(const std::string& nativePath) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line = "open ";
+  for (const char ch : nativePath) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x21 || c == 0x7F || c == '%') {
+      line += '%';
+      line += kHex[c >> 4];
+      line += kHex[c & 15];
+    } else {
+      line += ch;
+    }
+  }
+  return line;
+}
+
 bool parseControlRequest(const std::string& line, ControlRequest* out, std::string* fault) {
   auto refuse = [&](const char* why) {
     if (fault) *fault = why;
@@ -106,6 +124,29 @@ bool parseControlRequest(const std::string& line, ControlRequest* out, std::stri
     if (line.size() == 6) return refuse("malformed request");
     out->kind = ControlRequest::Input;
     out->text = line.substr(6);
+    return true;
+  }
+  if (line.compare(0, 5, "open ") == 0) {
+    std::string path;
+    for (size_t i = 5; i < line.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(line[i]);
+      if (c == '%') {
+        auto hex = [&](size_t at) -> int {
+          if (at >= line.size()) return -1;
+          const char h = line[at];
+          return h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+        };
+        const int hi = hex(i + 1), lo = hex(i + 2);
+        if (hi < 0 || lo < 0) return refuse("malformed path");
+        c = static_cast<unsigned char>(hi * 16 + lo);
+        i += 2;
+      }
+      if (c == 0) return refuse("malformed path");
+      path.push_back(static_cast<char>(c));
+    }
+    if (path.empty() || path[0] != '/') return refuse("the path is not absolute");
+    out->kind = ControlRequest::Open;
+    out->text = std::move(path);
     return true;
   }
   if (line.compare(0, 8, "command ") != 0) return refuse("malformed request");

@@ -80,6 +80,7 @@ std::string helpText(const HelpFacts& facts) {
       "  --audio-output=NAME     the player's audio output (default: the player's own choice), one of\n"
       "                          " + outputs + "\n"
       "                          (null-untimed: no sound, as fast as it decodes, for tests)\n"
+      "                          (pcm: records what plays into audiodump.wav in the working folder)\n"
       "  --snapshot=FILE         write FILE (PNG) with the last frame shown before the program began\n"
       "                          to shut down; while it runs, SIGUSR1 (kill -USR1 PID) writes FILE\n"
       "                          at once and it goes on. Only a new or a regular file is written\n"

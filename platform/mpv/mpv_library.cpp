@@ -28,6 +28,9 @@ const RunTimeSymbol<MpvLibrary> kSymbols[] = {
     {"mpv_free_node_contents", store<&MpvLibrary::free_node_contents>},
     {"mpv_set_wakeup_callback", store<&MpvLibrary::set_wakeup_callback>},
     {"mpv_wait_event", store<&MpvLibrary::wait_event>},
+    {"mpv_request_log_messages", store<&MpvLibrary::request_log_messages>},
+    {"mpv_command_async", store<&MpvLibrary::command_async>},
+    {"mpv_set_property_async", store<&MpvLibrary::set_property_async>},
 };
 
 }  // namespace

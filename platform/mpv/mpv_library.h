@@ -28,6 +28,9 @@ struct MpvLibrary {
   decltype(&::mpv_free_node_contents) free_node_contents;
   decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
   decltype(&::mpv_wait_event) wait_event;
+  decltype(&::mpv_request_log_messages) request_log_messages;
+  decltype(&::mpv_command_async) command_async;
+  decltype(&::mpv_set_property_async) set_property_async;
 };
 
 // The name the system's libmpv is opened by.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/mpv/mpv_messages.h"
 #include "platform/mpv/mpv_start.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
@@ -274,6 +275,8 @@ bool MpvPlayer::running() {
         double v = volume_;
         api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v);
       }
+      if (replayGain_ != 0) applyReplayGain();
+      if (gapless_) applyGapless();
     }
   }
   return mpv_ != nullptr;
@@ -321,6 +324,8 @@ HRESULT MpvPlayer::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IWMPSettings*>(this);
   } else if (iid == IID_IConnectionPointContainer) {
     *out = static_cast<IConnectionPointContainer*>(this);
+  } else if (iid == IID_ILumoPlayerExtras) {
+    *out = static_cast<ILumoPlayerExtras*>(this);
   } else {
     return E_NOINTERFACE;
   }
@@ -348,22 +353,45 @@ HRESULT MpvPlayer::Invoke(DISPID, REFIID, LCID, uint16_t, DISPPARAMS*, VARIANT*,
 
 // ---- opening and closing ----
 
-bool MpvPlayer::load(bool startPlaying) {
-  const std::string path = toNativePath(url_);
-  api_.set_property_string(mpv_, "pause", startPlaying ? "no" : "yes");
-  const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
-  mpv_node result;
-  if (api_.command_ret(mpv_, args, &result) < 0) return false;
-  expectedEntry_ = -1;
-  if (result.format == MPV_FORMAT_NODE_MAP) {
-    for (int i = 0; i < result.u.list->num; ++i) {
-      if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
-          result.u.list->values[i].format == MPV_FORMAT_INT64) {
-        expectedEntry_ = result.u.list->values[i].u.int64;
-      }
+namespace {
+
+// The playlist entry a loadfile command's result names, or −1.
+int64_t playlistEntryOf(const mpv_node& result) {
+  if (result.format != MPV_FORMAT_NODE_MAP) return -1;
+  for (int i = 0; i < result.u.list->num; ++i) {
+    if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+        result.u.list->values[i].format == MPV_FORMAT_INT64) {
+      return result.u.list->values[i].u.int64;
     }
   }
-  api_.free_node_contents(&result);
+  return -1;
+}
+
+}  // namespace
+
+// The tag of a loadfile's reply: the open count it was issued for, with
+// this bit, so that the reply of a file replaced meanwhile is known.
+constexpr uint64_t kLoadReply = 1ull << 62;
+
+void MpvPlayer::setPause(bool pause) {
+  const char* value = pause ? "yes" : "no";
+  api_.set_property_async(mpv_, 0, "pause", MPV_FORMAT_STRING, &value);
+}
+
+bool MpvPlayer::load(bool startPlaying) {
+  const std::string path = toNativePath(url_);
+  setPause(!startPlaying);
+  // "replace" drops a queued file with the rest of the playlist. The load
+  // does not wait for mpv, whose core may be busy for seconds ending the
+  // file before; mpv's playlist entry of the file comes with the reply
+  // (onLoadReply), before the file starts.
+  const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
+  forgetQueued();
+  mpvMessages().newFile();
+  audioFault_.clear();
+  audioWords_.clear();
+  if (api_.command_async(mpv_, kLoadReply | openCount_, args) < 0) return false;
+  expectedEntry_ = -1;
   opening_ = true;
   loaded_ = false;
   stopped_ = false;
@@ -384,18 +412,21 @@ HRESULT MpvPlayer::put_URL(BSTR url) {
     expectedEntry_ = -1;
     const char* args[] = {"stop", nullptr};
     api_.command(mpv_, args);
+    forgetQueued();
     if (wasOpen) report(wmppsStopped);
     return S_OK;
   }
   // Only absolute file paths: a relative one could be taken for a protocol
   // ("ytdl://…") by mpv.
   if (path[0] != u'\\') return E_INVALIDARG;
+  if (adoptQueued(path)) return S_OK;
   url_ = std::u16string(path);
   ++openCount_;
   return load(false) ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::close() {
+  forgetQueued();
   url_.clear();
   ++openCount_;
   opening_ = loaded_ = false;
@@ -462,7 +493,9 @@ HRESULT MpvPlayer::get_Error(IWMPError** out) { setNull(out); return E_NOTIMPL; 
 HRESULT MpvPlayer::get_status(BSTR* out) {
   if (!out) return E_POINTER;
   running();
-  return setText(out, utf8ToUtf16(startError_));
+  if (audioFault_.empty()) return setText(out, utf8ToUtf16(startError_));
+  // The output's own words may come in after the end of the file.
+  return setText(out, utf8ToUtf16(audioWords_.empty() ? audioFault_ : audioFault_ + " (" + audioWords_ + ")"));
 }
 HRESULT MpvPlayer::get_enabled(VARIANT_BOOL* out) { return setValue<VARIANT_BOOL>(out, VARIANT_TRUE); }
 HRESULT MpvPlayer::put_enabled(VARIANT_BOOL) { return S_OK; }
@@ -485,7 +518,7 @@ HRESULT MpvPlayer::play() {
   stopped_ = false;
   wantPlay_ = true;
   if (loaded_ || opening_) {
-    api_.set_property_string(mpv_, "pause", "no");
+    setPause(false);
     if (loaded_) report(wmppsPlaying);
     return S_OK;
   }
@@ -497,7 +530,7 @@ HRESULT MpvPlayer::pause() {
   wantPlay_ = false;
   if (!loaded_ && !opening_) return nothingToDo();
   if (!running()) return E_FAIL;
-  api_.set_property_string(mpv_, "pause", "yes");
+  setPause(true);
   if (loaded_ && !stopped_) report(wmppsPaused);
   return S_OK;
 }
@@ -508,7 +541,7 @@ HRESULT MpvPlayer::stop() {
   if (!running()) return E_FAIL;
   stopped_ = true;
   pendingSeek_ = -1;
-  api_.set_property_string(mpv_, "pause", "yes");
+  setPause(true);
   if (loaded_) {
     const char* args[] = {"seek", "0", "absolute+exact", nullptr};
     api_.command(mpv_, args);
@@ -568,9 +601,10 @@ HRESULT MpvPlayer::get_volume(int32_t* out) {
     *out = volume_;
     return S_OK;
   }
-  double v = 0;
-  if (!running() || api_.get_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) < 0) return E_FAIL;
-  *out = static_cast<int32_t>(std::lround(std::clamp(v, 0.0, 100.0)));
+  // mpv's volume changes only through put_volume: the one asked for is
+  // its own, and reading it back would wait for mpv's core.
+  if (!running()) return E_FAIL;
+  *out = volume_;
   return S_OK;
 }
 
@@ -581,8 +615,9 @@ HRESULT MpvPlayer::put_volume(int32_t volume) {
     return S_OK;
   }
   if (!running()) return E_FAIL;
+  // Without waiting for mpv, whose core may be busy ending a file.
   double v = volume_;
-  return api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
+  return api_.set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v) >= 0 ? S_OK : E_FAIL;
 }
 
 HRESULT MpvPlayer::get_mute(VARIANT_BOOL* out) {
@@ -617,6 +652,132 @@ HRESULT MpvPlayer::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
   }
   (*out)->AddRef();
   return S_OK;
+}
+
+// ---- this system's own additions ----
+
+bool MpvPlayer::applyReplayGain() {
+  static constexpr const char* kModes[] = {"no", "track", "album"};
+  // mpv lowers a gain that would clip unless told otherwise; said here so.
+  return api_.set_property_string(mpv_, "replaygain", kModes[replayGain_]) >= 0 &&
+         api_.set_property_string(mpv_, "replaygain-clip", "yes") >= 0;
+}
+
+bool MpvPlayer::applyGapless() {
+  // The next file's demuxer opens before the open one ends, and the audio
+  // output stays open across the join.
+  return api_.set_property_string(mpv_, "gapless-audio", gapless_ ? "yes" : "weak") >= 0 &&
+         api_.set_property_string(mpv_, "prefetch-playlist", gapless_ ? "yes" : "no") >= 0;
+}
+
+HRESULT MpvPlayer::put_gapless(VARIANT_BOOL on) {
+  gapless_ = on != VARIANT_FALSE;
+  if (start_ && !start_->done()) return S_OK;  // given to mpv when it is taken over
+  if (!running()) return E_FAIL;
+  if (!gapless_) {
+    const HRESULT hr = queueNext(nullptr);
+    if (FAILED(hr) && !url_.empty()) return hr;
+  }
+  return applyGapless() ? S_OK : E_FAIL;
+}
+
+void MpvPlayer::forgetQueued() { queued_.clear(); }
+
+MpvPlayer::Queued* MpvPlayer::queuedEntry(int64_t entry) {
+  for (Queued& q : queued_) {
+    if (q.entry == entry && entry >= 0) return &q;
+  }
+  return nullptr;
+}
+
+HRESULT MpvPlayer::queueNext(BSTR url) {
+  const std::u16string_view path = bstrView(url);
+  if (!path.empty() && path[0] != u'\\') return E_INVALIDARG;
+  if ((!gapless_ && !path.empty()) || url_.empty() || !running()) return E_FAIL;
+  if (path.empty()) {
+    // Once begun, a queued file is the one playing: only put_URL takes it.
+    if (!queued_.empty() && queued_.front().started) return E_FAIL;
+    if (!queued_.empty()) {
+      // Every entry but the one playing goes.
+      const char* clear[] = {"playlist-clear", nullptr};
+      if (queued_.front().entry >= 0) api_.command(mpv_, clear);
+      forgetQueued();
+    }
+    return S_OK;
+  }
+  queued_.push_back(Queued{std::u16string(path), -1, false, false});
+  // While the open file's load waits for its reply, the append waits too:
+  // mpv could run it before the load, which would then replace it.
+  if (opening_ && expectedEntry_ < 0) return S_OK;
+  if (!appendQueued(queued_.back())) {
+    queued_.pop_back();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+bool MpvPlayer::appendQueued(Queued& q) {
+  const std::string native = toNativePath(q.url);
+  // Plain "append": "append-play" would start it in place of an open file
+  // that mpv has not begun yet.
+  const char* args[] = {"loadfile", native.c_str(), "append", nullptr};
+  mpv_node result;
+  if (api_.command_ret(mpv_, args, &result) < 0) return false;
+  q.entry = playlistEntryOf(result);
+  api_.free_node_contents(&result);
+  return q.entry >= 0;
+}
+
+// put_URL of the first queued file once the open one has ended: mpv goes
+// on into it (or has), so it is taken over as it stands. While the open
+// file still plays, or when mpv stopped instead (the file was queued after
+// the open one had ended), the file is opened as any other.
+bool MpvPlayer::adoptQueued(std::u16string_view path) {
+  if (queued_.empty() || queued_.front().url != path || loaded_ || opening_) return false;
+  if (!queued_.front().started) {
+    // Its start may wait among mpv's events; else mpv is between the files,
+    // or idle.
+    drainEvents();
+    if (queued_.empty() || queued_.front().url != path || loaded_ || opening_) return false;
+    int idle = 0;
+    if (!queued_.front().started &&
+        (api_.get_property(mpv_, "idle-active", MPV_FORMAT_FLAG, &idle) < 0 || idle)) {
+      return false;
+    }
+  }
+  const Queued next = queued_.front();
+  queued_.erase(queued_.begin());
+  url_ = next.url;
+  ++openCount_;
+  expectedEntry_ = next.entry;
+  mpvMessages().newFile();
+  audioFault_.clear();
+  audioWords_.clear();
+  pendingSeek_ = -1;
+  stopped_ = false;
+  wantPlay_ = true;  // it plays on from the join
+  if (next.started) startedEntry_ = expectedEntry_;
+  opening_ = !next.loaded;
+  loaded_ = false;
+  if (next.ended) {
+    // Played through already: opened, played and ended, as it went.
+    expectedEntry_ = -1;
+    opening_ = false;
+    report(wmppsBuffering);
+    report(wmppsPlaying);
+    report(wmppsMediaEnded);
+  } else if (next.loaded) {
+    onFileLoaded();
+  }
+  return true;
+}
+
+HRESULT MpvPlayer::put_replayGain(int32_t mode) {
+  if (mode < 0 || mode > 2) return E_INVALIDARG;
+  replayGain_ = mode;
+  if (start_ && !start_->done()) return S_OK;  // given to mpv when it is taken over
+  if (!running()) return E_FAIL;
+  return applyReplayGain() ? S_OK : E_FAIL;
 }
 
 // ---- what the open file knows ----
@@ -657,18 +818,27 @@ void MpvPlayer::drainEvents() {
     mpv_event* ev = api_.wait_event(mpv_, 0);
     if (ev->event_id == MPV_EVENT_NONE) break;
     switch (ev->event_id) {
+      case MPV_EVENT_COMMAND_REPLY:
+        if (ev->reply_userdata & kLoadReply) {
+          onLoadReply(ev->reply_userdata, ev->error, static_cast<mpv_event_command*>(ev->data)->result);
+        }
+        break;
       case MPV_EVENT_START_FILE:
         startedEntry_ = static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id;
-        if (expectedEntry_ < 0 && opening_) expectedEntry_ = startedEntry_;
+        if (Queued* q = queuedEntry(startedEntry_)) q->started = true;
         break;
       case MPV_EVENT_FILE_LOADED:
         if (opening_ && startedEntry_ == expectedEntry_) onFileLoaded();
+        else if (Queued* q = queuedEntry(startedEntry_)) q->loaded = true;
         break;
       case MPV_EVENT_END_FILE: {
         auto* end = static_cast<mpv_event_end_file*>(ev->data);
-        onEndFile(end->reason, end->playlist_entry_id);
+        onEndFile(end->reason, end->error, end->playlist_entry_id);
         break;
       }
+      case MPV_EVENT_LOG_MESSAGE:
+        onLogMessage(*static_cast<mpv_event_log_message*>(ev->data));
+        break;
       default:
         break;
     }
@@ -689,11 +859,66 @@ void MpvPlayer::onFileLoaded() {
   report(stopped_ ? wmppsStopped : wantPlay_ ? wmppsPlaying : wmppsPaused);
 }
 
-void MpvPlayer::onEndFile(int reason, int64_t entry) {
+void MpvPlayer::onLoadReply(uint64_t tag, int error, const mpv_node& result) {
+  if (tag != (kLoadReply | openCount_) || !opening_) return;  // a file replaced meanwhile
+  if (error < 0) {
+    opening_ = false;
+    playState_ = wmppsStopped;
+    fireMediaError();
+    return;
+  }
+  expectedEntry_ = playlistEntryOf(result);
+  // The files queued meanwhile follow it now.
+  for (size_t i = 0; i < queued_.size(); ++i) {
+    if (queued_[i].entry < 0 && !appendQueued(queued_[i])) {
+      queued_.resize(i);
+      break;
+    }
+  }
+}
+
+void MpvPlayer::onLogMessage(const mpv_event_log_message& message) {
+  const std::string_view prefix = message.prefix ? message.prefix : "";
+  const std::string_view text = message.text ? message.text : "";
+  mpvMessages().add("mpv " + std::string(prefix), text);
+  // The audio output's own words on why it failed, for the fault text.
+  if (prefix.substr(0, 3) == "ao/" && message.log_level <= MPV_LOG_LEVEL_ERROR) {
+    audioWords_ = std::string(text.substr(0, text.find_last_not_of("\r\n") + 1));
+  }
+}
+
+void MpvPlayer::onEndFile(int reason, int error, int64_t entry) {
+  // A queued file played through before it was taken over: its taking over
+  // reports its end at once. One that failed gives the queue up, and what
+  // it held is opened afresh if it is asked for.
+  if (Queued* q = queuedEntry(entry)) {
+    if (reason == MPV_END_FILE_REASON_EOF && q->loaded) {
+      q->ended = true;
+      return;
+    }
+    const char* clear[] = {"playlist-clear", nullptr};
+    api_.command(mpv_, clear);
+    forgetQueued();
+  }
   if (entry != expectedEntry_ || expectedEntry_ < 0) return;  // a file replaced earlier
   const bool wasLoaded = loaded_;
   opening_ = loaded_ = false;
   expectedEntry_ = -1;
+  if (reason == MPV_END_FILE_REASON_ERROR && error == MPV_ERROR_AO_INIT_FAILED) {
+    // Nothing can play until the audio output opens: not a fault of this
+    // file. The next play tries the output again.
+    audioFault_ = options_.audioOutput.empty() ? std::string("no audio output can be opened")
+                                               : "the audio output " + options_.audioOutput + " cannot be opened";
+    // mpv would go on into the queued files and fail on each: it stops.
+    if (!queued_.empty()) {
+      const char* args[] = {"stop", nullptr};
+      api_.command(mpv_, args);
+      forgetQueued();
+    }
+    playState_ = wmppsStopped;
+    fireError();
+    return;
+  }
   if (reason == MPV_END_FILE_REASON_EOF && wasLoaded) {
     report(wmppsMediaEnded);
   } else if (reason == MPV_END_FILE_REASON_ERROR || reason == MPV_END_FILE_REASON_REDIRECT ||
@@ -715,7 +940,7 @@ namespace {
 // argument. Each sink reference that sinks() handed out is released.
 template <typename CustomCall>
 void fireEvent(const MpvConnectionPoint& custom, const MpvConnectionPoint& dispatch,
-               CustomCall call, DISPID dispId, VARIANT arg) {
+               CustomCall call, DISPID dispId, VARIANT arg, UINT argCount = 1) {
   for (IUnknown* sink : custom.sinks()) {
     call(static_cast<IWMPEvents*>(sink));
     sink->Release();
@@ -723,8 +948,8 @@ void fireEvent(const MpvConnectionPoint& custom, const MpvConnectionPoint& dispa
   for (IUnknown* sink : dispatch.sinks()) {
     VARIANT copy = arg;
     DISPPARAMS params;
-    params.rgvarg = &copy;
-    params.cArgs = 1;
+    params.rgvarg = argCount ? &copy : nullptr;
+    params.cArgs = argCount;
     static_cast<IDispatch*>(sink)->Invoke(dispId, IID_IUnknown, 0, DISPATCH_METHOD, &params,
                                           nullptr, nullptr, nullptr);
     sink->Release();
@@ -742,6 +967,15 @@ void MpvPlayer::report(int32_t state) {
   arg.lVal = state;
   fireEvent(customEvents_, dispatchEvents_, [state](IWMPEvents* e) { e->PlayStateChange(state); },
             DISPID_WMPCOREEVENT_PLAYSTATECHANGE, arg);
+  Release();
+}
+
+void MpvPlayer::fireError() {
+  AddRef();
+  VARIANT none;
+  none.vt = VT_EMPTY;
+  fireEvent(customEvents_, dispatchEvents_, [](IWMPEvents* e) { e->Error(); }, DISPID_WMPCOREEVENT_ERROR, none,
+            0);
   Release();
 }
 

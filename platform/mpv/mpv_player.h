@@ -49,7 +49,8 @@ class MpvConnectionPoint final : public IConnectionPoint {
 class MpvPlayer final : public IWMPPlayer,
                         public IWMPControls,
                         public IWMPSettings,
-                        public IConnectionPointContainer {
+                        public IConnectionPointContainer,
+                        public ILumoPlayerExtras {
  public:
   // The control with the options, at once; mpv itself starts on a thread
   // of its own (mpv_start.h), and every call that needs it waits for that.
@@ -130,6 +131,11 @@ class MpvPlayer final : public IWMPPlayer,
   // IConnectionPointContainer
   HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
 
+  // ILumoPlayerExtras
+  HRESULT put_replayGain(int32_t mode) override;
+  HRESULT put_gapless(VARIANT_BOOL on) override;
+  HRESULT queueNext(BSTR path) override;
+
   // For the media and playlist objects of the open file.
   double duration();
   std::u16string tagText(std::u16string_view attribute);
@@ -150,9 +156,15 @@ class MpvPlayer final : public IWMPPlayer,
   // The result of a control call with nothing open (pause, stop).
   HRESULT nothingToDo();
   bool load(bool startPlaying);
+  // Pauses or resumes without waiting for mpv, whose core may be busy for
+  // seconds ending a file.
+  void setPause(bool pause);
+  void onLoadReply(uint64_t tag, int error, const mpv_node& result);
   void onFileLoaded();
-  void onEndFile(int reason, int64_t entry);
+  void onEndFile(int reason, int error, int64_t entry);
+  void onLogMessage(const mpv_event_log_message& message);
   void report(int32_t state);
+  void fireError();
   void fireMediaError();
   void shutDown();
   static void wakeup(void* self);
@@ -178,11 +190,33 @@ class MpvPlayer final : public IWMPPlayer,
   bool wantPlay_ = false;
   bool stopped_ = false;
   double pendingSeek_ = -1;     // a seek asked for while opening
+  std::string audioFault_;      // why the audio output failed (get_status); "" = it did not
+  std::string audioWords_;      // the audio output's last error message
   int32_t playState_ = wmppsUndefined;
   // The volume asked for before mpv ran (mpv starts at 100), given to it
   // when it is taken over.
   int32_t volume_ = 100;
   bool volumeWanted_ = false;
+  int32_t replayGain_ = 0;  // 0 off, 1 track, 2 album; given to mpv when it is taken over
+  bool applyReplayGain();
+  bool gapless_ = false;    // given to mpv when it is taken over
+  bool applyGapless();
+  // The files queued to follow the open one (queueNext), in order: each
+  // one's program path, mpv's playlist entry, and whether mpv has begun it
+  // (the one before ended), has it loaded, or has played it through
+  // already (a short file on an output that plays faster than real time).
+  struct Queued {
+    std::u16string url;
+    int64_t entry = -1;  // −1 until appended (after the open file's load reply)
+    bool started = false;
+    bool loaded = false;
+    bool ended = false;  // played to its end before it was taken over
+  };
+  std::vector<Queued> queued_;
+  Queued* queuedEntry(int64_t entry);
+  bool appendQueued(Queued& q);  // loadfile append; q.entry from the reply
+  void forgetQueued();
+  bool adoptQueued(std::u16string_view path);
   VARIANT_BOOL autoStart_ = VARIANT_FALSE;
   VARIANT_BOOL errorDialogs_ = VARIANT_FALSE;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/mpv/mpv_library.h"
+#include "platform/mpv/mpv_messages.h"
 
 namespace lumo::platform {
 
@@ -60,6 +61,11 @@ void MpvStart::run() {
     outcome_.error = "mpv cannot be created";
     return;
   }
+  // mpv's errors come as events (the player sends them to the
+  // log), and the ALSA library below it writes its own lines there too,
+  // never on the terminal.
+  api->request_log_messages(mpv, "error");
+  routeAlsaMessages();
   // Audio only, nothing on a terminal or screen, nothing from the user's
   // mpv configuration, no scripts, no network helpers; stay alive with
   // nothing to play.

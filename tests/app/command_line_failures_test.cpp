@@ -271,6 +271,7 @@ TEST(CommandLine, HelpExplainsEveryOption) {
         std::string("--display=headless"), std::string("--panel=WxH"), std::string("0 upright"),
         std::string("1 a quarter turn"), std::string("2 a half turn"), std::string("4 three quarters"),
         std::string("--audio-output=NAME"), std::string("null-untimed"), std::string("pulse"),
+        std::string("audiodump.wav"),
         std::string("--snapshot=FILE"), std::string("--command=NAME"), std::string("-RegServer"),
         std::string("Settings: " + xdg.userReg()), std::string("Log:      " + xdg.logFile())}) {
     EXPECT_TRUE(contains(run.out, part)) << part << "\n" << run.out;

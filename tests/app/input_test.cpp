@@ -27,14 +27,6 @@ bool logHas(const XdgSandbox& xdg, const std::string& text) {
   return readUtf16File(xdg.logFile()).find(text) != std::string::npos;
 }
 
-std::string regValue(const XdgSandbox& xdg, const std::string& name) {
-  const std::string reg = readFile(xdg.userReg());
-  const size_t at = reg.find("\"" + name + "\"=");
-  if (at == std::string::npos) return {};
-  const size_t end = reg.find('\n', at);
-  return reg.substr(at + name.size() + 3, end - at - name.size() - 3);
-}
-
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -66,6 +66,7 @@ TEST_F(SettingsTest, FirstRunWritesEveryDefaultInItsStoredForm) {
       {u"LastPaused", regByte(0)},       {u"LastDuration", regDword(0)},
       {u"SafeMode", regByte(0)},         {u"ResumeAfterCall", regByte(1)},
       {u"FullScreenAlbum", regByte(1)},  {u"NoSoftKey", regByte(0)},
+      {u"ReplayGain", regByte(0)},       {u"Gapless", regByte(1)},
       {u"TagCodePage", regDword(1252)},
       {u"Status", {0xEE}},               {u"CurrentTitle", {0xEE}},
   };

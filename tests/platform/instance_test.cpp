@@ -62,6 +62,31 @@ TEST(Instance, RequestLinesAreCheckedBeforeTheyArePosted) {
   }
 }
 
+// "Open with": a path travels in one line whatever bytes it holds, and
+// comes out as it went in; a broken or relative one is refused.
+TEST(Instance, OpenRequestsCarryAnyPathInOneLine) {
+  for (const std::string& path : {std::string("/home/ann/Music"), std::string("/m/a b/100% c.mp3"),
+                                  std::string("/m/line\nbreak\t.wav"), std::string("/m/caf\xc3\xa9 \xff.mp3")}) {
+    const std::string line = openRequestLine(path);
+    EXPECT_EQ(line.find_first_of("\n\r\t"), std::string::npos) << line;
+    ControlRequest r;
+    ASSERT_TRUE(parseControlRequest(line, &r)) << line;
+    EXPECT_EQ(r.kind, ControlRequest::Open);
+    EXPECT_EQ(r.text, path);
+  }
+  struct Refused {
+    const char* line;
+    const char* fault;
+  } refused[] = {{"open ", "not absolute"}, {"open Music/a.mp3", "not absolute"},
+                 {"open /a%4", "malformed path"}, {"open /a%zz", "malformed path"}, {"open /a%00b", "malformed path"}};
+  for (const Refused& c : refused) {
+    ControlRequest r;
+    std::string fault;
+    EXPECT_FALSE(parseControlRequest(c.line, &r, &fault)) << c.line;
+    EXPECT_NE(fault.find(c.fault), std::string::npos) << c.line << ": " << fault;
+  }
+}
+
 TEST(Instance, SecondGuardSeesTheFirstAndReachesItsServer) {
   lumo::test::TempDir dir;
   PollWaiter waiter;  // outlives the guard's server

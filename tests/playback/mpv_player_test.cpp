@@ -1,11 +1,18 @@
 // The libmpv control with null audio output, on files the tests write.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/mpv/mpv_install.h"
 #include "platform/mpv/mpv_library.h"
+#include "platform/mpv/mpv_messages.h"
+#include "platform/report.h"
 #include "platform/player_control.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"
+#include "tests/playback/recording.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -16,15 +23,22 @@ using namespace lumo::platform;
 class MpvTest : public PlaybackTest {
  protected:
   void TearDown() override {
+    destroy();
+    PlaybackTest::TearDown();
+  }
+
+  // Disconnects and closes the control made by create().
+  void destroy() {
     if (point && cookie) point->Unadvise(cookie);
     point.reset();
+    cookie = 0;
     if (player) player->close();
     settings.reset();
     controls.reset();
     player.reset();
     if (sink) sink->Release();
+    sink = nullptr;
     discardUnusedMpvStart();
-    PlaybackTest::TearDown();
   }
 
   // Creates the control with the output and connects a sink that posts to
@@ -304,6 +318,173 @@ TEST_F(MpvTest, ControlWhoseLibraryIsMissingFailsItsCalls) {
   EXPECT_EQ(controls->play(), E_FAIL);
   EXPECT_EQ(settings->put_volume(50), E_FAIL);
   EXPECT_EQ(player->close(), S_OK);
+}
+
+// mpv's recording output ("pcm") writes audiodump.wav in the working
+// folder: the tests run in their own folder and read what was played.
+class MpvRecordingTest : public MpvTest {
+ protected:
+  void SetUp() override {
+    MpvTest::SetUp();
+    ASSERT_NE(::getcwd(home_, sizeof home_), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  }
+  void TearDown() override {
+    MpvTest::TearDown();
+    EXPECT_EQ(::chdir(home_), 0);
+  }
+
+  // A one-second tone at a fixed level, encoded by ffmpeg with `tags`.
+  std::string toneFile(const std::string& name, const std::string& tags) {
+    const std::string path = dir.file(name);
+    const std::string cmd = "ffmpeg -v error -f lavfi -i sine=frequency=441:duration=1:sample_rate=44100 -af volume=0.5 " +
+                            tags + " -y '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+  }
+
+  // Plays `files` one after the other through a new control with
+  // ReplayGain `mode`, each opened by put_URL as playback does; with
+  // `gapless` the files after the first are queued before it plays and
+  // each put_URL takes the queued one over. Returns the recording.
+  std::vector<float> record(const std::vector<std::string>& files, int32_t mode, bool gapless = false) {
+    ::unlink(dir.file("audiodump.wav").c_str());
+    create("pcm");
+    ComRef<ILumoPlayerExtras> extras;
+    EXPECT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
+    if (extras) {
+      EXPECT_EQ(extras->put_replayGain(mode), S_OK);
+      EXPECT_EQ(extras->put_gapless(gapless ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+    }
+    settings->put_volume(100);
+    for (size_t i = 0; i < files.size(); ++i) {
+      commands.clear();
+      EXPECT_EQ(open(files[i]), S_OK);
+      for (size_t k = i + 1; gapless && i == 0 && k < files.size(); ++k) {
+        BSTR next = sysAllocString(fromNativePath(files[k]));
+        EXPECT_EQ(extras->queueNext(next), S_OK);
+        sysFreeString(next);
+      }
+      EXPECT_EQ(controls->play(), S_OK);
+      EXPECT_TRUE(pumpUntil([&] { return sawCommand(8); }));
+    }
+    extras.reset();
+    destroy();  // the recording is complete once mpv is shut down
+    std::vector<float> samples;
+    EXPECT_TRUE(readRecording(dir.file("audiodump.wav"), &samples));
+    return samples;
+  }
+
+  static float peak(const std::vector<float>& samples) {
+    float p = 0;
+    for (float v : samples) p = std::max(p, std::fabs(v));
+    return p;
+  }
+
+ private:
+  char home_[4096] = {};
+};
+
+// ReplayGain from the files' tags, through mpv's own: a track tagged
+// −6.02 dB plays at half the amplitude of the same audio untagged, with 1
+// (track) and 2 (album); with 0 it plays as recorded.
+TEST_F(MpvRecordingTest, ReplayGainHalvesATrackTaggedMinusSixDecibels) {
+  const std::string tagged = toneFile("tagged.mp3",
+                                      "-metadata REPLAYGAIN_TRACK_GAIN='-6.02 dB' -metadata REPLAYGAIN_TRACK_PEAK=0.0625 "
+                                      "-metadata REPLAYGAIN_ALBUM_GAIN='-6.02 dB' -metadata REPLAYGAIN_ALBUM_PEAK=0.0625");
+  const std::string plain = toneFile("plain.mp3", "");
+  const float reference = peak(record({plain}, 1));
+  ASSERT_GT(reference, 0.03f);
+  struct Case {
+    int32_t mode;
+    float ratio;
+  } cases[] = {{0, 1.0f}, {1, 0.5f}, {2, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_NEAR(peak(record({tagged}, c.mode)) / reference, c.ratio, 0.02);
+  }
+  create("null-untimed");
+  ComRef<ILumoPlayerExtras> extras;
+  ASSERT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
+  EXPECT_EQ(extras->put_replayGain(3), E_INVALIDARG);
+}
+
+// Two halves of one tone, cut mid-wave, and a short silence, queued: the
+// recording is the whole tone and the silence, sample for sample where the
+// format is lossless, and without a gap or an overlap at the join where it
+// is not (MP3's encoder delay and padding, Opus's pre-skip, left out).
+// Opened one by one instead, each re-opens the recording.
+TEST_F(MpvRecordingTest, QueuedHalvesOfOneToneJoinWithoutAGap) {
+  constexpr int kRate = 48000, kFirst = 24011, kSecond = 23989, kSilence = 4800;
+  std::vector<int16_t> tone(kFirst + kSecond);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(std::lround(std::sin(2 * M_PI * 441.0 * i / kRate) * 16000));
+  const auto wave = [&](const std::string& name, size_t from, size_t count) {
+    std::vector<int16_t> part(count, 0);
+    for (size_t i = 0; i < count && from + i < tone.size() && from != SIZE_MAX; ++i) part[i] = tone[from + i];
+    writeFile(dir.file(name), monoWave(part, kRate));
+    return dir.file(name);
+  };
+  const std::vector<std::string> halves = {wave("a.wav", 0, kFirst), wave("b.wav", kFirst, kSecond),
+                                           wave("c.wav", SIZE_MAX, kSilence)};
+  struct Case {
+    const char* ext;
+    const char* codec;  // ffmpeg's encoder; null: the WAVE files themselves
+    float tolerance;    // largest difference from the tone at the join
+    bool exact;         // every sample is the tone's
+  } cases[] = {{"wav", nullptr, 1e-6f, true},
+               {"flac", "flac", 1e-6f, true},
+               {"mp3", "libmp3lame -b:a 192k", 0.06f, false},
+               {"opus", "libopus -b:a 96k", 0.06f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ext);
+    std::vector<std::string> files;
+    for (const std::string& h : halves) {
+      std::string f = h;
+      if (c.codec) {
+        f = h.substr(0, h.size() - 3) + c.ext;
+        const std::string cmd = "ffmpeg -v error -i '" + h + "' -c:a " + c.codec + " -y '" + f + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      }
+      files.push_back(f);
+    }
+    const std::vector<float> got = record(files, 0, true);
+    ASSERT_EQ(got.size(), tone.size() + kSilence);
+    float worstAtJoin = 0, worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const float want = i < tone.size() ? tone[i] / 32768.0f : 0.0f;
+      const float diff = std::fabs(got[i] - want);
+      worst = std::max(worst, diff);
+      if (i + 480 > kFirst && i < kFirst + 480) worstAtJoin = std::max(worstAtJoin, diff);
+    }
+    EXPECT_LE(worstAtJoin, c.tolerance);
+    if (c.exact) {
+      EXPECT_LE(worst, c.tolerance);
+    }
+  }
+  // Without the queue the recording holds the last file alone.
+  EXPECT_EQ(record(halves, 0, false).size(), static_cast<size_t>(kSilence));
+}
+
+// The player's messages reach the log a few per file: a repeat is left
+// out, each library has its own share, and a new file has its share again.
+TEST(MpvMessagesTest, AFileWritesAFewLinesPerLibrary) {
+  std::vector<std::string> lines;
+  setReportSink([&](std::u16string_view m) { lines.push_back(utf16ToUtf8(m)); });
+  MpvMessages messages;
+  messages.add("mpv ao", "same\n");
+  messages.add("mpv ao", "same\n");
+  for (size_t i = 0; i < MpvMessages::kLinesPerFile + 5; ++i) messages.add("mpv vd", "frame " + std::to_string(i));
+  messages.add("ALSA", "card");
+  messages.add("ALSA", "");  // nothing to say
+  messages.newFile();
+  messages.add("mpv vd", "frame 0");
+  setReportSink(nullptr);
+  ASSERT_EQ(lines.size(), MpvMessages::kLinesPerFile + 3) << lines.size();
+  EXPECT_EQ(lines[0], "mpv ao: same");
+  EXPECT_EQ(lines[1], "mpv vd: frame 0");
+  EXPECT_EQ(lines[MpvMessages::kLinesPerFile], "mpv vd: further messages of this file are left out");
+  EXPECT_EQ(lines[MpvMessages::kLinesPerFile + 1], "ALSA: card");
+  EXPECT_EQ(lines.back(), "mpv vd: frame 0");
 }
 
 }  // namespace

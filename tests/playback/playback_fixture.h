@@ -98,10 +98,9 @@ class PlaybackTest : public ::testing::Test {
   static inline PlaybackTest* current_ = nullptr;
 };
 
-// A mono 16-bit PCM WAVE file of a 440 Hz tone, `seconds` long at `rate`.
-inline std::string waveBytes(double seconds, uint32_t rate = 8000) {
-  const uint32_t samples = static_cast<uint32_t>(seconds * rate);
-  const uint32_t dataSize = samples * 2;
+// A mono 16-bit PCM WAVE file of `samples` at `rate`.
+inline std::string monoWave(const std::vector<int16_t>& samples, uint32_t rate) {
+  const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
   std::string b;
   auto u32 = [&b](uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -122,11 +121,17 @@ inline std::string waveBytes(double seconds, uint32_t rate = 8000) {
   u16(16);        // bits per sample
   b += "data";
   u32(dataSize);
-  for (uint32_t i = 0; i < samples; ++i) {
-    const double v = std::sin(2 * M_PI * 440.0 * i / rate) * 8000;
-    u16(static_cast<uint16_t>(static_cast<int16_t>(v)));
-  }
+  for (const int16_t v : samples) u16(static_cast<uint16_t>(v));
   return b;
+}
+
+// A mono 16-bit PCM WAVE file of a 440 Hz tone, `seconds` long at `rate`.
+inline std::string waveBytes(double seconds, uint32_t rate = 8000) {
+  std::vector<int16_t> samples(static_cast<size_t>(seconds * rate));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(std::sin(2 * M_PI * 440.0 * i / rate) * 8000);
+  }
+  return monoWave(samples, rate);
 }
 
 }  // namespace lumo::test

@@ -240,6 +240,56 @@ TEST_F(QueueTest, StepsThroughTheQueue) {
   }
 }
 
+// Gapless: the tracks the end of this one leads to by the repeat rules are
+// handed to the player as it opens; none with shuffle, repeat track or the
+// setting off. The end of the track takes the first over, a change of the
+// rules replaces them.
+TEST_F(QueueTest, TheTracksThatFollowAreQueuedByTheRules) {
+  player.offersExtras = true;
+  const auto queued = [&] {
+    std::vector<std::string> out;
+    for (const auto& f : player.queuedFiles) out.push_back(name(f));
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    int32_t start;
+    uint8_t repeat, shuffle, gapless;
+    Names want;
+  } cases[] = {
+      {"inside an album", 0, 0, 0, 1, {"A/2", "A/3"}},
+      {"into the next album", 2, 0, 0, 1, {"B/1", "B/2"}},
+      {"from the last entry to the first", 6, 0, 0, 1, {"A/1", "A/2"}},
+      {"repeat album: back to its first track", 2, 1, 0, 1, {"A/1", "A/2"}},
+      {"repeat album on the last entry", 6, 1, 0, 1, {"C/1", "C/2"}},
+      {"repeat track", 1, 2, 0, 1, {}},
+      {"shuffle", 1, 0, 1, 1, {}},
+      {"the setting off", 1, 0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.repeatMode = c.repeat;
+    settings.shuffleOn = c.shuffle;
+    settings.gapless = c.gapless;
+    pick(c.start);
+    EXPECT_EQ(queued(), c.want);
+  }
+  settings.repeatMode = settings.shuffleOn = 0;
+  settings.gapless = 1;
+  pick(0);
+  player.endTrack();
+  ASSERT_TRUE(deliver());
+  EXPECT_EQ(lastOpened(), "A/2");
+  EXPECT_EQ(queued(), (Names{"A/3", "B/1"}));
+  settings.repeatMode = 1;
+  pick(2);  // A/3, the album's last
+  EXPECT_EQ(queued(), (Names{"A/1", "A/2"}));
+  settings.repeatMode = 0;
+  queueNextTrack();  // the toggle
+  EXPECT_EQ(queued(), (Names{"B/1", "B/2"}));
+}
+
 TEST_F(QueueTest, NextWhilePausedOpensTheTrackPaused) {
   pick(0);
   togglePause();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/mpv/mpv_messages.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/playback/private_bus.h"
 #include "tests/support/other_user.h"
@@ -34,8 +35,9 @@ class RunningInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override { start({}); }
   // Starts the program with diagnostics on and `extra` arguments (with the
-  // settings the last run left when `keepSettings`).
-  void start(std::vector<std::string> extra, bool keepSettings = false) {
+  // settings the last run left when `keepSettings`); with `outputFolder`
+  // its standard output and error go there.
+  void start(std::vector<std::string> extra, bool keepSettings = false, const std::string& outputFolder = "") {
     ASSERT_TRUE(bus.ok());
     makeDirs(sandbox.config());
     if (!keepSettings) {
@@ -45,7 +47,7 @@ class RunningInstanceTest : public ::testing::Test {
                 "\"DebugOn\"=dword:00000001\r\n");
     }
     extra.insert(extra.begin(), {"--display=headless", "--audio-output=null"});
-    lumo = std::make_unique<ChildProcess>(extra);
+    lumo = std::make_unique<ChildProcess>(extra, outputFolder);
     ASSERT_TRUE(eventually([&] { return log().find("Init WMP Finish") != std::string::npos; }))
         << log();
     ASSERT_TRUE(eventually([&] { return exists(sandbox.runtime() + "/lumo.sock"); }));
@@ -164,6 +166,52 @@ TEST_F(LibraryInstanceTest, PlayerctlDrivesThePlayer) {
   EXPECT_EQ(ctl("previous"), "");  // past 2 s: the track restarts
   EXPECT_TRUE(ctlShows("position", "0."));
   EXPECT_EQ(count("Play:" + music + "\\A\\2 Noon.wav 0"), 2u);  // opened by next and previous only
+}
+
+// No audio device: ALSA given a default device that does not exist. Every
+// track would end at once; playback stops instead, says so once, and tries
+// again at the next play.
+class NoAudioDeviceTest : public LibraryInstanceTest {
+ protected:
+  void SetUp() override {
+    const std::string config = sandbox.root() + "/asound.conf";
+    writeFile(config, "pcm.!default { type hw card \"nosuchcard\" }\n");
+    ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    for (const char* f : {"A/1.wav", "A/2.wav", "B/3.wav"}) {
+      const std::string full = sandbox.music() + "/" + f;
+      makeDirs(full.substr(0, full.rfind('/')));
+      writeFile(full, waveBytes(5.0));
+    }
+    if (runLumoCaptured({"--help"}).out.find("alsa") == std::string::npos) GTEST_SKIP() << "this mpv has no ALSA output";
+    start({sandbox.music(), "--audio-output=alsa"}, false, sandbox.root());
+  }
+  void TearDown() override {
+    LibraryInstanceTest::TearDown();
+    ::unsetenv("ALSA_CONFIG_PATH");
+  }
+  std::string err() { return readFile(sandbox.root() + "/stderr"); }
+};
+
+TEST_F(NoAudioDeviceTest, PlaybackStopsSaysWhyOnceAndTriesAgain) {
+  EXPECT_EQ(runLumo({"--command=playpause"}), 0);
+  ASSERT_TRUE(logShows("No sound: the audio output alsa cannot be opened")) << log();
+  ::usleep(1500 * 1000);  // a run through the library would have begun by now
+  EXPECT_EQ(count("Play:"), 1u) << log();
+  EXPECT_NE(log().find("mpv ao/alsa: "), std::string::npos) << log();
+  // A few lines of mpv's per attempt, not one per frame or per track.
+  EXPECT_LE(count("mpv "), 2 * platform::MpvMessages::kLinesPerFile + 2) << log();
+  EXPECT_TRUE(eventually([&] { return readFile(sandbox.userReg()).find("\"Status\"=dword:00000001") != std::string::npos; }));
+  if (shell("command -v playerctl >/dev/null 2>&1") == 0) {
+    EXPECT_TRUE(ctlShows("status", "Paused"));
+  }
+  // The next play tries the output again, on the same track.
+  EXPECT_EQ(runLumo({"--command=playpause"}), 0);
+  EXPECT_TRUE(eventually([&] { return count("mpv ao/alsa: Playback open error") == 2; })) << log();
+  EXPECT_EQ(count("Play:"), 1u);
+  // stderr: one line that names the output; nothing of ALSA's or mpv's own.
+  const std::vector<std::string> lines = linesOf(err());
+  ASSERT_EQ(lines.size(), 1u) << err();
+  EXPECT_NE(lines[0].find("no sound: the audio output alsa cannot be opened"), std::string::npos) << lines[0];
 }
 
 // Loop status, shuffle and volume set through MPRIS are kept as the

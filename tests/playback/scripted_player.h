@@ -33,7 +33,8 @@ class ScriptedPlayer final : public platform::IWMPPlayer,
                              public platform::IWMPControls,
                              public platform::IWMPSettings,
                              public platform::IWMPPlaylist,
-                             public platform::IWMPMedia {
+                             public platform::IWMPMedia,
+                             public platform::ILumoPlayerExtras {
  public:
   using HRESULT = platform::HRESULT;
   using BSTR = platform::BSTR;
@@ -50,6 +51,11 @@ class ScriptedPlayer final : public platform::IWMPPlayer,
   std::map<std::u16string, std::u16string> itemInfo;  // "Title", "Album", "Artist"
   int32_t volume = 0;
   std::deque<platform::WPARAM> reports;
+  // This system's additions (gapless): offered only when asked for; the
+  // files queued to follow the open one, as queueNext left them (put_URL of
+  // the first takes it over, of any other drops them).
+  bool offersExtras = false;
+  std::vector<std::u16string> queuedFiles;
 
   // The open track played to its end.
   void endTrack() {
@@ -90,9 +96,26 @@ class ScriptedPlayer final : public platform::IWMPPlayer,
   }
 
   // ---- IUnknown, IDispatch ----
-  HRESULT QueryInterface(platform::REFIID, void** out) override {
+  HRESULT QueryInterface(platform::REFIID iid, void** out) override {
     *out = nullptr;
+    if (offersExtras && iid == platform::IID_ILumoPlayerExtras) {
+      *out = static_cast<platform::ILumoPlayerExtras*>(this);
+      return platform::S_OK;
+    }
     return platform::E_NOINTERFACE;
+  }
+
+  // ---- ILumoPlayerExtras ----
+  HRESULT put_replayGain(int32_t mode) override { return mode >= 0 && mode <= 2 ? platform::S_OK : platform::E_INVALIDARG; }
+  HRESULT put_gapless(VARIANT_BOOL) override { return platform::S_OK; }
+  HRESULT queueNext(BSTR path) override {
+    if (url_.empty()) return platform::E_FAIL;
+    if (platform::bstrView(path).empty()) {
+      queuedFiles.clear();
+    } else {
+      queuedFiles.emplace_back(platform::bstrView(path));
+    }
+    return platform::S_OK;
   }
   platform::ULONG AddRef() override { return 1; }
   platform::ULONG Release() override { return 1; }
@@ -115,6 +138,11 @@ class ScriptedPlayer final : public platform::IWMPPlayer,
   HRESULT put_URL(BSTR url) override {
     if (refuseUrl) return platform::E_FAIL;
     url_ = platform::bstrView(url);
+    if (!queuedFiles.empty() && queuedFiles.front() == url_) {
+      queuedFiles.erase(queuedFiles.begin());
+    } else {
+      queuedFiles.clear();
+    }
     calls.push_back("url " + platform::utf16ToUtf8(url_));
     position = 0;
     wantPlay_ = false;

@@ -95,6 +95,15 @@ XdgSandbox::~XdgSandbox() {
   }
 }
 
+std::string regValue(const XdgSandbox& xdg, const std::string& name) {
+  const std::string reg = readFile(xdg.userReg());
+  const size_t at = reg.find("\"" + name + "\"=");
+  if (at == std::string::npos) return {};
+  const size_t from = at + name.size() + 3;
+  const size_t end = reg.find_first_of("\r\n", from);
+  return reg.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 std::vector<std::string> targetRunner() {
   std::vector<std::string> words;
   std::istringstream in(LUMO_TARGET_RUNNER);

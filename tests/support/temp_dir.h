@@ -60,6 +60,10 @@ class XdgSandbox {
   std::map<std::string, std::string> saved_;
 };
 
+// The text after `"NAME"=` in the sandbox's settings file ("dword:…",
+// "\"…\"", "hex(4):…"), or "" when the value is not there.
+std::string regValue(const XdgSandbox& xdg, const std::string& name);
+
 // The command that runs a program of this build: empty in a native build;
 // in a cross build, the emulator's words (LUMO_TARGET_RUNNER), which go in
 // front of the program's path wherever a test starts it by path.
