@@ -250,7 +250,14 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
              utf8ToUtf16(std::to_string(kPollIntervalMs)) + u" ms");
       return;
     }
-    connectionWatch_ = waiter.watchFd(connection_.fd(), POLLIN, [](short) {});
+    // A connection that fails (the server went) would keep poll() ready
+    // for ever: the 8 ms pump takes over, and SDL sees the end there.
+    connectionWatch_ = waiter.watchFd(connection_.fd(), POLLIN, [this](short revents) {
+      if (!(revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+      windows().waiter().unwatch(connectionWatch_);
+      connectionWatch_ = 0;
+      connection_.close();
+    });
   }
 
   void setView(PanelMode view) {
