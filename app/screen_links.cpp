@@ -76,7 +76,7 @@ void libraryShown() {
   drawCurrentScreen();
   endFrame(display);
   captureBackBuffer(to, display);
-  slideScreens(from, to, 0, 0, 0, 0, 1, false, 0, false, 0, 0);
+  slideScreens(from, to);
 }
 
 void drawList() {

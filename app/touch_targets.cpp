@@ -33,21 +33,18 @@ namespace {
 
 TouchTargets gTargets;
 
-// A rectangle (left, top) − (right, bottom); inside excludes the right and
-// bottom edges, as the system's point-in-rectangle test does.
-struct Rect {
-  int32_t l, t, r, b;
-  bool contains(int32_t x, int32_t y) const { return x >= l && x < r && y >= t && y < b; }
-};
-
 int32_t s() { return std::max<int32_t>(1, screenMetrics().scale); }
 int32_t lw() { return playerState.logicalWidth; }
-int32_t lh() { return playerState.logicalHeight; }
 // The height of the top-bar image (43 px at scale 1).
 int32_t T() { return skin.topBand.height > 0 ? skin.topBand.height : 43 * s(); }
 
-Rect softKey(int32_t keyX) {
-  return {keyX, layout.softKeyY, keyX + skin.softKeyWidth, layout.softKeyY + skin.softKeyHeight};
+const TouchRects& rects() { return layout.touch; }
+
+// The minimise corner, on every screen before anything else.
+bool minimiseCorner(int32_t x, int32_t y) {
+  if (!rects().minimiseCorner.contains(x, y)) return false;
+  touchTargets().minimise();
+  return true;
 }
 
 void applyBounds(ListScroller& scroller, const ScrollBounds& b) {
@@ -71,8 +68,8 @@ void slideTo(Change change, bool forward) {
   endFrame(display);
   captureBackBuffer(after, display);
   // The captures hold the whole screens, bars and panel included.
-  if (forward) slideScreens(before, after, 0, 0, 0, 0, 1, false, 0, false, 0, 0);
-  else slideScreens(after, before, 0, 0, 0, 0, 2, false, 0, false, 0, 0);
+  if (forward) slideScreens(before, after);
+  else slideScreens(after, before, {.direction = 2});
 }
 
 // Row r of the album list on the now-playing screen at logical y, or -1.
@@ -84,57 +81,8 @@ int32_t albumRowAt(int32_t y) {
   return r < albumCatalogue.currentAlbumTracks.count() ? r : -1;
 }
 
-Rect repeatToggle() {
-  const int32_t e = T() / s(), wt = skin.repeatFrameWidth / s();
-  return {0, e + 16, wt, 2 * e + 16};
-}
-Rect shuffleToggle() {
-  const int32_t e = T() / s(), wt = skin.shuffleFrameWidth / s();
-  return {lw() - wt, e + 16, lw(), 2 * e + 16};
-}
-Rect bottomButton(int32_t px, const Surface& picture) {
-  const int32_t top = layout.softKeyBarTopPx;
-  return {px / s(), top / s(), (px + picture.width) / s(), (top + picture.height) / s()};
-}
-Rect playButton() { return bottomButton(layout.playButtonX, skin.playButton); }
-Rect nextButton() { return bottomButton(layout.nextButtonX, skin.nextButton); }
-Rect previousButton() { return bottomButton(layout.previousButtonX, skin.previousButton); }
-const Rect kLeftCorner{0, 0, 40, 50};
-
-// The sliders' zones (logical): the bar's length and half a knob beyond
-// each end; a list row high, centred on the knob for the seek bar, from
-// volumeZoneTop to the bottom for the volume bar.
-Rect seekBarZone() {
-  const int32_t half = skin.seekKnob.width / s() / 2 + 1;
-  const int32_t row = screenMetrics().listRowHeight / s();
-  const int32_t centre = (layout.seekKnobY + skin.seekKnob.height / 2) / s();
-  return {layout.seekBarX - half, centre - row / 2, layout.seekBarX + skin.seekBarOn.width + half,
-          centre - row / 2 + row};
-}
-Rect volumeBarZone() {
-  const int32_t half = skin.volumeKnob.width / s() / 2 + 1;
-  return {layout.volumeBarX - half, volumeZoneTop(), layout.volumeBarX + skin.volumeBarOn.width + half, lh()};
-}
-// The volume knob itself, with a knob's width of room at each side.
-Rect volumeKnobZone() {
-  const int32_t v = nowPlaying.volumeKnobX, vw = skin.volumeKnob.width;
-  return {(v - vw) / s(), volumeZoneTop(), (v + 2 * vw) / s(), lh()};
-}
-Rect rightCorner() { return {lw() - 40, 0, lw(), 50}; }
-
-// The flow's track list: its width in px, the column it takes and the
-// rectangle of its rows (logical).
+// The flow's track list: its width in px.
 int32_t flowListWidth() { return lists.albumList.width; }
-Rect flowListColumn() {
-  const int32_t m = (lw() - flowListWidth() / s()) / 2;
-  return {m, 0, lw() - m, lh()};
-}
-Rect flowListRows() {
-  const int32_t m = (lw() - flowListWidth() / s()) / 2;
-  const int32_t o = flowListScroller.offset;
-  const int32_t R = screenMetrics().listRowHeight;
-  return {m, o + 2 * R / s() + 16, lw() - m, albumListHeight() / s() + o + 16};
-}
 int32_t flowRowAt(int32_t y) {
   const int32_t o = flowListScroller.offset;
   const int32_t R = screenMetrics().listRowHeight;
@@ -237,8 +185,8 @@ void TouchTargets::press(int32_t x, int32_t y) {
   ListFrame& f = listFrame;
   if (f.quitDialogOpen) {
     f.okPressed = f.cancelPressed = false;
-    if (softKey(layout.softKeyX2).contains(x, y)) f.okPressed = true;
-    else if (softKey(layout.softKeyX4).contains(x, y)) f.cancelPressed = true;
+    if (rects().okKey.contains(x, y)) f.okPressed = true;
+    else if (rects().cancelKey.contains(x, y)) f.cancelPressed = true;
     return;
   }
   syncScrollBounds();
@@ -313,7 +261,7 @@ void pressListScreen(int32_t x, int32_t y) {
   const int32_t o = musicScroller.offset;
   if (y < layout.softKeyY) {
     if (playerState.screenMode == ModeFolderBrowser) {
-      if (!Rect{0, 16, lw(), lh() - 50}.contains(x, y)) return;
+      if (!rects().folderListArea.contains(x, y)) return;
       startDrag(x, y, true);
       const int32_t R = screenMetrics().folderRowHeight;
       if (R <= 0 || y < o + 25) return;
@@ -325,7 +273,7 @@ void pressListScreen(int32_t x, int32_t y) {
         pressedListRow = PressedRow{true, 5 * s(), top, s() * (lw() - skin.folderArrow.width - 5), top + R};
       }
     } else {
-      if (!Rect{0, 56, lw(), lh() - 50}.contains(x, y)) return;
+      if (!rects().musicListArea.contains(x, y)) return;
       startDrag(x, y, true);
       const int32_t R = screenMetrics().listRowHeight;
       if (R <= 0 || y < o + 50) return;
@@ -340,22 +288,22 @@ void pressListScreen(int32_t x, int32_t y) {
     return;
   }
   f.switchKeyPressed = f.nowPlayingKeyPressed = f.quitKeyPressed = false;
-  if (softKey(layout.softKeyX1).contains(x, y)) f.switchKeyPressed = true;
-  else if (softKey(layout.softKeyX5).contains(x, y)) f.quitKeyPressed = true;
-  else if (playback.trackLoaded && softKey(layout.softKeyX3).contains(x, y)) f.nowPlayingKeyPressed = true;
+  if (rects().browseKey.contains(x, y)) f.switchKeyPressed = true;
+  else if (rects().quitKey.contains(x, y)) f.quitKeyPressed = true;
+  else if (playback.trackLoaded && rects().nowPlayingKey.contains(x, y)) f.nowPlayingKeyPressed = true;
 }
 
 void releaseListScreen(int32_t x, int32_t y) {
   if (minimiseCorner(x, y)) return;
   ListFrame& f = listFrame;
   if (f.quitDialogOpen) {
-    if (f.okPressed && softKey(layout.softKeyX2).contains(x, y)) requestQuit();
-    else if (f.cancelPressed && softKey(layout.softKeyX4).contains(x, y)) f.quitDialogOpen = false;
+    if (f.okPressed && rects().okKey.contains(x, y)) requestQuit();
+    else if (f.cancelPressed && rects().cancelKey.contains(x, y)) f.quitDialogOpen = false;
     f.okPressed = f.cancelPressed = false;
     return;
   }
   if (y >= layout.softKeyY) {
-    if (f.switchKeyPressed && softKey(layout.softKeyX1).contains(x, y)) {
+    if (f.switchKeyPressed && rects().browseKey.contains(x, y)) {
       const bool toBrowser = playerState.screenMode == ModeMusicList;
       slideTo(
           [toBrowser] {
@@ -369,7 +317,7 @@ void releaseListScreen(int32_t x, int32_t y) {
             syncScrollBounds();
           },
           false);
-    } else if (f.nowPlayingKeyPressed && softKey(layout.softKeyX3).contains(x, y)) {
+    } else if (f.nowPlayingKeyPressed && rects().nowPlayingKey.contains(x, y)) {
       touchFlags.musicRowPressed = false;
       pressedListRow.pressed = false;
       slideTo(
@@ -379,7 +327,7 @@ void releaseListScreen(int32_t x, int32_t y) {
             albumListScroller.bouncing = false;
           },
           true);
-    } else if (f.quitKeyPressed && softKey(layout.softKeyX5).contains(x, y)) {
+    } else if (f.quitKeyPressed && rects().quitKey.contains(x, y)) {
       f.quitDialogOpen = true;
     }
   } else if (isTap(x, y) && heldLongEnough()) {
@@ -414,42 +362,39 @@ void pressNowPlaying(int32_t x, int32_t y) {
   NowPlaying& np = nowPlaying;
   const int32_t sc = s();
   if (np.controlsShown) {
-    const int32_t k = progress.progressKnobX;
-    const int32_t kw = skin.seekKnob.width, K = skin.seekKnob.height;
-    const Rect knob{k - kw / sc, (layout.seekKnobY - K) / sc, k + 2 * kw / sc, (layout.seekKnobY + 2 * K) / sc};
-    if (knob.contains(x, y)) {
+    if (seekKnobZone(progress.progressKnobX).contains(x, y)) {
       pointerTrack.seekActive = true;
       pointerTrack.lastSeekX = 0;
       return;
     }
     // A tap on the bar moves the knob there.
-    if (!np.albumListOpen && seekBarZone().contains(x, y)) return pressSeekBar(x, y);
+    if (!np.albumListOpen && rects().seekBarZone.contains(x, y)) return pressSeekBar(x, y);
   }
   if (y <= 49) {
-    if (kLeftCorner.contains(x, y)) touchFlags.leftCornerPressed = true;
-    else if (rightCorner().contains(x, y)) touchFlags.rightCornerPressed = true;
+    if (rects().leftCorner.contains(x, y)) touchFlags.leftCornerPressed = true;
+    else if (rects().rightCorner.contains(x, y)) touchFlags.rightCornerPressed = true;
     return;
   }
   // The volume bar's zone is a row high: its top rows lie over the bottom
   // buttons' lowest ones, where the knob itself takes the press and the
   // buttons keep the rest.
   if (!settings.noSoftKey && y >= volumeZoneTop()) {
-    const bool onButton = playButton().contains(x, y) || nextButton().contains(x, y) ||
-                          previousButton().contains(x, y);
-    if (volumeKnobZone().contains(x, y)) {
+    const bool onButton = rects().playButton.contains(x, y) || rects().nextButton.contains(x, y) ||
+                          rects().previousButton.contains(x, y);
+    if (volumeKnobZone(np.volumeKnobX).contains(x, y)) {
       pointerTrack.volumeDrag = true;
       return;
     }
-    if (!onButton && volumeBarZone().contains(x, y)) return pressVolumeBar(x, y);
+    if (!onButton && rects().volumeBarZone.contains(x, y)) return pressVolumeBar(x, y);
   }
   if (y > layout.volumeKnobY / sc) return;
   if (y <= layout.softKeyBarTop || settings.noSoftKey) {
     if (np.controlsShown && !np.albumListOpen) {
-      if (repeatToggle().contains(x, y)) touchFlags.repeatPressed = true;
-      else if (shuffleToggle().contains(x, y)) touchFlags.shufflePressed = true;
+      if (rects().repeatToggle.contains(x, y)) touchFlags.repeatPressed = true;
+      else if (rects().shuffleToggle.contains(x, y)) touchFlags.shufflePressed = true;
       if (touchFlags.repeatPressed || touchFlags.shufflePressed) return;
     }
-    if (Rect{0, 50, lw(), lh() - 50}.contains(x, y)) {
+    if (rects().nowPlayingArea.contains(x, y)) {
       startDrag(x, y, false);
       if (np.albumListOpen) {
         const int32_t r = albumRowAt(y);
@@ -461,9 +406,9 @@ void pressNowPlaying(int32_t x, int32_t y) {
     }
     return;
   }
-  if (playButton().contains(x, y)) np.playPressed = true;
-  else if (nextButton().contains(x, y)) np.forwardPressed = true;
-  else if (previousButton().contains(x, y)) np.backwardPressed = true;
+  if (rects().playButton.contains(x, y)) np.playPressed = true;
+  else if (rects().nextButton.contains(x, y)) np.forwardPressed = true;
+  else if (rects().previousButton.contains(x, y)) np.backwardPressed = true;
 }
 
 void releaseNowPlaying(int32_t x, int32_t y) {
@@ -486,15 +431,15 @@ void releaseNowPlaying(int32_t x, int32_t y) {
       p.volumeDrag = false;
       saveNumber(u"MusicVolume", static_cast<uint32_t>(playerState.volume));
     } else if (y > layout.softKeyBarTop && !settings.noSoftKey) {
-      if (np.playPressed && playButton().contains(x, y)) playPauseRequest();
-      else if (np.forwardPressed && nextButton().contains(x, y)) advance();
-      else if (np.backwardPressed && previousButton().contains(x, y)) previousTrack();
+      if (np.playPressed && rects().playButton.contains(x, y)) playPauseRequest();
+      else if (np.forwardPressed && rects().nextButton.contains(x, y)) advance();
+      else if (np.backwardPressed && rects().previousButton.contains(x, y)) previousTrack();
       np.playPressed = np.forwardPressed = np.backwardPressed = false;
     } else {
       if (np.controlsShown && !np.albumListOpen && (touchFlags.repeatPressed || touchFlags.shufflePressed)) {
-        if (touchFlags.repeatPressed && repeatToggle().contains(x, y)) {
+        if (touchFlags.repeatPressed && rects().repeatToggle.contains(x, y)) {
           setRepeatMode(static_cast<uint8_t>(settings.repeatMode >= 2 ? 0 : settings.repeatMode + 1));
-        } else if (touchFlags.shufflePressed && shuffleToggle().contains(x, y)) {
+        } else if (touchFlags.shufflePressed && rects().shuffleToggle.contains(x, y)) {
           setShuffle(!settings.shuffleOn);
         }
         touchFlags.repeatPressed = touchFlags.shufflePressed = false;
@@ -517,7 +462,7 @@ void releaseNowPlaying(int32_t x, int32_t y) {
     }
     return;
   }
-  if (touchFlags.leftCornerPressed && kLeftCorner.contains(x, y)) {
+  if (touchFlags.leftCornerPressed && rects().leftCorner.contains(x, y)) {
     slideTo(
         [] {
           playerState.screenMode = ModeMusicList;
@@ -525,7 +470,7 @@ void releaseNowPlaying(int32_t x, int32_t y) {
           scrollMusicListToCurrentTrack();
         },
         false);
-  } else if (touchFlags.rightCornerPressed && rightCorner().contains(x, y)) {
+  } else if (touchFlags.rightCornerPressed && rects().rightCorner.contains(x, y)) {
     if (!np.albumRowsRendered) {
       renderCurrentAlbumRows();
       np.albumRowsRendered = true;
@@ -551,7 +496,7 @@ void releaseNowPlaying(int32_t x, int32_t y) {
 
 void pressFlow(int32_t x, int32_t y) {
   AlbumFlow& f = albumFlow;
-  if (f.flowListOpen && flowListColumn().contains(x, y)) {
+  if (f.flowListOpen && flowListColumn(flowListWidth()).contains(x, y)) {
     const int32_t r = flowRowAt(y);
     if (r >= 0) {
       const int32_t R = screenMetrics().listRowHeight;
@@ -572,7 +517,7 @@ void releaseFlow(int32_t x, int32_t y) {
   if (minimiseCorner(x, y)) return;
   AlbumFlow& f = albumFlow;
   PointerTrack& p = pointerTrack;
-  if (y > lh() - 50) {
+  if (rects().flowBottomStrip.contains(x, y)) {
     if (isDoubleTap(x, y)) lumo::closeAlbumFlow();
     else rememberTap(x, y);
   } else if (p.dragging && isTap(x, y)) {
@@ -581,7 +526,7 @@ void releaseFlow(int32_t x, int32_t y) {
       if (r >= 0) playFlowRow(r);
     }
     if (f.flowListOpen) {
-      const Rect rows = flowListRows();
+      const Rect rows = flowListRows(flowListWidth(), albumListHeight(), flowListScroller.offset);
       if (heldLongEnough() && !rows.contains(x, y) && !rows.contains(p.pressX, p.pressY)) {
         const FlowSlot& m = middleSlot();
         flipNowPlaying(lists.albumList, albumListRowsY(s() * (flowListScroller.offset + 16)), m.tile, m.y, 2, false,
@@ -590,10 +535,7 @@ void releaseFlow(int32_t x, int32_t y) {
       }
     } else if (heldLongEnough()) {
       FlowSlot& m = middleSlot();
-      const int32_t e = m.x / s();
-      const Rect cover{e, m.y / s(), lw() - e, lh()};
-      const Rect left{0, 0, e, lh()};
-      const Rect right{lw() - e, 0, lw(), lh()};
+      const auto [cover, left, right] = flowZones(m.x, m.y);
       if (cover.contains(x, y) && cover.contains(p.pressX, p.pressY)) {
         buildAlbumTrackList(m, lists.albumFlowIndex);
         flowListScroller.offset = 0;

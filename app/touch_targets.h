@@ -8,7 +8,9 @@
 // that was pressed. The drags and flicks are the gesture engine's
 // (core/gestures.h); this is its GestureTargets, installed at start-up.
 // Positions are logical pixels of the drawing frame; "inside" excludes the
-// right and bottom edges.
+// right and bottom edges. The rectangles are the layout's (layout.touch and
+// the moving targets beside it in screens/layout.h), the ones the screens
+// draw at.
 //
 // UI thread only.
 #pragma once

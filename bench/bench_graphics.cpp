@@ -75,7 +75,7 @@ BENCHMARK(BM_ClearBackBuffer);
 
 void drawFullFrame(benchmark::State& state, const Surface& s, uint32_t mode, uint32_t level, uint32_t orientation) {
   for (auto _ : state) {
-    drawSurface(s, &display, 0, 0, 0, 0, 0, 0, mode, level, orientation);
+    drawSurface(s, &display, {.mode = mode, .level = level, .orientation = orientation});
     benchmark::ClobberMemory();
   }
 }
@@ -123,7 +123,7 @@ BENCHMARK(BM_DrawCopyOrientation1FullFrame);
 void BM_DrawDoubleFullFrame(benchmark::State& state) {
   const Surface& half = frame().half;
   for (auto _ : state) {
-    drawSurfaceDouble(half, &display, 0, 0, 0, 0, 0, 0, DrawCopy, 32, 0);
+    drawSurfaceDouble(half, &display, {});
     benchmark::ClobberMemory();
   }
 }
@@ -137,7 +137,7 @@ void BM_WarpCover(benchmark::State& state) {
   const int32_t w = 420 - 420 / 8;
   const int32_t b = 420 / 32;
   for (auto _ : state) {
-    warpSurface(tile, cover, 0, 0, w, b, 0, 419, w, 419 - b, 0, true);
+    warpSurface(tile, cover, {.x2 = w, .y2 = b, .y3 = 419, .x4 = w, .y4 = 419 - b, .reflect = true});
     benchmark::ClobberMemory();
   }
 }

@@ -63,8 +63,13 @@ void BM_RenderTitle(benchmark::State& state) {
   lumo::Surface title;
   const char16_t* text = u"Shine On You Crazy Diamond (Parts I-V) — Wish You Were Here";
   for (auto _ : state) {
-    lumo::renderText(title, display, 22, 700, 0xFFFFFF, text, lumo::kTextWordBreak, true, -70,
-                     0x000000);
+    lumo::renderText(title, display, text,
+                     {.fontHeight = 22,
+                      .weight = 700,
+                      .format = lumo::kTextWordBreak,
+                      .wrapToScreen = true,
+                      .extraWidth = -70,
+                      .background = 0x000000});
     benchmark::DoNotOptimize(title.pixels);
   }
   state.counters["lines"] = title.height / 22.0;

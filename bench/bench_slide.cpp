@@ -57,7 +57,7 @@ void BM_FrameSlide(benchmark::State& state) {
 
   int64_t frames = 0;
   for (auto _ : state) {
-    frames += slideScreens(from, to, 0, 0, 0, 0, 1, false, 0, false, following ? 1 : 0, following ? 2 : 0);
+    frames += slideScreens(from, to, {.barsFollow = following ? 1 : 0, .panelFollows = following ? 2 : 0});
     benchmark::DoNotOptimize(display.backBuffer);
   }
   state.counters["frame"] =

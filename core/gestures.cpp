@@ -331,12 +331,6 @@ void rememberTap(int32_t x, int32_t y) {
   pointerTrack.lastTapY = y;
 }
 
-bool minimiseCorner(int32_t x, int32_t y) {
-  if (y > 19 || x <= playerState.logicalWidth - 20) return false;
-  gTargets->minimise();
-  return true;
-}
-
 void resetGestures() {
   pointerTrack = PointerTrack{};
   musicScroller = albumListScroller = flowListScroller = ListScroller{};

@@ -135,8 +135,6 @@ bool isTap(int32_t x, int32_t y);          // within 9 pixels of the press
 bool heldLongEnough();                     // pressed at least 51 ms
 bool isDoubleTap(int32_t x, int32_t y);    // within 250 ms and 39 pixels
 void rememberTap(int32_t x, int32_t y);
-// The top-right corner (y <= 19, x > logicalWidth - 20) minimises.
-bool minimiseCorner(int32_t x, int32_t y);
 
 // Back to the initial state (tests).
 void resetGestures();

@@ -64,8 +64,8 @@ bool readOperatorName(std::u16string* name) {
 
 // Strip text: normal weight, white on black, one line.
 void renderStatusText(Surface& dst, const std::u16string& text) {
-  renderText(dst, display, screenMetrics().textHeight, 400, 0xFFFFFF, text.c_str(), kTextSingleLine, false, 0,
-             0x000000);
+  renderText(dst, display, text.c_str(),
+             {.fontHeight = screenMetrics().textHeight, .format = kTextSingleLine});
 }
 
 }  // namespace

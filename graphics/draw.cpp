@@ -339,38 +339,35 @@ void drawOnSide(const Target& t, const Surface& side, const Clip& c) {
 
 }  // namespace
 
-int drawSurfaceOnSide(const Surface& side, Display* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX,
-                      int32_t srcY, uint32_t orientation) {
+int drawSurfaceOnSide(const Surface& side, Display* d, const DrawOptions& o) {
   Target t;
   Turn turn = Turn::None;
-  if (!displayTarget(d, orientation, t, turn) || !hasPixels(side) || side.hasAlpha) return 0;
+  if (!displayTarget(d, o.orientation, t, turn) || !hasPixels(side) || side.hasAlpha) return 0;
   Clip c;
-  if (clipRect(side.height, side.width, t.width, t.height, x, y, w, h, srcX, srcY, c)) drawOnSide(t, side, c);
+  if (clipRect(side.height, side.width, t.width, t.height, o.x, o.y, o.w, o.h, o.srcX, o.srcY, c)) {
+    drawOnSide(t, side, c);
+  }
   return 1;
 }
 
-int drawSurface(const Surface& src, Display* d, int32_t x, int32_t y, int32_t w, int32_t h,
-                int32_t srcX, int32_t srcY, uint32_t mode, uint32_t level, uint32_t orientation) {
+int drawSurface(const Surface& src, Display* d, const DrawOptions& o) {
   Target t;
   Turn turn = Turn::None;
-  if (!displayTarget(d, orientation, t, turn) || !hasPixels(src)) return 0;
-  return drawOnto<false>(t, turn, src, x, y, w, h, srcX, srcY, mode, level);
+  if (!displayTarget(d, o.orientation, t, turn) || !hasPixels(src)) return 0;
+  return drawOnto<false>(t, turn, src, o.x, o.y, o.w, o.h, o.srcX, o.srcY, o.mode, o.level);
 }
 
-int drawSurfaceDouble(const Surface& src, Display* d, int32_t x, int32_t y, int32_t w, int32_t h,
-                      int32_t srcX, int32_t srcY, uint32_t mode, uint32_t level,
-                      uint32_t orientation) {
+int drawSurfaceDouble(const Surface& src, Display* d, const DrawOptions& o) {
   Target t;
   Turn turn = Turn::None;
-  if (!displayTarget(d, orientation, t, turn) || !hasPixels(src)) return 0;
-  return drawOnto<true>(t, turn, src, x, y, w, h, srcX, srcY, mode, level);
+  if (!displayTarget(d, o.orientation, t, turn) || !hasPixels(src)) return 0;
+  return drawOnto<true>(t, turn, src, o.x, o.y, o.w, o.h, o.srcX, o.srcY, o.mode, o.level);
 }
 
-int composeSurface(Surface& dst, const Surface& src, int32_t x, int32_t y, int32_t w, int32_t h,
-                   int32_t srcX, int32_t srcY, uint32_t mode, uint32_t level) {
+int composeSurface(Surface& dst, const Surface& src, const DrawOptions& o) {
   if (!hasPixels(dst) || !hasPixels(src)) return 0;
   const Target t{dst.pixels, 1, dst.width, dst.width, dst.height};
-  return drawOnto<false>(t, Turn::None, src, x, y, w, h, srcX, srcY, mode, level);
+  return drawOnto<false>(t, Turn::None, src, o.x, o.y, o.w, o.h, o.srcX, o.srcY, o.mode, o.level);
 }
 
 }  // namespace lumo

@@ -197,11 +197,8 @@ struct TextScratch {
 
 }  // namespace
 
-int renderText(Surface& dst, Display& display, int32_t fontHeight, int32_t weight,
-               uint32_t textColour, const char16_t* text, uint32_t format, bool wrapToScreen,
-               int32_t extraWidth, uint32_t background) {
-  return renderTextInRoom(dst, display, fontHeight, weight, textColour, text, format, wrapToScreen,
-                          extraWidth, background, TextRoom{});
+int renderText(Surface& dst, Display& display, const char16_t* text, const TextStyle& style) {
+  return renderTextInRoom(dst, display, text, style, TextRoom{});
 }
 
 int32_t textLineHeight(int32_t fontHeight, int32_t weight) {
@@ -209,9 +206,9 @@ int32_t textLineHeight(int32_t fontHeight, int32_t weight) {
   return font ? font->metrics().height : 0;
 }
 
-int renderTextInRoom(Surface& dst, Display& display, int32_t fontHeight, int32_t weight,
-                     uint32_t textColour, const char16_t* text, uint32_t format, bool wrapToScreen,
-                     int32_t extraWidth, uint32_t background, TextRoom room) {
+int renderTextInRoom(Surface& dst, Display& display, const char16_t* text, const TextStyle& style, TextRoom room) {
+  const auto [fontHeight, weight, textColour, styleFormat, wrapToScreen, extraWidth, background] = style;
+  uint32_t format = styleFormat;
   platform::Font* font = platform::fontEngine().openFont(fontHeight, weight);
   if (!font) return 0;
   format |= kTextNoPrefix;

@@ -371,8 +371,8 @@ bool warpShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32
 
 }  // namespace
 
-int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect) {
+int warpSurface(Surface& dst, const Surface& src, const WarpOptions& o) {
+  const auto [x1, y1, x2, y2, x3, y3, x4, y4, background, reflect] = o;
   if (&dst == &src) return 0;
   clearSize(dst);
   if (!hasPixels(src)) return 0;
@@ -443,8 +443,8 @@ int surfaceOnSide(Surface& dst, const Surface& src) {
   return 1;
 }
 
-int warpSurfaceOnSide(Surface& dst, const Surface& src, const Surface& srcOnSide, int32_t x1, int32_t y1, int32_t x2,
-                      int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect) {
+int warpSurfaceOnSide(Surface& dst, const Surface& src, const Surface& srcOnSide, const WarpOptions& o) {
+  const auto [x1, y1, x2, y2, x3, y3, x4, y4, background, reflect] = o;
   if (&dst == &src || &dst == &srcOnSide) return 0;
   clearSize(dst);
   if (!hasPixels(src) || srcOnSide.pixels == nullptr || srcOnSide.width != src.height ||
@@ -462,7 +462,7 @@ int warpSurfaceOnSide(Surface& dst, const Surface& src, const Surface& srcOnSide
     // A trapezoid between horizontal edges: made in picture order, then
     // turned.
     Surface& flat = warpScratch;
-    if (!warpSurface(flat, src, x1, y1, x2, y2, x3, y3, x4, y4, background, reflect) || !turnPixels(dst, flat)) {
+    if (!warpSurface(flat, src, o) || !turnPixels(dst, flat)) {
       clearSize(dst);
       return 0;
     }

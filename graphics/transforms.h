@@ -32,18 +32,24 @@ int scaleSurface(Surface& dst, const Surface& src, int32_t w, int32_t h, bool ke
 // 0 … h − 1; on failure dst is empty.
 int scaleSurfaceRows(Surface& dst, const Surface& src, int32_t w, int32_t h, int32_t first, int32_t count);
 
-// Maps src onto the quadrilateral with corners top-left (x1, y1), top-right
-// (x2, y2), bottom-left (x3, y3) and bottom-right (x4, y4), stretched
-// linearly, on a background of the low byte of `background`. The top and
-// bottom edges must both be horizontal, or the left and right edges both
-// vertical; anything else returns 0. With reflect, a mirrored copy mixed
-// into the background at weight 20 follows below. The result is
-// max(x) wide and max(y) + t high (t = (max(y) + 1) / 2 with reflect, else
-// 0); the buffer holds one row more. On failure dst is empty. The column
-// walk keeps one working buffer of the cover's size between calls (it only
-// grows).
-int warpSurface(Surface& dst, const Surface& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect);
+// Where warpSurface puts its picture: the corners top-left (x1, y1),
+// top-right (x2, y2), bottom-left (x3, y3) and bottom-right (x4, y4), the
+// background (its low byte), and whether a reflection follows below.
+struct WarpOptions {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+  uint16_t background = 0;
+  bool reflect = false;
+};
+
+// Maps src onto the quadrilateral of o's corners, stretched linearly, on
+// o's background. The top and bottom edges must both be horizontal, or the
+// left and right edges both vertical; anything else returns 0. With
+// reflect, a mirrored copy mixed into the background at weight 20 follows
+// below. The result is max(x) wide and max(y) + t high (t = (max(y) + 1) / 2
+// with reflect, else 0); the buffer holds one row more. On failure dst is
+// empty. The column walk keeps one working buffer of the cover's size
+// between calls (it only grows).
+int warpSurface(Surface& dst, const Surface& src, const WarpOptions& o);
 
 // dst becomes src on its side: dst is src.height wide and src.width high,
 // and its row i is column i of src (the alpha plane too). Pictures that are
@@ -57,8 +63,7 @@ int surfaceOnSide(Surface& dst, const Surface& src);
 // srcOnSide must be src on its side (surfaceOnSide), so that the columns
 // are read without turning the cover on every call; a size that does not
 // match returns 0. On failure dst is empty.
-int warpSurfaceOnSide(Surface& dst, const Surface& src, const Surface& srcOnSide, int32_t x1, int32_t y1, int32_t x2,
-                      int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint16_t background, bool reflect);
+int warpSurfaceOnSide(Surface& dst, const Surface& src, const Surface& srcOnSide, const WarpOptions& o);
 
 // The bottom `rows` rows of src upside down (0 = a third of its height, at
 // most its height), with opacity 20 everywhere. On failure, and when that

@@ -42,7 +42,7 @@ void waitCursor(bool waiting) {
 }
 
 int drawKeyed(const Surface& s, int32_t x, int32_t y) {
-  return drawSurface(s, &display, x, y, 0, 0, 0, 0, DrawKeyed, 32, playerState.drawOrientation);
+  return drawSurface(s, &display, {.x = x, .y = y, .mode = DrawKeyed, .orientation = playerState.drawOrientation});
 }
 
 // screenText in place.
@@ -56,8 +56,10 @@ void renderRowText(Surface& dst, std::u16string_view text, uint32_t ink, uint32_
   static std::u16string shown;
   shown.assign(text);
   makeScreenText(shown);
-  renderTextInRoom(dst, display, 14 * scale(), 500, ink, shown.c_str(), kTextLeftTop, false, 0, paper,
-                   TextRoom{maxWidth > 0 ? 1 : 0, maxWidth});
+  renderTextInRoom(
+      dst, display, shown.c_str(),
+      {.fontHeight = 14 * scale(), .weight = 500, .textColour = ink, .format = kTextLeftTop, .background = paper},
+      TextRoom{maxWidth > 0 ? 1 : 0, maxWidth});
 }
 
 
@@ -139,11 +141,13 @@ void composeAlbumRowTitle(Surface& list, Surface& text, std::u16string_view titl
                           int32_t rowTop) {
   const int32_t s = scale();
   const std::u16string shown = screenText(title);
-  renderTextInRoom(text, display, 14 * s, 500, kWhite, shown.c_str(), kTextWordBreak, false, 0, kBlack,
-                   TextRoom{albumTitleLines(), list.width - 72 * s});
+  renderTextInRoom(
+      text, display, shown.c_str(),
+      {.fontHeight = 14 * s, .weight = 500, .textColour = kWhite, .format = kTextWordBreak, .background = kBlack},
+      TextRoom{albumTitleLines(), list.width - 72 * s});
   const int32_t h = std::min(text.height, 30 * s);
   const int32_t y = std::max(rowTop, anchorY + (rowHeight() / 2 - h) / 2);
-  composeSurface(list, text, 35 * s, y, text.width, h, 0, 0, DrawKeyed, 32);
+  composeSurface(list, text, {.x = 35 * s, .y = y, .w = text.width, .h = h, .mode = DrawKeyed});
 }
 
 ScrollBounds listBounds(int32_t n, int32_t k) {
@@ -179,8 +183,14 @@ ScrollBounds rowListBounds(int32_t n, int32_t rowsTop) {
 
 void showMusicListTitle(std::u16string_view title, int32_t trackCount) {
   const std::u16string shown = screenText(title);
-  renderText(lists.musicListTitle, display, screenMetrics().titleTextHeight, 700, kWhite,
-             shown.c_str(), kTextCentre | kTextWordBreak, true, -10, kBlack);
+  renderText(lists.musicListTitle, display, shown.c_str(),
+             {.fontHeight = screenMetrics().titleTextHeight,
+              .weight = 700,
+              .textColour = kWhite,
+              .format = kTextCentre | kTextWordBreak,
+              .wrapToScreen = true,
+              .extraWidth = -10,
+              .background = kBlack});
   const ScrollBounds unfitted{(playerState.screenHeight / 2 - trackCount * rowHeight()) /
                                   std::max<int32_t>(1, scale()),
                               false, 0, 0};
@@ -277,7 +287,7 @@ void drawMusicList(int32_t a) {
     }
   }
   if (const Surface* bar = lists.pictures.topBand) {
-    drawSurface(*bar, &display, 0, 16 * s, W, 36 * s, 0, 0, DrawCopy, 32, playerState.drawOrientation);
+    drawSurface(*bar, &display, {.y = 16 * s, .w = W, .h = 36 * s, .orientation = playerState.drawOrientation});
   }
   const Surface& title = lists.musicListTitle;
   drawKeyed(title, (W - title.width) / 2, (R / 2 - title.height) / 2 + 24 * s);
@@ -353,8 +363,15 @@ void refreshFolderBrowser() {
   // The header keeps to the lines its row has room for.
   const int32_t titleHeight = screenMetrics().titleTextHeight;
   const int32_t headerLines = std::max(1, R / std::max(1, textLineHeight(titleHeight, 700)));
-  renderTextInRoom(*lists.browserRows[0], display, titleHeight, 700, kRowInk, header.c_str(), kTextWordBreak, true,
-                   -16, kWhite, TextRoom{headerLines, 0});
+  renderTextInRoom(*lists.browserRows[0], display, header.c_str(),
+                   {.fontHeight = titleHeight,
+                    .weight = 700,
+                    .textColour = kRowInk,
+                    .format = kTextWordBreak,
+                    .wrapToScreen = true,
+                    .extraWidth = -16,
+                    .background = kWhite},
+                   TextRoom{headerLines, 0});
   const bool atRoot = folder.size() == 1;
   const Surface* arrow = lists.pictures.folderArrow;
   // A name ends 8·s short of the screen's right edge, or of the arrow where
@@ -409,7 +426,7 @@ void drawFolderBrowser(int32_t o) {
   const int64_t step = (static_cast<int64_t>(bg.height) << 8) / total;
   for (int32_t y = first; y < last; ++y) {
     const int32_t row = std::min(bg.height - 1, static_cast<int32_t>((std::min(y + top, total - 1) * step) >> 8));
-    drawSurface(bg, &display, 0, y, W, 1, 0, row, DrawCopy, 32, orientation);
+    drawSurface(bg, &display, {.y = y, .w = W, .h = 1, .srcY = row, .orientation = orientation});
   }
   int32_t t = (playerState.logicalHeight / 2 + 25) * s - top;
   const Surface* arrow = lists.pictures.folderArrow;
@@ -495,12 +512,14 @@ void renderAlbumListWindow(int32_t first) {
     const int32_t headWidth = std::max(1, (small.pixels ? W - small.width - 1 : W) - 3 * s - 4 * s);
     renderRowText(text, lists.albumListArtist, kWhite, kBlack, headWidth);
     const int32_t artistHeight = text.height;
-    composeSurface(list, text, 3 * s, 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
+    composeSurface(list, text, {.x = 3 * s, .y = 6 - shift, .mode = DrawKeyed});
     const std::u16string album = screenText(lists.albumListAlbum);
-    renderTextInRoom(text, display, 22 * s, 500, kWhite, album.c_str(), kTextLeftTop, false, 0, kBlack,
-                     TextRoom{1, headWidth});
-    composeSurface(list, text, 3 * s, artistHeight + 2 * s + 6 - shift, 0, 0, 0, 0, DrawKeyed, 32);
-    if (small.pixels) composeSurface(list, small, W - small.width - 1, 1 - shift, 0, 0, 0, 0, DrawCopy, 32);
+    renderTextInRoom(
+        text, display, album.c_str(),
+        {.fontHeight = 22 * s, .weight = 500, .textColour = kWhite, .format = kTextLeftTop, .background = kBlack},
+        TextRoom{1, headWidth});
+    composeSurface(list, text, {.x = 3 * s, .y = artistHeight + 2 * s + 6 - shift, .mode = DrawKeyed});
+    if (small.pixels) composeSurface(list, small, {.x = W - small.width - 1, .y = 1 - shift});
   }
   const int32_t firstTrack = std::max(0, first - 2);
   int32_t top = (firstTrack + 2) * R - shift;
@@ -510,13 +529,13 @@ void renderAlbumListWindow(int32_t first) {
     const std::u16string& path = *node;
     const std::u16string numberText = platform::u16(std::to_string(number));
     renderRowText(text, numberText, kWhite, kBlack);
-    composeSurface(list, text, 3 * s, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    composeSurface(list, text, {.x = 3 * s, .y = top + (R / 2 - text.height) / 2, .mode = DrawKeyed});
     const auto [title, ms] = listTrack(path);
     composeAlbumRowTitle(list, text, title, top, top);
     const std::u16string length = lengthText(ms);
     if (!length.empty()) {
       renderRowText(text, length, kWhite, kBlack);
-      composeSurface(list, text, W - 33 * s + 2, top + (R / 2 - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+      composeSurface(list, text, {.x = W - 33 * s + 2, .y = top + (R / 2 - text.height) / 2, .mode = DrawKeyed});
     }
   }
 }
@@ -586,7 +605,9 @@ void buildCurrentAlbumList(bool first) {
 void renderAlbumPositionLabel(int32_t position, int32_t count) {
   const std::u16string label = platform::u16(std::to_string(position) + " of " + std::to_string(count));
   Surface& l = lists.currentAlbumLabel;
-  renderText(l, display, screenMetrics().textHeight, 400, kWhite, label.c_str(), kTextLeftTop, false, 0, kBlack);
+  renderText(
+      l, display, label.c_str(),
+      {.fontHeight = screenMetrics().textHeight, .textColour = kWhite, .format = kTextLeftTop, .background = kBlack});
   lists.currentAlbumLabelY = 15 * scale() + 2 * 43 * scale() - l.height;
 }
 

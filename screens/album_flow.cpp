@@ -56,8 +56,10 @@ void drawColumns(const FlowSlot& s, int32_t from, int32_t to) {
   if (!s.tile.pixels) return;
   const uint32_t o = playerState.drawOrientation;
   const int32_t w = to - from, srcX = from - s.x;
-  if (s.tileOnSide) drawSurfaceOnSide(s.tile, &display, from, s.y, w, 0, srcX, 0, o);
-  else drawSurface(s.tile, &display, from, s.y, w, 0, srcX, 0, DrawCopy, 32, o);
+  if (s.tileOnSide)
+    drawSurfaceOnSide(s.tile, &display, {.x = from, .y = s.y, .w = w, .srcX = srcX, .orientation = o});
+  else
+    drawSurface(s.tile, &display, {.x = from, .y = s.y, .w = w, .srcX = srcX, .orientation = o});
 }
 
 void draw(const FlowSlot& s) { drawColumns(s, s.x, s.x + s.tileWidth()); }
@@ -114,7 +116,7 @@ void drawTilesInOrder(const uint8_t (&order)[5]) {
 // where the middle album stands.
 void makeMiddleTile(FlowSlot& s) {
   const int32_t cw = s.cover.width, ch = s.cover.height;
-  warpSurface(s.tile, s.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  warpSurface(s.tile, s.cover, {.x2 = cw, .y3 = ch, .x4 = cw, .y4 = ch, .reflect = true});
   s.tileOnSide = false;
   s.x = (W() - cw) >> 1;
   s.y = std::max(H() - T() - ch, 16 * scale());
@@ -122,8 +124,10 @@ void makeMiddleTile(FlowSlot& s) {
 
 void renderCaption(Surface& text, int32_t& x, const std::u16string& value) {
   const std::u16string shown = screenText(value);
-  renderTextInRoom(text, display, screenMetrics().textHeight, 400, kWhite, shown.c_str(), kTextLeftTop, false, 0,
-                   kBlack, TextRoom{1, flowCaptionWidth()});
+  renderTextInRoom(
+      text, display, shown.c_str(),
+      {.fontHeight = screenMetrics().textHeight, .textColour = kWhite, .format = kTextLeftTop, .background = kBlack},
+      TextRoom{1, flowCaptionWidth()});
   x = (W() - text.width) >> 1;
 }
 
@@ -258,8 +262,10 @@ void placeTile(FlowSlot& slot, int steps, int side) {
   if (c.pixels && (turned.width != h || turned.height != w || !turned.pixels)) turnFlowCover(slot);
   // On its side when the cover's side copy is there; upright otherwise
   // (no cover, or no memory for the copy).
-  slot.tileOnSide = warpSurfaceOnSide(slot.tile, c, turned, x1, y1, x2, y2, x3, y3, x4, y4, 0, true) == 1;
-  if (!slot.tileOnSide) warpSurface(slot.tile, c, x1, y1, x2, y2, x3, y3, x4, y4, 0, true);
+  const WarpOptions corners{
+      .x1 = x1, .y1 = y1, .x2 = x2, .y2 = y2, .x3 = x3, .y3 = y3, .x4 = x4, .y4 = y4, .reflect = true};
+  slot.tileOnSide = warpSurfaceOnSide(slot.tile, c, turned, corners) == 1;
+  if (!slot.tileOnSide) warpSurface(slot.tile, c, corners);
   const int32_t tw = slot.tileWidth();
   if (k == 0) slot.x = (W() - tw) / 2;
   else slot.x = (E() - tw) / 2 + (side == 1 ? W() - E() : 0);
@@ -313,7 +319,7 @@ void enterAlbumFlow(uint8_t orientation) {
   f.playingAlbumIndex = flowIndex();
   // 4.
   const int32_t cw = middle.cover.width, ch = middle.cover.height;
-  warpSurface(middle.tile, middle.cover, 0, 0, cw, 0, 0, ch, cw, ch, 0, true);
+  warpSurface(middle.tile, middle.cover, {.x2 = cw, .y3 = ch, .x4 = cw, .y4 = ch, .reflect = true});
   middle.tileOnSide = false;
   // 5.
   if (orientation == 4 || orientation == 1) {
@@ -452,11 +458,12 @@ void drawAlbumFlow() {
     const int32_t R = screenMetrics().folderRowHeight;
     const int32_t lx = (W() - list.width) / 2;
     const int32_t top = albumListRowsY(s * (off + 16));
-    drawSurface(list, &display, lx, top, 0, 0, 0, 0, DrawCopy, 32, o);
+    drawSurface(list, &display, {.x = lx, .y = top, .orientation = o});
     if (f.flowRowPressed) {
       selectBrush(&skin.blueBrush);
       fillRectOriented(f.rowX1, f.rowY1, f.rowX2, f.rowY2, 32, o);
-      drawSurface(list, &display, lx, f.rowY1, 0, R, 0, f.rowY1 - top, DrawKeyed, 32, o);
+      drawSurface(list, &display,
+                  {.x = lx, .y = f.rowY1, .h = R, .srcY = f.rowY1 - top, .mode = DrawKeyed, .orientation = o});
     }
     const int32_t t = albumCatalogue.albumTrackIndex;
     if (flowIndex() == f.playingAlbumIndex && t >= 0) {
@@ -464,7 +471,7 @@ void drawAlbumFlow() {
       // Taller rows than 28·s move the mark with the row texts (see now playing).
       const int32_t e = (R - 28 * s) / 4;
       const int32_t iy = (s == 1 ? off + (t + 2) * R + 16 : (t + 2) * R + s * (off + 20)) + e;
-      drawSurface(icon, &display, lx + (s == 1 ? 18 : 46), iy, 0, 0, 0, 0, DrawCopy, 32, o);
+      drawSurface(icon, &display, {.x = lx + (s == 1 ? 18 : 46), .y = iy, .orientation = o});
     }
     return;
   }
@@ -482,7 +489,7 @@ void drawAlbumFlow() {
   const uint32_t level = statusStrip.statusFade;
   for (int k = 0; k < 3; ++k) {
     if (!block[k] || !block[k]->pixels) continue;
-    drawSurface(*block[k], &display, xs[k], y, 0, 0, 0, 0, DrawKeyed, level, o);
+    drawSurface(*block[k], &display, {.x = xs[k], .y = y, .mode = DrawKeyed, .level = level, .orientation = o});
     y += block[k]->height;
   }
 }

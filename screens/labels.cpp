@@ -25,8 +25,14 @@ constexpr uint32_t kKeyGrey = 0xC8C8C8;
 void render(Surface& dst, int32_t height, uint32_t colour, uint32_t background,
             const std::u16string& text, uint32_t format = kTextLeftTop, bool wrap = false,
             int32_t extraWidth = 0) {
-  if (renderText(dst, display, height, 700, colour, text.c_str(), format, wrap, extraWidth,
-                 background) != 1) {
+  if (renderText(dst, display, text.c_str(),
+                 {.fontHeight = height,
+                  .weight = 700,
+                  .textColour = colour,
+                  .format = format,
+                  .wrapToScreen = wrap,
+                  .extraWidth = extraWidth,
+                  .background = background}) != 1) {
     logLine(u"Label \"%s\" could not be rendered", text.c_str());
   }
 }
@@ -47,8 +53,15 @@ void renderKeyLabel(Surface& dst, const std::u16string& text) {
   }
   const int32_t lines = 2;
   const int32_t height = std::max(1, std::min<int32_t>(m.textHeight, m.scale * (skin.softKeyHeight - 6) / lines));
-  if (renderTextInRoom(dst, display, height, 700, kDark, text.c_str(), kTextCentre | kTextWordBreak, true,
-                       extra, kKeyGrey, TextRoom{lines, 0}) != 1) {
+  if (renderTextInRoom(dst, display, text.c_str(),
+                       {.fontHeight = height,
+                        .weight = 700,
+                        .textColour = kDark,
+                        .format = kTextCentre | kTextWordBreak,
+                        .wrapToScreen = true,
+                        .extraWidth = extra,
+                        .background = kKeyGrey},
+                       TextRoom{lines, 0}) != 1) {
     logLine(u"Label \"%s\" could not be rendered", text.c_str());
   }
 }

@@ -1,7 +1,9 @@
 #include "screens/layout.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "core/gestures.h"
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "screens/labels.h"
@@ -28,7 +30,98 @@ int32_t labelY(const Surface& label) {
   return s * (playerState.logicalHeight - 44) + ((s * skin.softKeyHeight - label.height) >> 1);
 }
 
+// The touch rectangles' scale, never 0, and the top band's height (43 px
+// at scale 1 before a skin is loaded).
+int32_t touchScale() { return std::max<int32_t>(1, screenMetrics().scale); }
+int32_t topBandHeight() { return skin.topBand.height > 0 ? skin.topBand.height : 43 * touchScale(); }
+
+Rect softKeyRect(int32_t keyX) {
+  return {keyX, layout.softKeyY, keyX + skin.softKeyWidth, layout.softKeyY + skin.softKeyHeight};
+}
+
+// A bottom button's picture placed at px from the bar's top, in logical
+// pixels.
+Rect bottomButtonRect(int32_t px, const Surface& picture) {
+  const int32_t s = touchScale();
+  const int32_t top = layout.softKeyBarTopPx;
+  return {px / s, top / s, (px + picture.width) / s, (top + picture.height) / s};
+}
+
+void computeTouchRects() {
+  Layout& l = layout;
+  TouchRects& t = l.touch;
+  const int32_t s = touchScale();
+  const int32_t w = playerState.logicalWidth;
+  const int32_t h = playerState.logicalHeight;
+  const int32_t e = topBandHeight() / s;
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+  t.browseKey = softKeyRect(l.softKeyX1);
+  t.okKey = softKeyRect(l.softKeyX2);
+  t.nowPlayingKey = softKeyRect(l.softKeyX3);
+  t.cancelKey = softKeyRect(l.softKeyX4);
+  t.quitKey = softKeyRect(l.softKeyX5);
+
+  t.folderListArea = {0, 16, w, h - 50};
+  t.musicListArea = {0, 56, w, h - 50};
+  t.nowPlayingArea = {0, 50, w, h - 50};
+  t.leftCorner = {0, 0, 40, 50};
+  t.rightCorner = {w - 40, 0, w, 50};
+  t.minimiseCorner = {w - 19, kMin, kMax, 20};
+
+  t.repeatToggle = {0, e + 16, skin.repeatFrameWidth / s, 2 * e + 16};
+  t.shuffleToggle = {w - skin.shuffleFrameWidth / s, e + 16, w, 2 * e + 16};
+
+  t.playButton = bottomButtonRect(l.playButtonX, skin.playButton);
+  t.nextButton = bottomButtonRect(l.nextButtonX, skin.nextButton);
+  t.previousButton = bottomButtonRect(l.previousButtonX, skin.previousButton);
+
+  const int32_t seekHalf = skin.seekKnob.width / s / 2 + 1;
+  const int32_t row = screenMetrics().listRowHeight / s;
+  const int32_t centre = (l.seekKnobY + skin.seekKnob.height / 2) / s;
+  t.seekBarZone = {l.seekBarX - seekHalf, centre - row / 2, l.seekBarX + skin.seekBarOn.width + seekHalf,
+                   centre - row / 2 + row};
+  const int32_t volumeHalf = skin.volumeKnob.width / s / 2 + 1;
+  t.volumeBarZone = {l.volumeBarX - volumeHalf, volumeZoneTop(), l.volumeBarX + skin.volumeBarOn.width + volumeHalf,
+                     h};
+  t.flowBottomStrip = {kMin, h - 49, kMax, kMax};
+}
+
 }  // namespace
+
+Rect seekKnobZone(int32_t knobX) {
+  const int32_t s = touchScale();
+  const int32_t kw = skin.seekKnob.width, K = skin.seekKnob.height;
+  return {knobX - kw / s, (layout.seekKnobY - K) / s, knobX + 2 * kw / s, (layout.seekKnobY + 2 * K) / s};
+}
+
+Rect volumeKnobZone(int32_t knobXPx) {
+  const int32_t s = touchScale();
+  const int32_t vw = skin.volumeKnob.width;
+  return {(knobXPx - vw) / s, volumeZoneTop(), (knobXPx + 2 * vw) / s, playerState.logicalHeight};
+}
+
+Rect flowListColumn(int32_t listWidthPx) {
+  const int32_t w = playerState.logicalWidth;
+  const int32_t m = (w - listWidthPx / touchScale()) / 2;
+  return {m, 0, w - m, playerState.logicalHeight};
+}
+
+Rect flowListRows(int32_t listWidthPx, int32_t listHeightPx, int32_t offset) {
+  const int32_t s = touchScale();
+  const int32_t w = playerState.logicalWidth;
+  const int32_t m = (w - listWidthPx / s) / 2;
+  const int32_t R = screenMetrics().listRowHeight;
+  return {m, offset + 2 * R / s + 16, w - m, listHeightPx / s + offset + 16};
+}
+
+FlowZones flowZones(int32_t coverXPx, int32_t coverYPx) {
+  const int32_t s = touchScale();
+  const int32_t w = playerState.logicalWidth, h = playerState.logicalHeight;
+  const int32_t e = coverXPx / s;
+  return {{e, coverYPx / s, w - e, h}, {0, 0, e, h}, {w - e, 0, w, h}};
+}
 
 void placeAlbumArt(const Surface& art) {
   placedArt = &art;
@@ -104,6 +197,7 @@ void computeLayout() {
   l.shuffleX = W - skin.shuffleFrameWidth;
 
   placeAlbumArt(placedArt != nullptr ? *placedArt : skin.defaultAlbumArt);
+  computeTouchRects();
 }
 
 }  // namespace lumo

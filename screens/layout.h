@@ -16,6 +16,54 @@
 
 namespace lumo {
 
+// A touch rectangle in logical pixels of the drawing frame, (l, t) − (r, b);
+// inside excludes the right and bottom edges, as the system's
+// point-in-rectangle test does.
+struct Rect {
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  bool contains(int32_t x, int32_t y) const { return x >= l && x < r && y >= t && y < b; }
+};
+
+// Every fixed touch target of every screen, logical pixels. The soft keys
+// are also where the list screens draw them (left, top). Targets that move
+// with a knob, a list's scroll or the flow's covers come from the
+// functions below computeLayout.
+struct TouchRects {
+  // The soft keys: browse, OK and Cancel of the quit question, Now
+  // Playing and Quit (softKeyX1 … softKeyX5, softKeyY, the key's size).
+  Rect browseKey, okKey, nowPlayingKey, cancelKey, quitKey;
+  // Where a press starts a list drag: the folder browser's rows, the music
+  // list's rows, and the now-playing screen between its bars.
+  Rect folderListArea;  // (0, 16) − (w, h − 50)
+  Rect musicListArea;   // (0, 56) − (w, h − 50)
+  Rect nowPlayingArea;  // (0, 50) − (w, h − 50)
+  // The now-playing corners: back to the music list, and the card flip.
+  Rect leftCorner;   // (0, 0) − (40, 50)
+  Rect rightCorner;  // (w − 40, 0) − (w, 50)
+  // The top-right corner that minimises on every screen: x > w − 20 and
+  // y <= 19, open beyond the right and top edges, where a captured drag
+  // may end.
+  Rect minimiseCorner;
+  // Repeat and shuffle, under the top band, one band high.
+  Rect repeatToggle, shuffleToggle;
+  // The now-playing bottom buttons: their pictures from the bar's top.
+  Rect playButton, nextButton, previousButton;
+  // The sliders' zones: the bar's length and half a knob beyond each end;
+  // a list row high, centred on the knob for the seek bar, from
+  // volumeZoneTop (the last list row) to the bottom for the volume bar.
+  Rect seekBarZone, volumeBarZone;
+  // The album-art flow's bottom strip, where a double tap closes the
+  // flow: y > h − 50, open beyond the sides and the bottom.
+  Rect flowBottomStrip;
+};
+
+// The album-art flow's zones around its middle cover: the cover itself
+// from the cover's left edge to the mirrored edge and from its top to the
+// bottom, and the side zones beside it, the whole height.
+struct FlowZones {
+  Rect cover, left, right;
+};
+
 struct Layout {
   // Soft-key bar (units unless px).
   int32_t softKeyBarTop = 0;    // h − 50
@@ -67,6 +115,9 @@ struct Layout {
   int32_t albumArtX = 0;
   int32_t albumArtY = 0;
   int32_t albumArtBottom = 0;
+
+  // The touch targets, from the values above.
+  TouchRects touch;
 };
 
 extern Layout layout;
@@ -77,6 +128,21 @@ extern Layout layout;
 // default picture until an album picture was placed). Called at start-up
 // after loadSkin and loadLanguage, and whenever drawOrientation changes.
 void computeLayout();
+
+// The targets that move, logical pixels, from the current layout: the
+// seek knob at knob x `knobX` (logical) with a knob's width of room
+// before it and two after, and a knob high above and below; the volume
+// knob at `knobXPx` (px) with a knob's width of room at each side, from
+// volumeZoneTop to the bottom; the album-art flow's track list column for
+// a list `listWidthPx` wide, the whole height.
+Rect seekKnobZone(int32_t knobX);
+Rect volumeKnobZone(int32_t knobXPx);
+Rect flowListColumn(int32_t listWidthPx);
+// The rows of that track list, `listHeightPx` high and scrolled by
+// `offset` (logical): from under its two heading rows to its end.
+Rect flowListRows(int32_t listWidthPx, int32_t listHeightPx, int32_t offset);
+// The flow's zones for a middle cover at (coverXPx, coverYPx), px.
+FlowZones flowZones(int32_t coverXPx, int32_t coverYPx);
 
 // Places `art` (the loaded album picture, or skin.defaultAlbumArt): sets
 // albumArtX, albumArtY and albumArtBottom, and remembers it for later

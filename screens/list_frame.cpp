@@ -27,29 +27,41 @@ struct BarGeometry {
   bool doubled;
 };
 
-int drawKey(BarGeometry g, int32_t keyX, int32_t frame, uint32_t level) {
+// A soft key drawn where its touch target lies, ka units to the right.
+int drawKey(BarGeometry g, int32_t ka, const Rect& key, int32_t frame, uint32_t level) {
   const auto draw = g.doubled ? drawSurfaceDouble : drawSurface;
-  return draw(skin.softKey, &display, keyX, layout.softKeyY, skin.softKeyWidth, 0,
-              frame * skin.softKeyWidth, 0, DrawKeyed, level, playerState.drawOrientation);
+  return draw(skin.softKey, &display,
+              {.x = ka + key.l,
+               .y = key.t,
+               .w = skin.softKeyWidth,
+               .srcX = frame * skin.softKeyWidth,
+               .mode = DrawKeyed,
+               .level = level,
+               .orientation = playerState.drawOrientation});
 }
 
 int drawText(const Surface& text, int32_t x, int32_t y, uint32_t level) {
-  return drawSurface(text, &display, x, y, 0, 0, 0, 0, DrawKeyed, level,
-                     playerState.drawOrientation);
+  return drawSurface(text, &display,
+                     {.x = x, .y = y, .mode = DrawKeyed, .level = level, .orientation = playerState.drawOrientation});
 }
 
 int drawBand(int32_t x, int32_t yUnits, int32_t width, uint32_t level, BarGeometry g) {
-  return drawSurface(skin.softKeyBar, &display, x, g.s * yUnits, width, 0, 0, 0, DrawBlend, level,
-                     playerState.drawOrientation);
+  return drawSurface(skin.softKeyBar, &display,
+                     {.x = x,
+                      .y = g.s * yUnits,
+                      .w = width,
+                      .mode = DrawBlend,
+                      .level = level,
+                      .orientation = playerState.drawOrientation});
 }
 
 int drawQuestion(BarGeometry g, uint32_t f) {
   const ListFrame& lf = listFrame;
   const int32_t lh = playerState.logicalHeight;
   drawBand(0, lh - 70, 0, f, g);
-  drawKey(g, layout.softKeyX2, lf.okPressed ? FramePressed : FrameNormal, 25);
+  drawKey(g, 0, layout.touch.okKey, lf.okPressed ? FramePressed : FrameNormal, 25);
   if (!lf.okPressed) drawText(labels.okLabel, layout.okLabelX, layout.okLabelY, 32);
-  drawKey(g, layout.softKeyX4, lf.cancelPressed ? FramePressed : FrameNormal, 25);
+  drawKey(g, 0, layout.touch.cancelKey, lf.cancelPressed ? FramePressed : FrameNormal, 25);
   if (!lf.cancelPressed) drawText(labels.cancelLabel, layout.cancelLabelX, layout.cancelLabelY, 32);
   const int32_t x =
       (playerState.screenWidth - labels.quitCaption.width - labels.questionMark.width) / 2;
@@ -62,13 +74,13 @@ int drawButtons(int32_t a, BarGeometry g, uint32_t f) {
   const ListFrame& lf = listFrame;
   const int32_t ka = g.doubled ? a / 2 : a;  // a in the buttons' units
   drawBand(a, layout.softKeyBarTop, playerState.screenWidth, f, g);
-  int result = drawKey(g, ka + layout.softKeyX1, lf.switchKeyPressed ? FramePressed : FrameBrowse, f);
+  int result = drawKey(g, ka, layout.touch.browseKey, lf.switchKeyPressed ? FramePressed : FrameBrowse, f);
   if (hooks.trackLoaded != nullptr && hooks.trackLoaded()) {
-    drawKey(g, ka + layout.softKeyX3, lf.nowPlayingKeyPressed ? FramePressed : FrameNormal, f);
+    drawKey(g, ka, layout.touch.nowPlayingKey, lf.nowPlayingKeyPressed ? FramePressed : FrameNormal, f);
     result = drawText(labels.nowPlayingLabel, a + layout.nowPlayingLabelX, layout.nowPlayingLabelY,
                       lf.nowPlayingKeyPressed ? 0 : f);
   }
-  drawKey(g, ka + layout.softKeyX5, lf.quitKeyPressed ? FramePressed : FrameNormal, f);
+  drawKey(g, ka, layout.touch.quitKey, lf.quitKeyPressed ? FramePressed : FrameNormal, f);
   result = drawText(labels.quitLabel, a + layout.quitLabelX, layout.quitLabelY,
                     lf.quitKeyPressed ? 0 : f);
   return result;
@@ -112,8 +124,12 @@ void drawListScreen() {
   drawListBar(0);
   double& vx = listFrame.versionLineX;
   const int32_t x = vx > 0 ? 0 : static_cast<int32_t>(s * vx);
-  drawSurface(skin.versionText, &display, x, s * layout.bottomLineY, 0, 0, 0, 0, DrawKeyed,
-              listFrame.listBarFade, playerState.drawOrientation);
+  drawSurface(skin.versionText, &display,
+              {.x = x,
+               .y = s * layout.bottomLineY,
+               .mode = DrawKeyed,
+               .level = listFrame.listBarFade,
+               .orientation = playerState.drawOrientation});
   if (vx > -(playerState.logicalWidth / 2)) vx -= 0.5;
 }
 

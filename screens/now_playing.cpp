@@ -37,14 +37,20 @@ struct Variant {
 
 uint8_t orientation() { return playerState.drawOrientation; }
 
+// The two drawers in the drawing orientation: x, y, mode, level, and the
+// width and first source column of a part of the picture.
 int draw(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
-         int32_t srcX = 0, int32_t h = 0, int32_t srcY = 0) {
-  return drawSurface(src, &display, x, y, w, h, srcX, srcY, mode, level, orientation());
+         int32_t srcX = 0) {
+  return drawSurface(
+      src, &display,
+      {.x = x, .y = y, .w = w, .srcX = srcX, .mode = mode, .level = level, .orientation = orientation()});
 }
 
 int drawHalf(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
              int32_t srcX = 0) {
-  return drawSurfaceDouble(src, &display, x, y, w, 0, srcX, 0, mode, level, orientation());
+  return drawSurfaceDouble(
+      src, &display,
+      {.x = x, .y = y, .w = w, .srcX = srcX, .mode = mode, .level = level, .orientation = orientation()});
 }
 
 uint32_t stepFade(uint32_t old, bool wanted, uint32_t step, uint32_t top, uint32_t floorBelow,
@@ -142,8 +148,13 @@ int drawContent(int32_t a, Variant v) {
       const int32_t R = screenMetrics().folderRowHeight;
       selectBrush(&skin.blueBrush);
       fillRectOriented(a, np.albumRowPressedY, a + W, np.albumRowPressedY + R, 32, orientation());
-      draw(np.currentAlbumRows, a, np.albumRowPressedY, DrawKeyed, 32, 0, 0, R,
-           np.albumRowPressedY - rowsY);
+      drawSurface(np.currentAlbumRows, &display,
+                  {.x = a,
+                   .y = np.albumRowPressedY,
+                   .h = R,
+                   .srcY = np.albumRowPressedY - rowsY,
+                   .mode = DrawKeyed,
+                   .orientation = orientation()});
     }
     const int32_t k = albumCatalogue.albumTrackIndex;
     if (k >= 0) {
@@ -208,7 +219,10 @@ void setTrackTexts(std::u16string_view title, std::u16string_view artist, std::u
     }
     const std::u16string shown = screenText(text);
     // The box leaves the two corner buttons (37 units) free at both sides.
-    renderTextInRoom(dst, display, h, 400, kWhite, shown.c_str(), format, wrap, -74 * m.scale, 0, room);
+    renderTextInRoom(
+        dst, display, shown.c_str(),
+        {.fontHeight = h, .textColour = kWhite, .format = format, .wrapToScreen = wrap, .extraWidth = -74 * m.scale},
+        room);
   };
   render(np.titleText, title, kTextCentre | kTextWordBreak, true, TextRoom{lines.title, 0});
   render(np.artistText, artist, kTextCentre | kTextWordBreak, true, TextRoom{lines.artist, 0});
@@ -271,14 +285,16 @@ void renderAlbumRowWindow(int32_t first) {
     const int32_t y = 6 + (k - first) * R;
     const std::string digits = std::to_string(k + 1);
     const std::u16string number(digits.begin(), digits.end());
-    renderText(text, display, 14 * s, 500, kWhite, number.c_str(), kTextLeftTop, false, 0, 0);
-    composeSurface(rows, text, 3 * s, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+    renderText(text, display, number.c_str(),
+               {.fontHeight = 14 * s, .weight = 500, .textColour = kWhite, .format = kTextLeftTop});
+    composeSurface(rows, text, {.x = 3 * s, .y = y + (half - text.height) / 2, .mode = DrawKeyed});
     const std::u16string& trackPath = *path;
     const auto [title, ms] = listTrack(trackPath);
     composeAlbumRowTitle(rows, text, title, y, y - 6);
     if (const std::u16string length = lengthText(ms); !length.empty()) {
-      renderText(text, display, 14 * s, 500, kWhite, length.c_str(), kTextLeftTop, false, 0, 0);
-      composeSurface(rows, text, W - 33 * s + 2, y + (half - text.height) / 2, 0, 0, 0, 0, DrawKeyed, 32);
+      renderText(text, display, length.c_str(),
+                 {.fontHeight = 14 * s, .weight = 500, .textColour = kWhite, .format = kTextLeftTop});
+      composeSurface(rows, text, {.x = W - 33 * s + 2, .y = y + (half - text.height) / 2, .mode = DrawKeyed});
     }
   }
 }

@@ -31,8 +31,8 @@ namespace {
 
 void renderTime(Surface& dst, int32_t seconds) {
   const std::u16string text = formatTime(seconds);
-  if (renderText(dst, display, screenMetrics().textHeight, 400, 0xFFFFFF, text.c_str(),
-                 kTextLeftTop, false, 0, 0x000000) != 1) {
+  if (renderText(dst, display, text.c_str(),
+                 {.fontHeight = screenMetrics().textHeight, .format = kTextLeftTop, .background = 0x000000}) != 1) {
     logLine(u"Time text %s could not be rendered", text.c_str());
   }
 }
@@ -65,7 +65,8 @@ int drawProgressBar(int32_t a, uint32_t level) {
   const auto bar = doubled ? drawSurfaceDouble : drawSurface;
   const int32_t barX = (doubled ? a / 2 : a) + bx;
 
-  bar(skin.seekBarOff, &display, barX, by, 0, 0, 0, 0, DrawKeyed, std::min<uint32_t>(level, 20), o);
+  bar(skin.seekBarOff, &display,
+      {.x = barX, .y = by, .mode = DrawKeyed, .level = std::min<uint32_t>(level, 20), .orientation = o});
   int32_t filled = 0;
   if (pointerTrack.seekActive) {
     filled = progress.progressKnobX - bx;
@@ -77,18 +78,27 @@ int drawProgressBar(int32_t a, uint32_t level) {
     }
     progress.progressKnobX = bx + filled - (doubled ? kw / 4 : kw / 2);
   }
-  if (filled != 0) bar(skin.seekBarOn, &display, barX, by, filled, 0, 0, 0, DrawKeyed, level, o);
+  if (filled != 0)
+    bar(skin.seekBarOn, &display,
+        {.x = barX, .y = by, .w = filled, .mode = DrawKeyed, .level = level, .orientation = o});
 
   const int32_t knobX = a + (doubled ? 2 * progress.progressKnobX : progress.progressKnobX);
-  drawSurface(skin.seekKnob, &display, knobX, layout.seekKnobY, 0, 0, 0, 0, DrawKeyed, level, o);
+  drawSurface(skin.seekKnob, &display,
+              {.x = knobX, .y = layout.seekKnobY, .mode = DrawKeyed, .level = level, .orientation = o});
   if (progress.albumPositionLabel != nullptr) {
-    drawSurface(*progress.albumPositionLabel, &display, a + centredTextX(*progress.albumPositionLabel),
-                progress.albumPositionLabelY, 0, 0, 0, 0, DrawKeyed, level, o);
+    drawSurface(*progress.albumPositionLabel, &display,
+                {.x = a + centredTextX(*progress.albumPositionLabel),
+                 .y = progress.albumPositionLabelY,
+                 .mode = DrawKeyed,
+                 .level = level,
+                 .orientation = o});
   }
-  drawSurface(progress.elapsedText, &display, a + layout.elapsedTextX, progress.timeTextY, 0, 0, 0,
-              0, DrawKeyed, level, o);
-  return drawSurface(progress.remainingText, &display, a + layout.remainingTextX,
-                     progress.timeTextY, 0, 0, 0, 0, DrawKeyed, level, o);
+  drawSurface(
+      progress.elapsedText, &display,
+      {.x = a + layout.elapsedTextX, .y = progress.timeTextY, .mode = DrawKeyed, .level = level, .orientation = o});
+  return drawSurface(
+      progress.remainingText, &display,
+      {.x = a + layout.remainingTextX, .y = progress.timeTextY, .mode = DrawKeyed, .level = level, .orientation = o});
 }
 
 void freeProgressDisplay() {

@@ -52,9 +52,9 @@ void flipFrame(const Surface& picture, int32_t y, bool reflect, bool inFlow) {
   clearBackBuffer(0);
   if (inFlow && hooks.drawAlbumFlowSides) hooks.drawAlbumFlowSides();
   const int32_t x = (playerState.screenWidth - picture.width) / 2;
-  drawSurface(picture, &display, x, y, 0, 0, 0, 0, DrawCopy, 32, orientation());
+  drawSurface(picture, &display, {.x = x, .y = y, .orientation = orientation()});
   if (reflect && makeReflection(reflection, picture, 0) == 1) {
-    drawSurface(reflection, &display, x, y + picture.height, 0, 0, 0, 0, DrawCopy, 32, orientation());
+    drawSurface(reflection, &display, {.x = x, .y = y + picture.height, .orientation = orientation()});
   }
   drawStatusStrip(1);
   if (!inFlow) drawNowPlayingBars(0);
@@ -92,9 +92,9 @@ void turnFrame(Surface& out, const Surface& src, int32_t w, int32_t h, int32_t i
                int direction, bool reflect) {
   const int32_t right = std::max(1, w - inset);
   if (direction == 1) {
-    warpSurface(out, src, 0, squeeze, right, 0, 0, h - squeeze, right, h, 0, reflect);
+    warpSurface(out, src, {.y1 = squeeze, .x2 = right, .y3 = h - squeeze, .x4 = right, .y4 = h, .reflect = reflect});
   } else {
-    warpSurface(out, src, 0, 0, right, squeeze, 0, h, right, h - squeeze, 0, reflect);
+    warpSurface(out, src, {.x2 = right, .y2 = squeeze, .y3 = h, .x4 = right, .y4 = h - squeeze, .reflect = reflect});
   }
 }
 
@@ -166,9 +166,10 @@ void fullRedraw() {
   startTick();
 }
 
-int slideScreens(const Surface& from, const Surface& to, int32_t fromX, int32_t fromY, int32_t toX,
-                 int32_t toY, int direction, bool withHighlight, uint32_t delayMs, bool fourSteps,
-                 int barsFollow, int panelFollows) {
+int slideScreens(const Surface& from, const Surface& to, const SlideOptions& options) {
+  const auto [direction, fromX0, fromY, toX0, toY, withHighlight, delayMs, fourSteps, barsFollow, panelFollows] =
+      options;
+  int32_t fromX = fromX0, toX = toX0;
   stopTick();
   const int32_t W = playerState.screenWidth;
   constexpr int32_t gap = 2;
@@ -192,8 +193,8 @@ int slideScreens(const Surface& from, const Surface& to, int32_t fromX, int32_t 
     const int32_t move = direction == 1 ? -step : step;
     fromX += move;
     toX += move;
-    drawSurface(from, &display, fromX, fromY, 0, 0, 0, 0, DrawCopy, 32, orientation());
-    drawSurface(to, &display, toX, toY, 0, 0, 0, 0, DrawCopy, 32, orientation());
+    drawSurface(from, &display, {.x = fromX, .y = fromY, .orientation = orientation()});
+    drawSurface(to, &display, {.x = toX, .y = toY, .orientation = orientation()});
     if (withHighlight) {
       highlight.x1 += move;
       highlight.x2 += move;
@@ -275,8 +276,10 @@ int turnAnimation(const Surface& picture, bool forward) {
     rotateSurface(turned, picture, degrees, 0);
     beginFrame(display);
     clearBackBuffer(0);
-    drawSurface(turned, &display, (playerState.screenWidth - turned.width) / 2,
-                (s * playerState.logicalHeight - turned.height) / 2, 0, 0, 0, 0, DrawCopy, 32, orientation());
+    drawSurface(turned, &display,
+                {.x = (playerState.screenWidth - turned.width) / 2,
+                 .y = (s * playerState.logicalHeight - turned.height) / 2,
+                 .orientation = orientation()});
     drawStatusStrip(1);
     drawNowPlayingBars(0);
     present();

@@ -49,15 +49,26 @@ bool redrawScreenIfChanged();
 // animation tick runs.
 void fullRedraw();
 
-// The slide between two screen pictures. direction 1 moves both left (the
-// incoming `to` ends centred), 2 moves them right (the incoming `from` ends
-// centred). fromX / toX of 0 are placed beside the screen. barsFollow and
-// panelFollows say whose x the list bar and the now-playing panel take
-// (1 = from, 2 = to; for the panel 3 = in place, anything else = not
-// drawn). Returns the number of frames drawn.
-int slideScreens(const Surface& from, const Surface& to, int32_t fromX, int32_t fromY, int32_t toX,
-                 int32_t toY, int direction, bool withHighlight, uint32_t delayMs, bool fourSteps,
-                 int barsFollow, int panelFollows);
+// How slideScreens moves its two screen pictures.
+struct SlideOptions {
+  // 1 moves both left (the incoming `to` ends centred), 2 moves them right
+  // (the incoming `from` ends centred).
+  int direction = 1;
+  // Where the pictures start, px; an x of 0 is placed beside the screen.
+  int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+  // The pressed list row is drawn over the pictures, moving with them.
+  bool withHighlight = false;
+  uint32_t delayMs = 0;    // before each frame
+  bool fourSteps = false;  // 4 steps instead of 8
+  // Whose x the list bar and the now-playing panel take (1 = from, 2 =
+  // to; for the panel 3 = in place, anything else = not drawn).
+  int barsFollow = 0;
+  int panelFollows = 0;
+};
+
+// The slide between two screen pictures. Returns the number of frames
+// drawn.
+int slideScreens(const Surface& from, const Surface& to, const SlideOptions& options = {});
 
 // The card flip of the now-playing screen between front and back: 2 shrink
 // frames, 7 turning away, 7 turning in, 2 growing; the 14 turn frames at

@@ -108,8 +108,8 @@ void loadSkin() {
   // picture files of the media reader come from the write folder.
   // 3. The bar background, the version line, the top and bottom bands.
   loadPicture(skin.barSource, m.hiResSkin ? u"stvtopbar.png" : u"sttopbar.png");
-  if (renderText(skin.versionText, display, m.textHeight, 400, kVersionColour, versionBanner,
-                 kTextSingleLine, false, 0, 0) != 1) {
+  if (renderText(skin.versionText, display, versionBanner,
+                 {.fontHeight = m.textHeight, .textColour = kVersionColour, .format = kTextSingleLine}) != 1) {
     logLine(u"The version line could not be rendered");
   }
   deriveBar(skin.topBand, 43);

@@ -57,10 +57,14 @@ int drawStrip(int value, StripGeometry g) {
 
   selectBrush(&skin.blackBrush);
   fillRectOriented(0, 0, k * lw, 16 * k, std::min<uint32_t>(f, kBackgroundLevel), o);
-  sprite(skin.statusSprite, &display, layout.statusRight2, 0, kBatteryColumns, 0, 0, 0, DrawKeyed,
-         std::min<uint32_t>(f, 28), o);
-  drawSurface(phoneStatus.operatorText, &display, k * phoneStatus.operatorX, k, 0, 0, 0, 0,
-              DrawKeyed, f, o);
+  sprite(skin.statusSprite, &display,
+         {.x = layout.statusRight2,
+          .w = kBatteryColumns,
+          .mode = DrawKeyed,
+          .level = std::min<uint32_t>(f, 28),
+          .orientation = o});
+  drawSurface(phoneStatus.operatorText, &display,
+              {.x = k * phoneStatus.operatorX, .y = k, .mode = DrawKeyed, .level = f, .orientation = o});
 
   if (phoneStatus.operatorX != 1) {
     // Bars rise by 2 units each; the ones above the strength are stubs.
@@ -74,7 +78,7 @@ int drawStrip(int value, StripGeometry g) {
 
   const Surface& clock = phoneStatus.clockText;
   const int32_t clockX = g.doubled ? (2 * lw - clock.width) / 2 : layout.statusCentre[0] - clock.width / 2;
-  drawSurface(clock, &display, clockX, k, 0, 0, 0, 0, DrawKeyed, f, o);
+  drawSurface(clock, &display, {.x = clockX, .y = k, .mode = DrawKeyed, .level = f, .orientation = o});
 
   const uint8_t percent = power.batteryPercent;
   if (percent <= 100) {
@@ -91,8 +95,13 @@ int drawStrip(int value, StripGeometry g) {
     if (icon == 0 || icon >= 8) continue;
     const StatusIconFrame& frame = kStatusIconFrames[icon];
     x -= frame.width + 2;
-    sprite(skin.statusSprite, &display, x, 0, frame.width, 0, frame.sourceX, 0, DrawKeyed,
-           std::min<uint32_t>(f, 28), o);
+    sprite(skin.statusSprite, &display,
+           {.x = x,
+            .w = frame.width,
+            .srcX = frame.sourceX,
+            .mode = DrawKeyed,
+            .level = std::min<uint32_t>(f, 28),
+            .orientation = o});
   }
 
   stepFadeAndPulse();

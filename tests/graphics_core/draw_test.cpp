@@ -63,12 +63,14 @@ TEST(DrawClipping, EveryEdgeOfSourceAndTarget) {
     Surface dst;
     ASSERT_TRUE(reserveSurface(dst, 16, 12, false));
     std::fill(dst.pixels, dst.pixels + 16 * 12, kBlank);
-    EXPECT_EQ(composeSurface(dst, src, c.x, c.y, c.w, c.h, c.srcX, c.srcY, DrawCopy, 32), 1) << c.name;
+    EXPECT_EQ(composeSurface(dst, src, {.x = c.x, .y = c.y, .w = c.w, .h = c.h, .srcX = c.srcX, .srcY = c.srcY}), 1)
+        << c.name;
     expectClipped(c, std::vector<uint16_t>(dst.pixels, dst.pixels + 16 * 12), 16, 12);
     // …and into the back buffer, the same.
     Display d;
     attachBackBuffer(d, 16, 12, kBlank);
-    EXPECT_EQ(drawSurface(src, &d, c.x, c.y, c.w, c.h, c.srcX, c.srcY, DrawCopy, 32, 0), 1) << c.name;
+    EXPECT_EQ(drawSurface(src, &d, {.x = c.x, .y = c.y, .w = c.w, .h = c.h, .srcX = c.srcX, .srcY = c.srcY}), 1)
+        << c.name;
     expectClipped(c, std::vector<uint16_t>(d.backBuffer, d.backBuffer + 16 * 12), 16, 12);
   }
 }
@@ -78,13 +80,13 @@ TEST(DrawClipping, MissingPicturesReturnZero) {
   test::makePositions(src, 4, 4);
   Display open, closed;
   attachBackBuffer(open, 8, 8);
-  EXPECT_EQ(drawSurface(src, nullptr, 0, 0, 0, 0, 0, 0, DrawCopy, 32, 0), 0);
-  EXPECT_EQ(drawSurface(src, &closed, 0, 0, 0, 0, 0, 0, DrawCopy, 32, 0), 0);
-  EXPECT_EQ(drawSurface(empty, &open, 0, 0, 0, 0, 0, 0, DrawCopy, 32, 0), 0);
-  EXPECT_EQ(drawSurfaceDouble(empty, &open, 0, 0, 0, 0, 0, 0, DrawCopy, 32, 0), 0);
-  EXPECT_EQ(drawSurfaceDouble(src, nullptr, 0, 0, 0, 0, 0, 0, DrawCopy, 32, 0), 0);
-  EXPECT_EQ(composeSurface(empty, src, 0, 0, 0, 0, 0, 0, DrawCopy, 32), 0);
-  EXPECT_EQ(composeSurface(src, empty, 0, 0, 0, 0, 0, 0, DrawCopy, 32), 0);
+  EXPECT_EQ(drawSurface(src, nullptr, {}), 0);
+  EXPECT_EQ(drawSurface(src, &closed, {}), 0);
+  EXPECT_EQ(drawSurface(empty, &open, {}), 0);
+  EXPECT_EQ(drawSurfaceDouble(empty, &open, {}), 0);
+  EXPECT_EQ(drawSurfaceDouble(src, nullptr, {}), 0);
+  EXPECT_EQ(composeSurface(empty, src, {}), 0);
+  EXPECT_EQ(composeSurface(src, empty, {}), 0);
 }
 
 // ---- Modes, weights and orientations --------------------------------
@@ -167,12 +169,14 @@ TEST(DrawModes, EveryModeInEveryOrientationMatchesThePixelRule) {
     makeKeyedNoise(src, 79, 73, 11, c.alpha);
     const int32_t srcX = 2, srcY = 3, w = 77, h = 70, x = 5, y = 7;
     const uint16_t key = src.pixels[srcY * src.width + srcX];
+    DrawOptions o{.x = x, .y = y, .w = w, .h = h, .srcX = srcX, .srcY = srcY, .mode = c.mode, .level = c.level};
     for (uint8_t orientation : {0, 1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << c.name << " orientation " << int(orientation));
       Display d;
       Surface before;
       fillNoisyBackBuffer(d, before, 3);
-      ASSERT_EQ(drawSurface(src, &d, x, y, w, h, srcX, srcY, c.mode, c.level, orientation), 1);
+      o.orientation = orientation;
+      ASSERT_EQ(drawSurface(src, &d, o), 1);
       std::vector<uint16_t> want(before.pixels, before.pixels + kMemW * kMemH);
       for (int32_t j = 0; j < h; ++j) {
         for (int32_t i = 0; i < w; ++i) {
@@ -195,12 +199,14 @@ TEST(DrawModes, DoubledBlocksMatchThePixelRuleInEveryOrientation) {
     makeKeyedNoise(src, 41, 37, 21, c.alpha);
     const int32_t srcX = 1, srcY = 2, w = 37, h = 33, x = 4, y = 3;
     const uint16_t key = src.pixels[srcY * src.width + srcX];
+    DrawOptions o{.x = x, .y = y, .w = w, .h = h, .srcX = srcX, .srcY = srcY, .mode = c.mode, .level = c.level};
     for (uint8_t orientation : {0, 1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << c.name << " orientation " << int(orientation));
       Display d;
       Surface before;
       fillNoisyBackBuffer(d, before, 4);
-      ASSERT_EQ(drawSurfaceDouble(src, &d, x, y, w, h, srcX, srcY, c.mode, c.level, orientation), 1);
+      o.orientation = orientation;
+      ASSERT_EQ(drawSurfaceDouble(src, &d, o), 1);
       std::vector<uint16_t> want(before.pixels, before.pixels + kMemW * kMemH);
       for (int32_t j = 0; j < h; ++j) {
         for (int32_t i = 0; i < w; ++i) {
@@ -233,7 +239,7 @@ TEST(DrawModes, ComposeFollowsTheSameRules) {
     test::makeNoise(before, 30, 25, 5, false);
     test::makeNoise(dst, 30, 25, 5, false);
     const uint16_t key = src.pixels[0];
-    ASSERT_EQ(composeSurface(dst, src, 3, 2, 0, 0, 0, 0, c.mode, c.level), 1);
+    ASSERT_EQ(composeSurface(dst, src, {.x = 3, .y = 2, .mode = c.mode, .level = c.level}), 1);
     for (int32_t Y = 0; Y < 25; ++Y) {
       for (int32_t X = 0; X < 30; ++X) {
         const int32_t i = X - 3, j = Y - 2;
@@ -255,7 +261,7 @@ TEST(DrawModes, AlphaOpaqueAtFullLevelIsWeight31NotACopy) {
   src.alpha[0] = 31;
   Display d;
   attachBackBuffer(d, 2, 2, 0x0000);
-  drawSurface(src, &d, 0, 0, 0, 0, 0, 0, DrawCopy, 32, 0);
+  drawSurface(src, &d, {});
   EXPECT_EQ(d.backBuffer[0], blend565(0x0000, 0xFFFF, 31));
   EXPECT_NE(d.backBuffer[0], 0xFFFF);
 }
@@ -271,7 +277,7 @@ TEST(DrawModes, KeyIsTheTopLeftOfTheRequestedRectangleEvenWhenClipped) {
   src.pixels[3 * 4 + 3] = 0x001F;
   Display d;
   attachBackBuffer(d, 8, 8, kBlank);
-  drawSurface(src, &d, -1, -2, 0, 0, 0, 0, DrawKeyed, 32, 0);
+  drawSurface(src, &d, {.x = -1, .y = -2, .mode = DrawKeyed});
   for (int32_t y = 0; y < 8; ++y) {
     for (int32_t x = 0; x < 8; ++x) {
       const uint16_t want = x == 0 && y == 0 ? 0x07E0 : x == 2 && y == 1 ? 0x001F : kBlank;
@@ -298,7 +304,7 @@ TEST(DrawOrientation, CornersLandWhereTheTableSays) {
   for (const Case& c : kCases) {
     Display d;
     attachBackBuffer(d, W, H, 0);
-    EXPECT_EQ(drawSurface(dot, &d, c.x, c.y, 0, 0, 0, 0, DrawCopy, 32, c.orientation), 1);
+    EXPECT_EQ(drawSurface(dot, &d, {.x = c.x, .y = c.y, .orientation = c.orientation}), 1);
     EXPECT_EQ(memoryAt(d, c.px, c.py), 0x1234) << int(c.orientation) << " " << c.x << "," << c.y;
     const MemoryPixel m = memoryPixelOf(d, c.orientation, c.x, c.y);
     EXPECT_EQ(m.x, c.px);
@@ -313,7 +319,7 @@ TEST(DrawOrientation, QuarterTurnsClipToTheTurnedSize) {
   for (uint8_t orientation : {1, 4}) {
     Display d;
     attachBackBuffer(d, 6, 4, kBlank);
-    drawSurface(src, &d, 2, 3, 0, 0, 0, 0, DrawCopy, 32, orientation);
+    drawSurface(src, &d, {.x = 2, .y = 3, .orientation = orientation});
     int drawn = 0;
     for (int32_t i = 0; i < 24; ++i) drawn += d.backBuffer[i] != kBlank;
     EXPECT_EQ(drawn, 2 * 3) << int(orientation);
@@ -339,8 +345,16 @@ TEST(DrawOnSide, SameFrameAsThePictureInEveryOrientation) {
       Display want, got;
       attachBackBuffer(want, 48, 40, kBlank);
       attachBackBuffer(got, 48, 40, kBlank);
-      EXPECT_EQ(drawSurface(picture, &want, p[0], p[1], p[2], p[3], p[4], p[5], DrawCopy, 32, orientation), 1);
-      EXPECT_EQ(drawSurfaceOnSide(side, &got, p[0], p[1], p[2], p[3], p[4], p[5], orientation), 1);
+      EXPECT_EQ(
+          drawSurface(
+              picture, &want,
+              {.x = p[0], .y = p[1], .w = p[2], .h = p[3], .srcX = p[4], .srcY = p[5], .orientation = orientation}),
+          1);
+      EXPECT_EQ(
+          drawSurfaceOnSide(
+              side, &got,
+              {.x = p[0], .y = p[1], .w = p[2], .h = p[3], .srcX = p[4], .srcY = p[5], .orientation = orientation}),
+          1);
       EXPECT_EQ(std::vector<uint16_t>(got.backBuffer, got.backBuffer + 48 * 40),
                 std::vector<uint16_t>(want.backBuffer, want.backBuffer + 48 * 40))
           << "orientation " << int(orientation) << " at " << p[0] << "," << p[1] << " from " << p[4] << ","
@@ -352,11 +366,11 @@ TEST(DrawOnSide, SameFrameAsThePictureInEveryOrientation) {
   // Nothing to draw from, or a plane it does not draw.
   Display d;
   attachBackBuffer(d, 8, 8, kBlank);
-  EXPECT_EQ(drawSurfaceOnSide(Surface{}, &d, 0, 0, 0, 0, 0, 0, 1), 0);
-  EXPECT_EQ(drawSurfaceOnSide(side, nullptr, 0, 0, 0, 0, 0, 0, 1), 0);
+  EXPECT_EQ(drawSurfaceOnSide(Surface{}, &d, {.orientation = 1}), 0);
+  EXPECT_EQ(drawSurfaceOnSide(side, nullptr, {.orientation = 1}), 0);
   Surface withAlpha;
   test::makeNoise(withAlpha, 4, 4, 2, true);
-  EXPECT_EQ(drawSurfaceOnSide(withAlpha, &d, 0, 0, 0, 0, 0, 0, 1), 0);
+  EXPECT_EQ(drawSurfaceOnSide(withAlpha, &d, {.orientation = 1}), 0);
   detachBackBuffer(d);
 }
 
@@ -366,7 +380,7 @@ TEST(DrawDouble, OnePixelBecomesABlock) {
   dot.pixels[0] = 0x4321;
   Display d;
   attachBackBuffer(d, 12, 12, 0);
-  drawSurfaceDouble(dot, &d, 3, 4, 0, 0, 0, 0, DrawCopy, 32, 0);
+  drawSurfaceDouble(dot, &d, {.x = 3, .y = 4});
   for (int32_t y = 0; y < 12; ++y)
     for (int32_t x = 0; x < 12; ++x)
       EXPECT_EQ(memoryAt(d, x, y), (x == 6 || x == 7) && (y == 8 || y == 9) ? 0x4321 : 0) << x << "," << y;
@@ -379,7 +393,7 @@ TEST(DrawDouble, ClipsInHalfResolutionUnits) {
   test::makePositions(src, 8, 8);
   Display d;
   attachBackBuffer(d, 11, 9, kBlank);
-  drawSurfaceDouble(src, &d, -1, 1, 0, 0, 0, 0, DrawCopy, 32, 0);
+  drawSurfaceDouble(src, &d, {.x = -1, .y = 1});
   for (int32_t y = 0; y < 9; ++y) {
     for (int32_t x = 0; x < 11; ++x) {
       const bool inside = x < 10 && y >= 2 && y < 8;

@@ -29,8 +29,8 @@ Buffers buffersOf(const Surface& s) { return {s.pixels, s.pixelCapacity, s.alpha
 void frame(Display& d, Surface& cover, Surface& art, Surface& tile, Surface& scaled,
            Surface& reflection, Surface& turned, Surface& row, Surface& cut, int step) {
   const int32_t w = 120 - 8 * step;
-  warpSurface(tile, cover, 0, 0, w, 4 * step, 0, 119, w, 119 - 4 * step, 0, true);
-  warpSurface(tile, cover, 0, 0, w, 0, 0, 100, w, 100, 0, true);
+  warpSurface(tile, cover, {.x2 = w, .y2 = 4 * step, .y3 = 119, .x4 = w, .y4 = 119 - 4 * step, .reflect = true});
+  warpSurface(tile, cover, {.x2 = w, .y3 = 100, .x4 = w, .y4 = 100, .reflect = true});
   scaleSurface(scaled, cover, w, w, true);
   makeReflection(reflection, cover, 0);
   rotateSurface(turned, art, 45 - 15 * step, 0);
@@ -41,15 +41,15 @@ void frame(Display& d, Surface& cover, Surface& art, Surface& tile, Surface& sca
   fillRect(3, 3, 100, 50, 16);
   fillRectOriented(3, 3, 100, 50, 32, 1);
   for (uint8_t o : {0, 1, 4}) {
-    drawSurface(tile, &d, 0, 0, 0, 0, 0, 0, DrawCopy, 32, o);
-    drawSurface(art, &d, 5, 5, 0, 0, 0, 0, DrawCopy, 20, o);
-    drawSurface(cover, &d, -3, 7, 0, 0, 0, 0, DrawBlend, 10, o);
-    drawSurface(cover, &d, 9, -2, 0, 0, 0, 0, DrawKeyed, 16, o);
-    drawSurfaceDouble(reflection, &d, 1, 2, 0, 0, 0, 0, DrawKeyed, 32, o);
-    drawSurfaceDouble(art, &d, 1, 2, 0, 0, 0, 0, DrawCopy, 25, o);
+    drawSurface(tile, &d, {.orientation = o});
+    drawSurface(art, &d, {.x = 5, .y = 5, .level = 20, .orientation = o});
+    drawSurface(cover, &d, {.x = -3, .y = 7, .mode = DrawBlend, .level = 10, .orientation = o});
+    drawSurface(cover, &d, {.x = 9, .y = -2, .mode = DrawKeyed, .level = 16, .orientation = o});
+    drawSurfaceDouble(reflection, &d, {.x = 1, .y = 2, .mode = DrawKeyed, .orientation = o});
+    drawSurfaceDouble(art, &d, {.x = 1, .y = 2, .level = 25, .orientation = o});
   }
-  composeSurface(row, art, 2, 2, 0, 0, 0, 0, DrawCopy, 32);
-  composeSurface(row, cover, 2, 2, 0, 0, 0, 0, DrawKeyed, 12);
+  composeSurface(row, art, {.x = 2, .y = 2});
+  composeSurface(row, cover, {.x = 2, .y = 2, .mode = DrawKeyed, .level = 12});
 }
 
 TEST(SteadyState, RepeatedFramesAllocateNothing) {

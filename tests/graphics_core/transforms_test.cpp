@@ -143,7 +143,7 @@ TEST(ScaleSurfaceRows, EverySliceMatchesTheWholeResample) {
 TEST(WarpSurface, SquareWithReflection) {
   Surface src, dst;
   test::makePositions(src, 100, 100);
-  ASSERT_EQ(warpSurface(dst, src, 0, 0, 99, 0, 0, 99, 99, 99, 0, true), 1);
+  ASSERT_EQ(warpSurface(dst, src, {.x2 = 99, .y3 = 99, .x4 = 99, .y4 = 99, .reflect = true}), 1);
   EXPECT_EQ(dst.width, 99);
   EXPECT_EQ(dst.height, 149);
   EXPECT_FALSE(dst.hasAlpha);
@@ -162,7 +162,7 @@ TEST(WarpSurface, SquareWithReflection) {
 TEST(WarpSurface, SquareWithoutReflectionLeavesTheLastRowBelow) {
   Surface src, dst;
   test::makePositions(src, 100, 100);
-  ASSERT_EQ(warpSurface(dst, src, 0, 0, 99, 0, 0, 99, 99, 99, 0, false), 1);
+  ASSERT_EQ(warpSurface(dst, src, {.x2 = 99, .y3 = 99, .x4 = 99, .y4 = 99}), 1);
   EXPECT_EQ(dst.width, 99);
   EXPECT_EQ(dst.height, 99);
   EXPECT_GE(dst.pixelCapacity, 99u * 100u * 2u);
@@ -175,7 +175,7 @@ TEST(WarpSurface, TrapezoidsInBothWalks) {
   // Vertical side edges (the turned tiles of the album flow): the column
   // walk; the right edge is shorter by 8 at top and bottom.
   Surface cols;
-  ASSERT_EQ(warpSurface(cols, src, 0, 0, 30, 8, 0, 39, 30, 31, 0, true), 1);
+  ASSERT_EQ(warpSurface(cols, src, {.x2 = 30, .y2 = 8, .y3 = 39, .x4 = 30, .y4 = 31, .reflect = true}), 1);
   EXPECT_EQ(cols.width, 30);
   EXPECT_EQ(cols.height, 40 + 20 - 1);
   EXPECT_EQ(at(cols, 0, 0), positionPixel(0, 0));
@@ -186,13 +186,13 @@ TEST(WarpSurface, TrapezoidsInBothWalks) {
   EXPECT_EQ(at(cols, 29, 7), positionPixel((29 * ((40 << 8) / 30)) >> 8, 0));
   // Horizontal top and bottom: the row walk.
   Surface rows;
-  ASSERT_EQ(warpSurface(rows, src, 10, 0, 29, 0, 0, 39, 39, 39, 0x0000, false), 1);
+  ASSERT_EQ(warpSurface(rows, src, {.x1 = 10, .x2 = 29, .y3 = 39, .x4 = 39, .y4 = 39, .background = 0x0000}), 1);
   EXPECT_EQ(rows.width, 39);
   EXPECT_EQ(at(rows, 9, 0), 0);
   EXPECT_EQ(at(rows, 10, 0), positionPixel(0, 0));
   // Neither pair: refused, empty.
   Surface none;
-  EXPECT_EQ(warpSurface(none, src, 0, 0, 30, 5, 2, 39, 30, 31, 0, true), 0);
+  EXPECT_EQ(warpSurface(none, src, {.x2 = 30, .y2 = 5, .x3 = 2, .y3 = 39, .x4 = 30, .y4 = 31, .reflect = true}), 0);
   EXPECT_EQ(none.width, 0);
   EXPECT_EQ(none.height, 0);
 }
@@ -200,10 +200,10 @@ TEST(WarpSurface, TrapezoidsInBothWalks) {
 TEST(WarpSurface, CornersOffThePictureAreClippedNotWritten) {
   Surface src, dst;
   test::makePositions(src, 20, 20);
-  EXPECT_EQ(warpSurface(dst, src, -30, 0, 15, 0, -50, 19, 19, 19, 0, true), 1);
-  EXPECT_EQ(warpSurface(dst, src, 0, -40, 19, -10, 0, 19, 19, 60, 0, true), 1);
-  EXPECT_EQ(warpSurface(dst, src, 0, 0, 0, 0, 0, 19, 0, 19, 0, true), 0);
-  EXPECT_EQ(warpSurface(dst, src, 0, -5, 9, -5, 0, -3, 9, -3, 0, true), 0);
+  EXPECT_EQ(warpSurface(dst, src, {.x1 = -30, .x2 = 15, .x3 = -50, .y3 = 19, .x4 = 19, .y4 = 19, .reflect = true}), 1);
+  EXPECT_EQ(warpSurface(dst, src, {.y1 = -40, .x2 = 19, .y2 = -10, .y3 = 19, .x4 = 19, .y4 = 60, .reflect = true}), 1);
+  EXPECT_EQ(warpSurface(dst, src, {.y3 = 19, .y4 = 19, .reflect = true}), 0);
+  EXPECT_EQ(warpSurface(dst, src, {.y1 = -5, .x2 = 9, .y2 = -5, .y3 = -3, .x4 = 9, .y4 = -3, .reflect = true}), 0);
 }
 
 TEST(MakeReflection, BottomThirdUpsideDown) {
@@ -295,7 +295,7 @@ TEST(Transforms, EmptyResultsAreRefused) {
 TEST(Transforms, EmptySourcesReturnZero) {
   Surface empty, dst;
   EXPECT_EQ(scaleSurface(dst, empty, 4, 4, false), 0);
-  EXPECT_EQ(warpSurface(dst, empty, 0, 0, 9, 0, 0, 9, 9, 9, 0, true), 0);
+  EXPECT_EQ(warpSurface(dst, empty, {.x2 = 9, .y3 = 9, .x4 = 9, .y4 = 9, .reflect = true}), 0);
   EXPECT_EQ(makeReflection(dst, empty, 0), 0);
   EXPECT_EQ(rotateSurface(dst, empty, 45, 0), 0);
   EXPECT_EQ(copySurface(dst, empty, 0, 0, 0, 0, 0), 0);

@@ -52,6 +52,8 @@ struct Case {
   Corners c;
   uint16_t background;
   bool reflect;
+
+  WarpOptions options() const { return {c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4, background, reflect}; }
 };
 
 std::vector<Case> flowCases() {
@@ -167,8 +169,8 @@ TEST(WarpExact, FlowTilesAndOddCornersKeepTheirPixels) {
     Surface cover;
     test::makeNoise(cover, c.coverW, c.coverH, static_cast<uint32_t>(c.coverW * 7919 + c.coverH), false);
     // The same tile surface for every case, as a slot's tile is reused.
-    ASSERT_EQ(warpSurface(dst, cover, c.c.x1, c.c.y1, c.c.x2, c.c.y2, c.c.x3, c.c.y3, c.c.x4, c.c.y4,
-                          c.background, c.reflect),
+    ASSERT_EQ(warpSurface(dst, cover,
+                          c.options()),
               1)
         << c.name;
     const auto expected = kExpected.find(c.name);
@@ -191,12 +193,12 @@ TEST(WarpExact, OnItsSideIsThePictureTurned) {
     Surface cover;
     test::makeNoise(cover, c.coverW, c.coverH, static_cast<uint32_t>(c.coverW * 7919 + c.coverH), false);
     ASSERT_EQ(surfaceOnSide(coverOnSide, cover), 1);
-    ASSERT_EQ(warpSurface(flat, cover, c.c.x1, c.c.y1, c.c.x2, c.c.y2, c.c.x3, c.c.y3, c.c.x4, c.c.y4,
-                          c.background, c.reflect),
+    ASSERT_EQ(warpSurface(flat, cover,
+                          c.options()),
               1)
         << c.name;
-    ASSERT_EQ(warpSurfaceOnSide(side, cover, coverOnSide, c.c.x1, c.c.y1, c.c.x2, c.c.y2, c.c.x3, c.c.y3, c.c.x4,
-                                c.c.y4, c.background, c.reflect),
+    ASSERT_EQ(warpSurfaceOnSide(side, cover, coverOnSide,
+                                c.options()),
               1)
         << c.name;
     ASSERT_EQ(side.width, flat.height) << c.name;
@@ -214,9 +216,12 @@ TEST(WarpExact, OnItsSideIsThePictureTurned) {
   Surface cover;
   test::makeNoise(cover, 30, 20, 1, false);
   ASSERT_EQ(surfaceOnSide(coverOnSide, cover), 1);
-  EXPECT_EQ(warpSurfaceOnSide(side, cover, cover, 0, 2, 20, 0, 0, 17, 20, 19, 0, true), 0);
+  EXPECT_EQ(warpSurfaceOnSide(side, cover, cover, {.y1 = 2, .x2 = 20, .y3 = 17, .x4 = 20, .y4 = 19, .reflect = true}),
+            0);
   EXPECT_EQ(side.width, 0);
-  EXPECT_EQ(warpSurfaceOnSide(side, cover, coverOnSide, 0, 2, 20, 0, 0, 17, 20, 19, 0, true), 1);
+  EXPECT_EQ(
+      warpSurfaceOnSide(side, cover, coverOnSide, {.y1 = 2, .x2 = 20, .y3 = 17, .x4 = 20, .y4 = 19, .reflect = true}),
+      1);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(ImageLoaderTest, PaletteTransparencyDoesNotMakeAnAlphaPlane) {
 
   Display target;
   test::attachBackBuffer(target, 6, 3, 0x1234);
-  ASSERT_EQ(1, drawSurface(s, &target, 0, 0, 0, 0, 0, 0, DrawKeyed, 32, 0));
+  ASSERT_EQ(1, drawSurface(s, &target, {.mode = DrawKeyed}));
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 6; ++x) {
       const uint16_t want = index(x, y) == 0 ? 0x1234 : pack(palette[index(x, y)]);

@@ -29,8 +29,22 @@ class TextTest : public ::testing::Test {
 
   // Single-line rendering, white on black.
   void line(Surface& s, const char16_t* text, int32_t height = 16, int32_t weight = 400) {
-    ASSERT_EQ(1, renderText(s, display_, height, weight, kWhite, text, kTextSingleLine, false, 0,
-                            kBlack));
+    ASSERT_EQ(1, renderText(s, display_, text,
+                            {.fontHeight = height,
+                             .weight = weight,
+                             .textColour = kWhite,
+                             .format = kTextSingleLine,
+                             .background = kBlack}));
+  }
+  // 16-pixel white text on black; with wrap the box is the screen's width
+  // less 70 pixels.
+  static TextStyle style16(uint32_t format, bool wrap = true) {
+    return {.fontHeight = 16,
+            .textColour = kWhite,
+            .format = format,
+            .wrapToScreen = wrap,
+            .extraWidth = -70,
+            .background = kBlack};
   }
   static int ink(const Surface& s) {
     int n = 0;
@@ -102,8 +116,7 @@ TEST_F(TextTest, WrapsInsideTheScreenWidthLessMargin) {
   for (const Case& c : cases) {
     playerState.deviceOrientation = c.orientation;
     Surface s;
-    ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, title, kTextWordBreak, true, -70,
-                            kBlack));
+    ASSERT_EQ(1, renderText(s, display_, title, style16(kTextWordBreak)));
     EXPECT_EQ(c.wantWidth, s.width);
     const int lines = (single.width + c.wantWidth - 1) / c.wantWidth;
     EXPECT_GE(s.height, 16 * lines);
@@ -132,15 +145,14 @@ TEST_F(TextTest, LineBreaksOfTheFormats) {
   };
   for (const Case& c : cases) {
     Surface s;
-    ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, c.text, c.format, true, -70, kBlack));
+    ASSERT_EQ(1, renderText(s, display_, c.text, style16(c.format)));
     EXPECT_EQ(16 * c.lines, s.height) << static_cast<int>(c.format);
   }
 }
 
 TEST_F(TextTest, CentredLinesSitInTheMiddle) {
   Surface s;
-  ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, u"Hi there", kTextWordBreak | kTextCentre,
-                          true, -70, kBlack));
+  ASSERT_EQ(1, renderText(s, display_, u"Hi there", style16(kTextWordBreak | kTextCentre)));
   int left = s.width, right = -1;
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
@@ -169,8 +181,12 @@ TEST_F(TextTest, BackgroundIsTheKeyAndColoursFollowTheFiveFiveFiveRule) {
   };
   for (const Case& c : cases) {
     Surface s;
-    ASSERT_EQ(1, renderText(s, display_, 40, 700, c.text, u"Il", kTextSingleLine, false, 0,
-                            c.background));
+    ASSERT_EQ(1, renderText(s, display_, u"Il",
+                            {.fontHeight = 40,
+                             .weight = 700,
+                             .textColour = c.text,
+                             .format = kTextSingleLine,
+                             .background = c.background}));
     EXPECT_FALSE(s.hasAlpha);
     EXPECT_EQ(c.key, s.pixels[0]);
     int keyed = 0, full = 0;
@@ -220,10 +236,11 @@ TEST_F(TextTest, OtherScriptsComeFromFallbackFonts) {
 
 TEST_F(TextTest, EmptyTextHasNoHeight) {
   Surface s;
-  ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, u"", kTextSingleLine, false, 0, kBlack));
+  ASSERT_EQ(1, renderText(s, display_, u"",
+                          {.fontHeight = 16, .textColour = kWhite, .format = kTextSingleLine, .background = kBlack}));
   EXPECT_EQ(0, s.width);
   EXPECT_EQ(0, s.height);
-  ASSERT_EQ(1, renderText(s, display_, 16, 400, kWhite, u"", kTextWordBreak, true, -70, kBlack));
+  ASSERT_EQ(1, renderText(s, display_, u"", style16(kTextWordBreak)));
   EXPECT_EQ(0, s.height);
 }
 
@@ -261,14 +278,13 @@ TEST_F(TextTest, TextKeptToItsRoomEndsWithAnEllipsis) {
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
     Surface s;
-    ASSERT_EQ(1, renderTextInRoom(s, display_, 16, 400, kWhite, c.text, c.format, c.wrapToScreen, -70, kBlack,
-                                  c.room));
+    ASSERT_EQ(1, renderTextInRoom(s, display_, c.text, style16(c.format, c.wrapToScreen), c.room));
     EXPECT_EQ(c.lines * line, s.height);
     EXPECT_LE(s.width, c.widest);
     EXPECT_GT(ink(s), 0);
     if (c.drawnAs) {
       Surface expected;
-      ASSERT_EQ(1, renderText(expected, display_, 16, 400, kWhite, c.drawnAs, c.format, c.wrapToScreen, -70, kBlack));
+      ASSERT_EQ(1, renderText(expected, display_, c.drawnAs, style16(c.format, c.wrapToScreen)));
       EXPECT_TRUE(same(expected, s));
     }
   }

@@ -25,8 +25,7 @@ class ProgressTest : public ScreenTest {
   // Whether s holds exactly the rendering of `text` as a time text.
   static bool shows(const Surface& s, const std::u16string& text) {
     Surface expected;
-    renderText(expected, display, screenMetrics().textHeight, 400, 0xFFFFFF, text.c_str(), 0,
-               false, 0, 0);
+    renderText(expected, display, text.c_str(), {.fontHeight = screenMetrics().textHeight});
     return expected.width == s.width && expected.height == s.height &&
            std::memcmp(expected.pixels, s.pixels, sizeof(uint16_t) * s.width * s.height) == 0;
   }
@@ -167,13 +166,22 @@ TEST_F(ProgressTest, SeekPanelTimesClearOfTheToggles) {
     EXPECT_NEAR(barCentre, progress.timeTextY + progress.elapsedText.height / 2, 2 * s);
 
     fill(0);
-    drawSurface(skin.topBand, &display, 0, 16 * s, W, 0, 0, 0, DrawBlend, 32, 0);
+    drawSurface(skin.topBand, &display, {.y = 16 * s, .w = W, .mode = DrawBlend});
     selectBrush(&skin.blackBrush);
     fillRectOriented(0, T + 16 * s, W, 2 * (T + 8 * s), 14, 0);
-    drawSurface(skin.repeatToggle, &display, 0, layout.repeatShuffleY, skin.repeatFrameWidth, 0,
-                skin.repeatFrameWidth, 0, DrawKeyed, 30, 0);
-    drawSurface(skin.shuffleToggle, &display, layout.shuffleX, layout.repeatShuffleY,
-                skin.shuffleFrameWidth, 0, skin.shuffleFrameWidth, 0, DrawKeyed, 30, 0);
+    drawSurface(skin.repeatToggle, &display,
+                {.y = layout.repeatShuffleY,
+                 .w = skin.repeatFrameWidth,
+                 .srcX = skin.repeatFrameWidth,
+                 .mode = DrawKeyed,
+                 .level = 30});
+    drawSurface(skin.shuffleToggle, &display,
+                {.x = layout.shuffleX,
+                 .y = layout.repeatShuffleY,
+                 .w = skin.shuffleFrameWidth,
+                 .srcX = skin.shuffleFrameWidth,
+                 .mode = DrawKeyed,
+                 .level = 30});
     drawProgressBar(0, 30);
     statusStrip.statusFade = 32;
     drawStatusStrip(0);

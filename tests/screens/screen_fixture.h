@@ -91,8 +91,8 @@ class ScreenTest : public ::testing::Test {
 
   // Renders `text` as the status strip's operator text (white on black).
   void setOperator(const char16_t* text, int32_t x) {
-    ASSERT_EQ(1, renderText(phoneStatus.operatorText, display, screenMetrics().textHeight, 400,
-                            0xFFFFFF, text, kTextSingleLine, false, 0, 0));
+    ASSERT_EQ(1, renderText(phoneStatus.operatorText, display, text,
+                            {.fontHeight = screenMetrics().textHeight, .format = kTextSingleLine}));
     phoneStatus.operatorX = x;
   }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <dirent.h>
 
@@ -101,6 +102,49 @@ TEST_F(SkinTest, LayoutOfEachPanel) {
     EXPECT_GE(layout.softKeyX5 - (layout.softKeyX3 + skin.softKeyWidth), 8);
     EXPECT_EQ(s * (playerState.logicalHeight - 44) + ((s * 28 - labels.quitLabel.height) >> 1),
               layout.quitLabelY);
+    // Every fixed touch target lies on the screen and holds a pixel, and
+    // the targets that stand side by side never overlap: a press means one
+    // thing.
+    const TouchRects& t = layout.touch;
+    const int32_t w = playerState.logicalWidth, h = playerState.logicalHeight;
+    const std::pair<const char*, const Rect*> onScreen[] = {
+        {"browse", &t.browseKey},
+        {"ok", &t.okKey},
+        {"now playing", &t.nowPlayingKey},
+        {"cancel", &t.cancelKey},
+        {"quit", &t.quitKey},
+        {"folder list", &t.folderListArea},
+        {"music list", &t.musicListArea},
+        {"now-playing area", &t.nowPlayingArea},
+        {"left corner", &t.leftCorner},
+        {"right corner", &t.rightCorner},
+        {"repeat", &t.repeatToggle},
+        {"shuffle", &t.shuffleToggle},
+        {"play", &t.playButton},
+        {"next", &t.nextButton},
+        {"previous", &t.previousButton},
+        {"seek bar", &t.seekBarZone},
+        {"volume bar", &t.volumeBarZone},
+    };
+    for (const auto& [name, r] : onScreen) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(r->l >= 0 && r->l < r->r && r->r <= w) << r->l << ".." << r->r;
+      EXPECT_TRUE(r->t >= 0 && r->t < r->b && r->b <= h) << r->t << ".." << r->b;
+    }
+    const auto apart = [](const Rect& a, const Rect& b) {
+      return a.r <= b.l || b.r <= a.l || a.b <= b.t || b.b <= a.t;
+    };
+    EXPECT_TRUE(apart(t.browseKey, t.nowPlayingKey));
+    EXPECT_TRUE(apart(t.nowPlayingKey, t.quitKey));
+    EXPECT_TRUE(apart(t.okKey, t.cancelKey));
+    EXPECT_TRUE(apart(t.previousButton, t.playButton));
+    EXPECT_TRUE(apart(t.playButton, t.nextButton));
+    EXPECT_TRUE(apart(t.repeatToggle, t.shuffleToggle));
+    EXPECT_TRUE(apart(t.leftCorner, t.rightCorner));
+    // The minimise corner takes the top right of the right corner button.
+    EXPECT_TRUE(t.minimiseCorner.contains(w - 1, 0));
+    EXPECT_FALSE(t.minimiseCorner.contains(w - 20, 0));
+    EXPECT_FALSE(t.minimiseCorner.contains(w - 1, 20));
     TearDown();
     SetUp();
   }

@@ -143,8 +143,8 @@ TEST_P(NowPlayingTest, AnimationsDrawTheirFrameCounts) {
   Surface from, to;
   captureBackBuffer(from, display);
   captureBackBuffer(to, display);
-  EXPECT_EQ(8, slideScreens(from, to, 0, 0, 0, 0, 1, false, 0, false, 0, 0));
-  EXPECT_EQ(4, slideScreens(from, to, 0, 0, 0, 0, 2, false, 0, true, 0, 3));
+  EXPECT_EQ(8, slideScreens(from, to));
+  EXPECT_EQ(4, slideScreens(from, to, {.direction = 2, .fourSteps = true, .panelFollows = 3}));
 }
 
 // An album of thousands of tracks (one big folder) is far more rows than
@@ -239,7 +239,7 @@ TEST_P(NowPlayingTest, SlideEndsExactlyInPlace) {
   for (int direction : {1, 2}) {
     SCOPED_TRACE(direction);
     const Surface& incoming = direction == 1 ? to : from;
-    EXPECT_EQ(8, slideScreens(from, to, 0, 0, 0, 0, direction, false, 0, false, 0, 0));
+    EXPECT_EQ(8, slideScreens(from, to, {.direction = direction}));
     // Below the status strip every column is the incoming screen's.
     for (int32_t x : {0, 1, W / 2, W - 2, W - 1}) EXPECT_EQ(incoming.pixels[0], pixel(x, H / 2)) << x;
   }

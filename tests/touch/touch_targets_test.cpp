@@ -206,6 +206,40 @@ TEST_F(TouchTest, TwoTapsOnTheTopStrip250MsApartDoNothing) {
   EXPECT_EQ(playerState.screenMode, ModeNowPlaying);
 }
 
+// The flow's zones, upright on three albums: a side zone steps, the
+// cover opens the track list, a tap beside the list closes it, and a
+// double tap on the bottom strip leaves the flow.
+TEST_F(TouchTest, TheFlowsZonesStepOpenAndClose) {
+  for (const char* name : {"A0", "A1", "A2"}) {
+    file(std::string(name) + "/01 t.mp3");
+    albumCatalogue.albumFlowFolders.append(path(name));
+  }
+  playerState.screenMode = ModeNowPlaying;
+  lumo::enterAlbumFlow(0);
+  flowPreloadTick();
+  flowPreloadTick();
+  ASSERT_EQ(playerState.screenMode, ModeAlbumFlow);
+  const int32_t w = playerState.logicalWidth, h = playerState.logicalHeight;
+  const int32_t middleY = (middleSlot().y + middleSlot().tile.height / 2) / screenMetrics().scale;
+  const int32_t first = lists.albumFlowIndex;
+  tap(w - 2, middleY);
+  EXPECT_EQ(lists.albumFlowIndex, first + 1);
+  tap(1, middleY);
+  EXPECT_EQ(lists.albumFlowIndex, first);
+  tap(w / 2, middleY);
+  EXPECT_TRUE(albumFlow.flowListOpen);
+  tap(1, h - 60);
+  EXPECT_FALSE(albumFlow.flowListOpen);
+  down(w / 2, h - 45);
+  clock.advance(60);
+  up(w / 2, h - 45);
+  clock.advance(100);
+  down(w / 2, h - 45);
+  clock.advance(60);
+  up(w / 2, h - 45);
+  EXPECT_NE(playerState.screenMode, ModeAlbumFlow);
+}
+
 TEST_F(TouchTest, RepeatCyclesAndIsSavedEachTime) {
   playerState.screenMode = ModeNowPlaying;
   nowPlaying.controlsShown = true;
