@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/open_request.h"
+#include "app/relayout.h"
 #include "app/screen_links.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -114,6 +115,12 @@ LRESULT onSettingChange(HWND, WPARAM wParam, LPARAM) {
   return 0;
 }
 
+// The window has a new size: everything is laid out again for it.
+LRESULT onSize(HWND, WPARAM, LPARAM) {
+  if (!playerState.firstShowPending) relayoutForPanelSize();
+  return 0;
+}
+
 LRESULT onKeyDown(HWND, WPARAM wParam, LPARAM lParam);
 LRESULT onKeyUp(HWND, WPARAM wParam, LPARAM lParam);
 LRESULT onCommand(HWND, WPARAM wParam, LPARAM lParam);
@@ -189,6 +196,7 @@ constexpr MessageRow kMessageTable[] = {
     {WM_KILLFOCUS, onKillFocus},
     {WM_PAINT, onPaint},
     {WM_SETTINGCHANGE, onSettingChange},
+    {WM_SIZE, onSize},
     {WM_KEYDOWN, onKeyDown},
     {WM_KEYUP, onKeyUp},
     {WM_COMMAND, onCommand},

@@ -81,6 +81,11 @@ bool tryPath(uint8_t path, HWND window, OpenedPanel* opened, DisplayError* error
 // Neither path opened: the message names both faults, the preferred
 // path's first, so that a missing window system is not hidden behind the
 // frame buffer's fault.
+// Steps 6 to 8 of opening, also after a resize: the back buffer in the
+// panel's memory order (black), and the origins of the turned frames.
+// False when the buffer cannot be allocated; the old one then stays.
+bool adoptPanel(Display& d, const PanelInfo& info, const PanelLayout& layout);
+
 DisplayError bothFailed(const DisplayError& first, const DisplayError& second) {
   DisplayError e = second;
   if (first.code != 0) e.code = first.code;
@@ -175,18 +180,8 @@ int openDisplay(Display& d, HWND window, uint8_t& preferredPath) {
   // 5. Key input is taken.
   d.inputOpen = true;
 
-  // 6. Raw report and back buffer.
-  const PanelInfo& info = opened.info;
-  const PanelLayout& layout = opened.layout;
-  d.rawXPitch = info.xPitch;
-  d.rawYPitch = info.yPitch;
-  d.bitsPerPixel = info.bitsPerPixel;
-  d.formatFlags = info.formatFlags;
-  d.xStep = info.xPitch;
-  d.yStep = info.yPitch;
-  const size_t bytes = static_cast<size_t>(layout.memWidth) * static_cast<size_t>(layout.memHeight) * 2;
-  auto* buffer = static_cast<uint16_t*>(std::malloc(bytes));
-  if (!buffer) {
+  // 6.-8.
+  if (!adoptPanel(d, opened.info, opened.layout)) {
     opened.backend->closeInput();
     opened.backend->close();
     d.inputOpen = false;
@@ -194,6 +189,48 @@ int openDisplay(Display& d, HWND window, uint8_t& preferredPath) {
     out.errorText = "the back buffer cannot be allocated";
     return 0;
   }
+  d.window = window;
+  d.suspended = false;
+  setPointerScaleSource([] { return static_cast<int>(screenMetrics().scale); });
+  out.backend = std::move(opened.backend);
+  d.backend = out.backend.get();
+  return 1;
+}
+
+int resizeDisplay(Display& d) {
+  DisplayOutput& out = output();
+  if (!out.backend) return 0;
+  PanelInfo info;
+  DisplayError error;
+  PanelLayout layout;
+  if (!out.backend->resize(&info, &error)) {
+    out.errorText = error.text;
+    return 0;
+  }
+  if (!panelMemoryOrder(info, &layout)) {
+    out.errorText = "the display reports a panel layout that cannot be drawn";
+    return 0;
+  }
+  if (layout.memWidth == d.memWidth && layout.memHeight == d.memHeight && d.backBuffer) return 1;
+  if (!adoptPanel(d, info, layout)) {
+    d.lastError = kErrorBackBuffer;
+    out.errorText = "the back buffer cannot be allocated";
+    return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+bool adoptPanel(Display& d, const PanelInfo& info, const PanelLayout& layout) {
+  // 6. Back buffer and raw report.
+  const size_t bytes = static_cast<size_t>(layout.memWidth) * static_cast<size_t>(layout.memHeight) * 2;
+  auto* buffer = static_cast<uint16_t*>(std::malloc(bytes));
+  if (!buffer) return false;
+  d.rawXPitch = info.xPitch;
+  d.rawYPitch = info.yPitch;
+  d.bitsPerPixel = info.bitsPerPixel;
+  d.formatFlags = info.formatFlags;
   std::memset(buffer, 0, bytes);
   std::free(d.backBuffer);
   d.backBuffer = buffer;
@@ -210,14 +247,11 @@ int openDisplay(Display& d, HWND window, uint8_t& preferredPath) {
   // 8. Origins of the turned drawing frames.
   d.originThreeQuarter = d.backBuffer + (d.memWidth - 1);
   d.originQuarter = d.backBuffer + static_cast<size_t>(d.memHeight - 1) * d.memWidth;
-  d.window = window;
-  d.suspended = false;
   ++d.framesPresented;  // a new panel: no frame of before is shown on it
-  setPointerScaleSource([] { return static_cast<int>(screenMetrics().scale); });
-  out.backend = std::move(opened.backend);
-  d.backend = out.backend.get();
-  return 1;
+  return true;
 }
+
+}  // namespace
 
 int closeDisplay(Display& d) {
   DisplayOutput& out = output();

@@ -55,6 +55,14 @@ int openDisplay(Display& d, platform::HWND window, uint8_t& preferredPath);
 // The text for a failed openDisplay(), for the log and the message box.
 const std::string& displayErrorText();
 
+// The open panel took a new size (the window was resized): the back
+// buffer is made again at the panel's new memory size, black. Returns 1,
+// also when the size did not change; 0 when nothing is open, the panel
+// cannot change its size or the new buffer cannot be allocated (lastError
+// 102), with displayErrorText() saying why; the old buffer then stays.
+// The screen metrics and the layout are the caller's to redo.
+int resizeDisplay(Display& d);
+
 int closeDisplay(Display& d);  // 1; also when nothing is open
 int beginFrame(Display& d);    // 1, or 0 with lastError 105 while suspended
 int endFrame(Display& d);      // 1, or 0 with lastError 105 while suspended

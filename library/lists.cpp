@@ -182,6 +182,7 @@ ScrollBounds rowListBounds(int32_t n, int32_t rowsTop) {
 }
 
 void showMusicListTitle(std::u16string_view title, int32_t trackCount) {
+  lists.musicListTitleText.assign(title);
   const std::u16string shown = screenText(title);
   renderText(lists.musicListTitle, display, shown.c_str(),
              {.fontHeight = screenMetrics().titleTextHeight,

@@ -74,6 +74,7 @@ struct Lists {
   ListPictures pictures;
 
   Surface musicListTitle;
+  std::u16string musicListTitleText;  // the text it was rendered from
   ScrollBounds musicBounds;
   RowCache rowCache;
 

@@ -114,6 +114,18 @@ class DisplayBackend {
   // when false it stays in front instead.
   virtual bool canRestoreMinimised() { return false; }
 
+  // A panel whose size changed after open() (a window the user or the
+  // compositor resized; the back end posts WM_SIZE to the main window when
+  // it sees that): the panel takes its new size, which queryMode() reports
+  // from then on, and *info describes it as open() would. The window, the
+  // key input and the snapshots stay. False (with *error) when the panel
+  // cannot take a new size; it then stays as it was. Panels of a fixed
+  // size report themselves unchanged.
+  [[nodiscard]] virtual bool resize(PanelInfo* /*info*/, DisplayError* error) {
+    *error = DisplayError{0, "this display cannot change its size"};
+    return false;
+  }
+
   // Releases the panel and everything open() took. Safe to call twice.
   virtual void close() = 0;
 

@@ -7,9 +7,26 @@ namespace lumo::platform {
 
 HeadlessBackend::HeadlessBackend(PanelMode mode, std::string snapshotPath)
     : mode_(mode), snapshotPath_(std::move(snapshotPath)) {
+  changeSize(mode);
+}
+
+void HeadlessBackend::changeSize(PanelMode mode) {
+  mode_ = mode;
   const bool turned = mode.orientation == 1 || mode.orientation == 4;
   memWidth_ = turned ? mode.height : mode.width;
   memHeight_ = turned ? mode.width : mode.height;
+}
+
+// The memory at the new size, black (presents keep counting).
+bool HeadlessBackend::resize(PanelInfo* info, DisplayError* error) {
+  if (!open_) {
+    *error = DisplayError{0, "headless panel: not open"};
+    return false;
+  }
+  const int presents = presents_;
+  if (!open(nullptr, info, error)) return false;
+  presents_ = presents;
+  return true;
 }
 
 bool HeadlessBackend::queryMode(PanelMode* mode, DisplayError*) {

@@ -33,11 +33,16 @@ class HeadlessBackend : public DisplayBackend {
   void present(const uint16_t* frame, int32_t memWidth, int32_t memHeight, int32_t rowBytes) override;
   bool openInput() override;
   void closeInput() override;
+  bool resize(PanelInfo* info, DisplayError* error) override;
   bool setBlank(bool blank) override;
   bool canBlank() override { return true; }
   void close() override;
   void holdSnapshot() override;
   bool writeSnapshot(const std::string& path, std::string* error) override;
+
+  // The panel takes `mode` (the view) as its size, as a resized window
+  // would: queryMode() reports it at once, and the next resize() takes it.
+  void changeSize(PanelMode mode);
 
   // The panel as the user would see it (turned back for orientation 1, 4).
   ViewFrame currentFrame() const { return frames_.view(); }

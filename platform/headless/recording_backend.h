@@ -21,6 +21,10 @@ class RecordingBackend : public DisplayBackend {
   // Failures to inject.
   DisplayError openError;   // open() fails when its text is not empty
   bool inputFails = false;
+  // A panel that can change its size: resize() takes resizable as its new
+  // report (the window resized). Without it resize() fails.
+  bool canResize = false;
+  PanelInfo resizable;
 
   // What happened.
   std::vector<std::vector<uint16_t>> frames;  // every present(), in order
@@ -72,6 +76,11 @@ class RecordingBackend : public DisplayBackend {
     }
     frames.push_back(std::move(f));
     presentedRowBytes = rowBytes;
+  }
+  bool resize(PanelInfo* info, DisplayError* error) override {
+    if (!canResize) return DisplayBackend::resize(info, error);
+    report_ = resizable;
+    return open(nullptr, info, error);
   }
   bool openInput() override {
     ++inputOpens;

@@ -63,6 +63,11 @@ bool initVideo(DisplayError* error) {
     return false;
   }
   api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The desktop file's name, so that a shell shows the program's icon: the
+  // Wayland app id and the X11 window class (whichever name this SDL reads).
+  for (const char* name : {"SDL_APP_NAME", "SDL_VIDEO_WAYLAND_WMCLASS", "SDL_VIDEO_X11_WMCLASS"}) {
+    api().SetHint(name, "lumo");
+  }
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   if (!chosen || !*chosen) api().SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   if (api().InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -112,8 +117,10 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     fitOutput();
     if (!initVideo(error)) return false;
     videoUp_ = true;
+    // On a scaled output the window draws in the output's own pixels: the
+    // panel is the drawable, whose size may differ from the window's.
     sdlWindow_ = api().CreateWindow("Lumo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, view_.width,
-                                  view_.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                                  view_.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdlWindow_) renderer_ = api().CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (sdlWindow_ && !renderer_) renderer_ = api().CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_) {
@@ -138,6 +145,34 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
       api().ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf16ToUtf8(caption).c_str(),
                                utf16ToUtf8(text).c_str(), parent);
     });
+    // A drawable larger than the window (a scaled output) is taken at once.
+    noticeSize();
+    return true;
+  }
+
+  bool resize(PanelInfo* info, DisplayError* error) override {
+    int w = 0, h = 0;
+    if (!renderer_ || !outputSize(&w, &h)) {
+      *error = DisplayError{0, std::string("window system: the window's size cannot be read: ") + api().GetError()};
+      return false;
+    }
+    if (w != view_.width || h != view_.height) {
+      const PanelMode view{w, h, view_.orientation};
+      const bool turned = view.orientation == 1 || view.orientation == 4;
+      SDL_Texture* texture = api().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                                 turned ? h : w, turned ? w : h);
+      if (!texture) {
+        *error = DisplayError{0, std::string("window system: ") + api().GetError()};
+        return false;
+      }
+      api().DestroyTexture(texture_);
+      texture_ = texture;
+      setView(view);
+      api().RenderSetLogicalSize(renderer_, view_.width, view_.height);
+      frames_.open(memWidth_, memHeight_, view_.orientation);
+      framePresented_ = false;
+    }
+    *info = describeTurnedPanel(memWidth_, memHeight_, memWidth_ * 2, view_.orientation, nullptr);
     return true;
   }
 
@@ -352,7 +387,10 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     switch (event) {
       case SDL_WINDOWEVENT_CLOSE: postClose(); break;
       case SDL_WINDOWEVENT_EXPOSED:
-      case SDL_WINDOWEVENT_SIZE_CHANGED: render(); break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        render();
+        noticeSize();
+        break;
       case SDL_WINDOWEVENT_MINIMIZED: focusEvent(WindowEvent::Minimized); break;
       case SDL_WINDOWEVENT_HIDDEN: focusEvent(WindowEvent::Hidden); break;
       case SDL_WINDOWEVENT_FOCUS_LOST: focusEvent(WindowEvent::FocusLost); break;
@@ -362,6 +400,20 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
       case SDL_WINDOWEVENT_MAXIMIZED: focusEvent(WindowEvent::Restored); break;
       default: break;
     }
+  }
+
+  // The size of the window's drawable, in the output's pixels.
+  bool outputSize(int* w, int* h) const {
+    return renderer_ && api().GetRendererOutputSize(renderer_, w, h) == 0 && *w > 0 && *h > 0;
+  }
+
+  // A drawable whose size is not the panel's any more: the program lays
+  // itself out again (WM_SIZE), and resize() takes the new size then.
+  void noticeSize() {
+    int w = 0, h = 0;
+    if (!window_ || !outputSize(&w, &h) || (w == view_.width && h == view_.height)) return;
+    if (w > 0xFFFF || h > 0xFFFF) return;
+    post(WM_SIZE, 0, makeLParam(static_cast<uint16_t>(w), static_cast<uint16_t>(h)));
   }
 
   // Into the background and back (the program's minimise or the user's):

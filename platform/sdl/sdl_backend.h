@@ -14,6 +14,13 @@
 // drawing while it cannot be seen. The main window's show, minimise and
 // foreground changes are mirrored on the SDL window (a WindowObserver).
 //
+// Size: the panel is the window's drawable, in the output's own pixels
+// (SDL_WINDOW_ALLOW_HIGHDPI: on a scaled Wayland output the drawable is
+// larger than the window). When the drawable's size stops being the
+// panel's (the window resized, or a scaled output at opening), WM_SIZE is
+// posted to the main window, and resize() then makes the texture at the
+// new size. The app id (Wayland) and window class (X11) are "lumo".
+//
 // UI thread only.
 #pragma once
 

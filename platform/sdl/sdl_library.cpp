@@ -22,6 +22,7 @@ const RunTimeSymbol<SdlLibrary> kSymbols[] = {
     {"SDL_GetDisplayUsableBounds", store<&SdlLibrary::GetDisplayUsableBounds>},
     {"SDL_GetError", store<&SdlLibrary::GetError>},
     {"SDL_GetMouseState", store<&SdlLibrary::GetMouseState>},
+    {"SDL_GetRendererOutputSize", store<&SdlLibrary::GetRendererOutputSize>},
     {"SDL_GetWindowFlags", store<&SdlLibrary::GetWindowFlags>},
     {"SDL_GetWindowWMInfo", store<&SdlLibrary::GetWindowWMInfo>},
     {"SDL_HideWindow", store<&SdlLibrary::HideWindow>},

@@ -26,6 +26,7 @@ struct SdlLibrary {
   decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
   decltype(&::SDL_GetError) GetError;
   decltype(&::SDL_GetMouseState) GetMouseState;
+  decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
   decltype(&::SDL_GetWindowFlags) GetWindowFlags;
   SDL_bool (*GetWindowWMInfo)(SDL_Window* window, ::SDL_SysWMinfo* info);
   decltype(&::SDL_HideWindow) HideWindow;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 #include "tests/support/png_file.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
 
 namespace lumo::test {
 namespace {
@@ -27,6 +27,73 @@ const std::string kSettings =
     "\"LastFolder\"=\"\\\\srv\\\\music\"\n";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Sets (or, with null, removes) an environment variable for its scope; the
+// child processes inherit it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+// An X server of its own (Xvfb, no window manager) for the scope, on a
+// display number of the test's process; up() says whether it answered.
+class XServer {
+ public:
+  explicit XServer(const char* screen) : number_(std::to_string(100 + ::getpid() % 800)) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl("/usr/bin/Xvfb", "Xvfb", (":" + number_).c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    up_ = pid_ > 0 && eventually([&] { return exists("/tmp/.X11-unix/X" + number_); }, 10000);
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool up() const { return up_; }
+  std::string name() const { return ":" + number_; }
+
+ private:
+  std::string number_;
+  pid_t pid_ = -1;
+  bool up_ = false;
+};
+
+// The environment of a window run on that server: SDL on X11 only, the
+// leak checker off (the X11 client libraries that SDL loads keep blocks and
+// are unloaded before the check, so their blocks cannot be told apart by
+// name), and under qemu-user SDL's own software renderer (Mesa's OpenGL,
+// SDL's first choice, runs emulated there, and the quit fade alone takes
+// some forty seconds; the software renderer draws the same window in time,
+// though on a loaded machine still several times slower than a native run).
+struct WindowRunEnv {
+  explicit WindowRunEnv(const XServer& server)
+      : display("DISPLAY", server.name().c_str()),
+        wayland("WAYLAND_DISPLAY", nullptr),
+        driver("SDL_VIDEODRIVER", nullptr),
+        leaks("ASAN_OPTIONS", "detect_leaks=0"),
+        renderer("SDL_RENDER_DRIVER", underEmulator() ? "software" : nullptr) {}
+  ScopedEnv display, wayland, driver, leaks, renderer;
+  const int patience = underEmulator() ? 6 : 1;
+};
 
 // Values that are checked before anything runs: exit 2, one line naming
 // the fault, the settings as they were, no log.
@@ -207,23 +274,11 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
     XdgSandbox xdg;
-    const std::string number = std::to_string(100 + ::getpid() % 800);
-    const XvfbServer server(number, c.screen);
-    const bool up = server.up();
-    if (up) {
-      ScopedEnv display("DISPLAY", (":" + number).c_str());
-      ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-      ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
-      // Under the leak checker: the X11 client libraries that SDL loads keep
-      // blocks and are unloaded before the check, so their blocks cannot be
-      // told apart by name; this run is not checked for leaks.
-      ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
-      // Under qemu-user, Mesa's OpenGL (SDL's first choice of renderer) runs
-      // emulated, and the quit fade alone takes some forty seconds; SDL's own
-      // software renderer draws the same window in time, though on a loaded
-      // machine still several times slower than a native run.
-      ScopedEnv renderer("SDL_RENDER_DRIVER", underEmulator() ? "software" : nullptr);
-      const int patience = underEmulator() ? 6 : 1;
+    XServer server(c.screen);
+    ASSERT_TRUE(server.up()) << "Xvfb did not start";
+    {
+      WindowRunEnv env(server);
+      const int patience = env.patience;
       std::vector<std::string> args = {"--display=window", "--audio-output=null", "--test-input"};
       args.insert(args.end(), c.panel.begin(), c.panel.end());
       ChildProcess lumo(args);
@@ -243,8 +298,93 @@ TEST(CommandLine, WindowOpensOnARealXServer) {
       lumo.signal(SIGTERM);
       EXPECT_EQ(lumo.wait(10000 * patience), 0);
     }
-    ASSERT_TRUE(up) << "Xvfb did not start";
   }
+}
+
+// Resizes the top-level window titled "Lumo" on the X server `name`, as a
+// window manager or a phone's compositor would. False when it is not there.
+bool resizeLumoWindow(const std::string& name, unsigned width, unsigned height) {
+  ::Display* d = XOpenDisplay(name.c_str());
+  if (!d) return false;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  bool found = false;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* title = nullptr;
+      if (XFetchName(d, children[i], &title) && title) {
+        found = std::string(title) == "Lumo";
+        XFree(title);
+      }
+      if (found) XResizeWindow(d, children[i], width, height);
+    }
+    if (children) XFree(children);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return found;
+}
+
+// A mono 16-bit WAVE file of `ms` milliseconds of silence at 8 kHz.
+std::string silentWave(int ms) {
+  const uint32_t data = static_cast<uint32_t>(8000 * 2 * ms / 1000);
+  std::string w;
+  const auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF); };
+  const auto u16 = [&](uint16_t v) { w += static_cast<char>(v & 0xFF); w += static_cast<char>(v >> 8); };
+  w += "RIFF"; u32(36 + data); w += "WAVEfmt "; u32(16);
+  u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);  // PCM, mono, 8 kHz, 16 bits
+  w += "data"; u32(data);
+  w.append(data, '\0');
+  return w;
+}
+
+// The window resized from outside, as a desktop user or a phone's
+// compositor does it: the music list at 480x640 made 720x1440 is laid out
+// again at once (status strip, rows and soft keys at the new size), turned
+// to landscape it shows the album-art flow, and turned back the now-playing
+// screen.
+TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  XdgSandbox xdg;
+  for (const char* album : {"One", "Two"}) {
+    makeDirs(xdg.music() + "/" + album);
+    for (const char* track : {"1.wav", "2.wav"}) writeFile(xdg.music() + "/" + album + "/" + track, silentWave(3000));
+  }
+  XServer server("1280x800x16");
+  ASSERT_TRUE(server.up()) << "Xvfb did not start";
+  WindowRunEnv env(server);
+  ChildProcess lumo({xdg.music(), "--display=window", "--panel=480x640", "--audio-output=null", "--test-input"});
+  ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 20000 * env.patience));
+  struct Step {
+    unsigned width, height;
+    int screen;  // what the log says is shown after the relayout
+  } steps[] = {{720, 1440, 1}, {1440, 720, 3}, {480, 800, 2}};
+  for (const Step& step : steps) {
+    const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(resizeLumoWindow(server.name(), step.width, step.height));
+    const std::string laidOut = "Laid out for " + size + " at scale 2, screen " + std::to_string(step.screen);
+    EXPECT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()), laidOut); }, 20000 * env.patience))
+        << readUtf16File(xdg.logFile());
+    const std::string shot = xdg.root() + "/" + size + ".png";
+    EXPECT_EQ(runLumo({"--input=wait 300; snapshot " + shot}), 0);
+    Rgb8Image png;
+    ASSERT_TRUE(readPng(shot, &png));
+    EXPECT_EQ(png.width, step.width);
+    EXPECT_EQ(png.height, step.height);
+    if (step.screen != 1) continue;
+    // The music list at a phone's size: a light row between the dark status
+    // strip and the dark soft-key bar.
+    const auto grey = [&](uint32_t y) {
+      const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + 360) * 3];
+      return (p[0] + p[1] + p[2]) / 3;
+    };
+    EXPECT_LT(grey(10), 64);
+    EXPECT_GT(grey(700), 192);
+    EXPECT_LT(grey(1430), 64);
+  }
+  lumo.signal(SIGTERM);
+  EXPECT_EQ(lumo.wait(10000 * env.patience), 0);
 }
 
 TEST(CommandLine, SecondStartSaysTheFirstWasBroughtToTheFront) {

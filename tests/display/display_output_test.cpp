@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/display/display_fixture.h"
 
@@ -80,6 +81,53 @@ TEST_F(DisplayTest, PresentCopiesTheWholeBackBuffer) {
   ASSERT_EQ(1u, b->frames.size());
   EXPECT_EQ(std::vector<uint16_t>(d_.backBuffer, d_.backBuffer + 12), b->frames[0]);
   EXPECT_EQ(8, b->presentedRowBytes);
+}
+
+// A resized panel: the back buffer is made again, black, at the new memory
+// size (a turned report in memory order), and frames go out at that size;
+// the same size keeps the buffer and what it holds; a panel that cannot
+// change its size keeps the old buffer and says why.
+TEST_F(DisplayTest, ResizeMakesTheBackBufferAgainAtTheNewSize) {
+  struct Case {
+    const char* name;
+    bool canResize;
+    platform::PanelInfo after;
+    int result;
+    int32_t memWidth, memHeight;
+    bool sameBuffer;
+  } cases[] = {
+      {"larger", true, panelReport(6, 5, 2, 12), 1, 6, 5, false},
+      {"turned to landscape", true, panelReport(5, 6, -12, 2, 1), 1, 6, 5, false},
+      {"same size", true, kSmall, 1, 4, 3, true},
+      {"fixed panel", false, panelReport(6, 5, 2, 12), 0, 4, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RecordingBackend* b = openPanel(kSmall);
+    for (int i = 0; i < 12; ++i) d_.backBuffer[i] = 0xFFFF;
+    const uint16_t* before = d_.backBuffer;
+    b->canResize = c.canResize;
+    b->resizable = c.after;
+    EXPECT_EQ(c.result, resizeDisplay(d_));
+    EXPECT_EQ(c.memWidth, d_.memWidth);
+    EXPECT_EQ(c.memHeight, d_.memHeight);
+    EXPECT_EQ(c.memWidth * 2, d_.yStep);
+    EXPECT_EQ(c.sameBuffer, d_.backBuffer == before);
+    if (c.result == 0) {
+      EXPECT_FALSE(displayErrorText().empty());
+    }
+    const size_t n = static_cast<size_t>(c.memWidth * c.memHeight);
+    const uint16_t fill = c.sameBuffer ? 0xFFFF : 0;
+    EXPECT_EQ(std::vector<uint16_t>(n, fill), std::vector<uint16_t>(d_.backBuffer, d_.backBuffer + n));
+    // The turned frames start at the new corners.
+    EXPECT_EQ(d_.backBuffer + (c.memWidth - 1), d_.originThreeQuarter);
+    EXPECT_EQ(d_.backBuffer + static_cast<size_t>(c.memHeight - 1) * c.memWidth, d_.originQuarter);
+    EXPECT_TRUE(b->inputTaken);
+    EXPECT_EQ(1, presentFrame(d_));
+    ASSERT_FALSE(b->frames.empty());
+    EXPECT_EQ(n, b->frames.back().size());
+    closeDisplay(d_);
+  }
 }
 
 TEST_F(DisplayTest, SuspendRefusesFramesAndReleasesTheKeys) {
