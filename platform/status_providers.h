@@ -32,8 +32,11 @@
 //     32787 operator and 32798 ringer (the receiver reads the values
 //     again)  32778 signal
 //
-// The connection facts are read again every two seconds on the UI thread
-// (the message loop's waiter); ModemManager's and BlueZ's changes arrive on
+// The connection facts are read again on the UI thread (the message loop's
+// waiter) when the kernel tells of a change: rtnetlink for interfaces,
+// addresses and routes, /dev/rfkill (or the rfkill and bluetooth uevents)
+// for the radios; where a source cannot be opened, every two seconds, and
+// the log says so once (platform/linux/kernel_events.h). ModemManager's and BlueZ's changes arrive on
 // the system bus and feedbackd's on the session bus, also processed on the
 // UI thread.
 //
@@ -61,6 +64,7 @@ struct ConnectivityPaths {
   std::string net = "/sys/class/net";
   std::string bluetooth = "/sys/class/bluetooth";
   std::string route = "/proc/net/route";
+  std::string rfkill = "/dev/rfkill";  // its events say when to read again
 };
 
 // The registry values, as the state values hold them.

@@ -1,5 +1,7 @@
-// The connection facts from sysfs and procfs, read again every two seconds
-// on the UI thread through a timer descriptor that the waiter watches.
+// The connection facts from sysfs and procfs, read again on the UI thread
+// when the kernel says an interface, address, route or radio switch changed
+// (descriptors that the waiter watches), or every two seconds where it
+// cannot say.
 #include <dirent.h>
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -9,8 +11,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/linux/kernel_events.h"
+#include "platform/report.h"
 #include "platform/status_providers.h"
+#include "platform/text_codec.h"
 #include "platform/window_system.h"
 
 namespace lumo::platform {
@@ -85,27 +91,85 @@ DWORD defaultRoutes(const std::string& route) {
   return count;
 }
 
+// Waits on the kernel's notices (kernel_events.h) and reads the facts again
+// when one may have changed them. A notice source that cannot be opened, or
+// that fails later, leaves the facts it stands for to a reading every two
+// seconds, said once in the log.
 class ConnectivityProvider {
  public:
   ConnectivityProvider(HWND window, ConnectivityPaths paths) : window_(window), paths_(std::move(paths)) {
+    // The sources open first, so that no change falls between the first
+    // reading and the first notice.
+    std::string netWhy, radioWhy;
+    watch(openRtnetlinkEvents(&netWhy), drainRtnetlink, &netWhy);
+    std::string rfkillWhy;
+    if (!watch(openRfkillEvents(paths_.rfkill, &rfkillWhy), drainRfkill, &rfkillWhy)) {
+      std::string ueventWhy;
+      if (!watch(openUevents(&ueventWhy), drainUevents, &ueventWhy)) radioWhy = rfkillWhy + ", " + ueventWhy;
+    }
+    if (!netWhy.empty()) startPolling(u"Connectivity: no change notices for network interfaces (" + utf8ToUtf16(netWhy) + u")");
+    if (!radioWhy.empty()) startPolling(u"Connectivity: no change notices for Bluetooth (" + utf8ToUtf16(radioWhy) + u")");
     facts_ = readConnectivityFacts(paths_);
     publishConnectivity(registry(), window_, facts_, nullptr);
-    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (timerFd_ < 0) return;
-    itimerspec period{{kRereadSeconds, 0}, {kRereadSeconds, 0}};
-    ::timerfd_settime(timerFd_, 0, &period, nullptr);
-    watchId_ = windows().waiter().watchFd(timerFd_, POLLIN, [this](short) { tick(); });
   }
   ~ConnectivityProvider() {
-    if (watchId_) windows().waiter().unwatch(watchId_);
+    for (const Source& s : sources_) {
+      windows().waiter().unwatch(s.watchId);
+      ::close(s.fd);
+    }
+    if (timerWatchId_) windows().waiter().unwatch(timerWatchId_);
     if (timerFd_ >= 0) ::close(timerFd_);
   }
 
  private:
+  struct Source {
+    int fd;
+    int watchId;
+  };
+
+  bool watch(int fd, bool (*drain)(int), std::string* why) {
+    if (fd < 0) return false;
+    why->clear();
+    const int id = windows().waiter().watchFd(fd, POLLIN, [this, fd, drain](short revents) {
+      // What arrived is read before a hang-up is taken as the end.
+      if ((revents & POLLIN) && drain(fd)) reread();
+      if (revents & (POLLERR | POLLHUP | POLLNVAL)) lost(fd);
+    });
+    sources_.push_back(Source{fd, id});
+    return true;
+  }
+
+  // A source that fails while the program runs: the facts are read on the
+  // timer from then on.
+  void lost(int fd) {
+    for (auto it = sources_.begin(); it != sources_.end(); ++it) {
+      if (it->fd != fd) continue;
+      windows().waiter().unwatch(it->watchId);
+      ::close(it->fd);
+      sources_.erase(it);
+      break;
+    }
+    startPolling(u"Connectivity: a change notice source closed");
+    reread();
+  }
+
+  void startPolling(const std::u16string& why) {
+    report(why + u"; reading the facts every " + utf8ToUtf16(std::to_string(kRereadSeconds)) + u" s");
+    if (timerFd_ >= 0) return;
+    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (timerFd_ < 0) return;
+    itimerspec period{{kRereadSeconds, 0}, {kRereadSeconds, 0}};
+    ::timerfd_settime(timerFd_, 0, &period, nullptr);
+    timerWatchId_ = windows().waiter().watchFd(timerFd_, POLLIN, [this](short) { tick(); });
+  }
 
   void tick() {
     uint64_t expirations;
     if (::read(timerFd_, &expirations, sizeof expirations) < 0) return;
+    reread();
+  }
+
+  void reread() {
     const ConnectivityFacts now = readConnectivityFacts(paths_);
     if (now == facts_) return;
     publishConnectivity(registry(), window_, now, &facts_);
@@ -115,8 +179,9 @@ class ConnectivityProvider {
   HWND window_;
   ConnectivityPaths paths_;
   ConnectivityFacts facts_;
+  std::vector<Source> sources_;
   int timerFd_ = -1;
-  int watchId_ = 0;
+  int timerWatchId_ = 0;
 };
 
 ConnectivityProvider* gProvider = nullptr;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <optional>
@@ -9,6 +10,8 @@
 
 #include "platform/event_waiter.h"
 #include "platform/message_box.h"
+#include "platform/report.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/window_focus.h"
@@ -21,8 +24,9 @@ namespace lumo::platform {
 
 namespace {
 
-// The longest the message loop may sleep while the window exists, so that
-// input stays prompt.
+// Where SDL gives no connection descriptor to wait on: the longest the
+// message loop may sleep while the window exists, so that input stays
+// prompt.
 constexpr int kPollIntervalMs = 8;
 // In the background nothing is drawn and no finger is expected: coming
 // back may take this long to be noticed.
@@ -134,6 +138,7 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     *info = describeTurnedPanel(memWidth_, memHeight_, memWidth_ * 2, view_.orientation, nullptr);
     WindowSystem& ws = windows();
     ws.waiter().addPollSource(this);
+    watchConnection(ws.waiter());
     ws.setObserver(this);
     setMessageBoxPresenter([this](std::u16string_view caption, std::u16string_view text) {
       SDL_Window* parent = sdlWindow_ && (api().GetWindowFlags(sdlWindow_) & SDL_WINDOW_SHOWN) ? sdlWindow_ : nullptr;
@@ -206,6 +211,9 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     if (window_) {
       WindowSystem& ws = windows();
       ws.waiter().removePollSource(this);
+      if (connectionWatch_) ws.waiter().unwatch(connectionWatch_);
+      connectionWatch_ = 0;
+      connection_.close();
       ws.setObserver(nullptr);
       setMessageBoxPresenter(nullptr);
       window_ = nullptr;
@@ -231,11 +239,15 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
     return frames_.write(path, error);
   }
 
-  // PollSource.
+  // PollSource: SDL's queue is drained before every wait. With the
+  // connection watched the loop then sleeps until the server sends
+  // something (the watch only wakes it; the next turn pumps), unless events
+  // already wait in Xlib's queue, where poll() cannot see them.
   int pollEvents() override {
     SDL_Event e;
     while (sdlWindow_ && api().PollEvent(&e)) handle(e);
     if (!sdlWindow_) return -1;
+    if (connectionWatch_) return connection_.queuedEvents() ? 0 : -1;
     return focus_.inBackground() ? kBackgroundPollIntervalMs : kPollIntervalMs;
   }
 
@@ -266,6 +278,23 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   }
 
  private:
+  void watchConnection(EventWaiter& waiter) {
+    std::string why;
+    if (!connection_.open(api(), sdlWindow_, &why)) {
+      report(u"Window: no connection descriptor (" + utf8ToUtf16(why) + u"); reading events every " +
+             utf8ToUtf16(std::to_string(kPollIntervalMs)) + u" ms");
+      return;
+    }
+    // A connection that fails (the server went) would keep poll() ready
+    // for ever: the 8 ms pump takes over, and SDL sees the end there.
+    connectionWatch_ = waiter.watchFd(connection_.fd(), POLLIN, [this](short revents) {
+      if (!(revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+      windows().waiter().unwatch(connectionWatch_);
+      connectionWatch_ = 0;
+      connection_.close();
+    });
+  }
+
   void setView(PanelMode view) {
     view_ = view;
     const bool turned = view.orientation == 1 || view.orientation == 4;
@@ -419,6 +448,8 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   bool pressed_ = false;
   WindowFocus focus_;
   bool closePosted_ = false;
+  DisplayConnection connection_;
+  int connectionWatch_ = 0;
 };
 
 }  // namespace

@@ -5,7 +5,8 @@
 // window shows the view the way the user holds the device.
 //
 // Input: SDL's events are pumped before every wait of the message loop (a
-// PollSource; SDL has no descriptor to watch). Mouse and touch become
+// PollSource), which on X11 and Wayland sleeps on the display connection's
+// descriptor (display_connection.h) and elsewhere wakes every 8 ms. Mouse and touch become
 // WM_LBUTTONDOWN / WM_MOUSEMOVE / WM_LBUTTONUP with logical coordinates;
 // keys become WM_KEYDOWN / WM_KEYUP while key input is taken; closing the
 // window posts WM_CLOSE; going into the background and coming back post

@@ -24,6 +24,7 @@ const RunTimeSymbol<SdlLibrary> kSymbols[] = {
     {"SDL_GetMouseState", store<&SdlLibrary::GetMouseState>},
     {"SDL_GetRendererOutputSize", store<&SdlLibrary::GetRendererOutputSize>},
     {"SDL_GetWindowFlags", store<&SdlLibrary::GetWindowFlags>},
+    {"SDL_GetWindowWMInfo", store<&SdlLibrary::GetWindowWMInfo>},
     {"SDL_HideWindow", store<&SdlLibrary::HideWindow>},
     {"SDL_InitSubSystem", store<&SdlLibrary::InitSubSystem>},
     {"SDL_MinimizeWindow", store<&SdlLibrary::MinimizeWindow>},

@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct SDL_SysWMinfo;  // SDL_syswm.h, which pulls in X11's headers
+
 namespace lumo::platform {
 
 // The SDL functions the window display uses.
@@ -26,6 +28,7 @@ struct SdlLibrary {
   decltype(&::SDL_GetMouseState) GetMouseState;
   decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
   decltype(&::SDL_GetWindowFlags) GetWindowFlags;
+  SDL_bool (*GetWindowWMInfo)(SDL_Window* window, ::SDL_SysWMinfo* info);
   decltype(&::SDL_HideWindow) HideWindow;
   decltype(&::SDL_InitSubSystem) InitSubSystem;
   decltype(&::SDL_MinimizeWindow) MinimizeWindow;
