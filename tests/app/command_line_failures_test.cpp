@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 
 #include "tests/support/png_file.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_server.h"
 
@@ -28,27 +29,6 @@ const std::string kSettings =
     "\"LastFolder\"=\"\\\\srv\\\\music\"\n";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Sets (or, with null, removes) an environment variable for its scope; the
-// child processes inherit it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
 
 // The environment of a window run on that server: SDL on X11 only, the
 // leak checker off (the X11 client libraries that SDL loads keep blocks and

@@ -13,7 +13,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/x_server.h"
 
 namespace lumo::test {
 namespace {
@@ -45,11 +45,10 @@ TEST(WindowAtRest, AnIdleWindowWakesTheUiThreadSeldom) {
   XdgSandbox xdg;
   TempDir music;
   makeDirs(music.file("Album"));
-  const std::string number = std::to_string(100 + (::getpid() + 400) % 800);
-  const XvfbServer server(number, "1280x800x24");
+  const XServer server("1280x800x24");
   const bool up = server.up();
   if (up) {
-    ScopedEnv display("DISPLAY", server.display().c_str());
+    ScopedEnv display("DISPLAY", server.name().c_str());
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
     // The X11 client libraries that SDL loads keep blocks the leak checker
