@@ -392,7 +392,7 @@ int warpSurface(Surface& dst, const Surface& src, const WarpOptions& o) {
     const int64_t dr = ((static_cast<int64_t>(x4) - x2) << 8) / n;
     const int64_t sy = (sh << 8) / n;
     // Column range of picture row i; false when the row is empty.
-    const auto rowSpan = [&](int64_t i, int64_t& left, int64_t& count) {
+    const auto rowSpan = [&, x1 = x1, x2 = x2](int64_t i, int64_t& left, int64_t& count) {
       left = x1 + ((i * dl) >> 8);
       const int64_t right = x2 + ((i * dr) >> 8);
       count = right - left + 1;
