@@ -139,7 +139,7 @@ TEST_F(MpvTest, OpenPlayAndEndReportInOrder) {
 
 TEST_F(MpvTest, PauseSeekAndStop) {
   create("null");  // real time, so that the file is still playing when paused
-  ASSERT_EQ(open(writeWave("long.wav", 3.0)), S_OK);
+  ASSERT_EQ(open(writeWave("long.wav", 8.0)), S_OK);
   ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
   ASSERT_EQ(controls->play(), S_OK);
   ASSERT_TRUE(pumpUntil([&] { return sawCommand(3); }));
@@ -149,9 +149,12 @@ TEST_F(MpvTest, PauseSeekAndStop) {
   pumpFor(100);
   EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2}));
 
-  ASSERT_EQ(controls->put_currentPosition(2.0), S_OK);
-  EXPECT_TRUE(pumpUntil([&] { return position() >= 1.95; })) << position();
-  EXPECT_LT(position(), 2.2);
+  // Well ahead of wherever the pause caught the file: mpv shows a paused
+  // seek a fraction of a second ahead only once it plays on (it decodes
+  // forward into an output that does not drain while paused).
+  ASSERT_EQ(controls->put_currentPosition(5.0), S_OK);
+  EXPECT_TRUE(pumpUntil([&] { return position() >= 4.95; })) << position();
+  EXPECT_LT(position(), 5.2);
   EXPECT_EQ(commandIds(), (Ids{6, 2, 3, 2}));  // a seek reports nothing
 
   ASSERT_EQ(controls->stop(), S_OK);
