@@ -41,6 +41,7 @@
 #include "playback/remote_bridge.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/screen_redraw.h"
 #include "screens/skin.h"
 
