@@ -60,8 +60,10 @@ std::u16string_view nameIn(std::u16string_view path) {
   return path.substr(path.rfind(path[0]) + 1);
 }
 
+// A music-list row: the file name, drawn 6·S from the left edge and kept
+// 6·S clear of the right one, a longer name ending with "…".
 void renderSlot(int32_t k, const std::u16string& path) {
-  renderRowText(slot(k), nameIn(path), kRowInk, kWhite);
+  renderRowText(slot(k), nameIn(path), kRowInk, kWhite, playerState.screenWidth - 12 * scale());
   ++listRows.rowCache.rendered;
 }
 

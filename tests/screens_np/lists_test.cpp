@@ -77,6 +77,24 @@ TEST_F(MusicListTest, RowsAreDrawnBelowTheTitleBar) {
   EXPECT_EQ(0, inkIn(48 * s + 3 * R, 48 * s + 5 * R));  // nothing after the last row
 }
 
+// A name longer than the row ends with "…" 6·S short of the right edge,
+// as it begins 6·S from the left one; short names are left whole.
+TEST_F(MusicListTest, LongNamesEndClearOfTheRightEdge) {
+  AlbumCatalogue& c = albumCatalogue;
+  c.musicListRows.append(u"\\m\\01 A track title far too long to fit on a single row of the list.mp3");
+  c.musicListRows.append(u"\\m\\02 Short.mp3");
+  c.trackCount = 2;
+  resetRowCache();
+  clearBackBuffer(255);
+  drawMusicList(0);
+  const int32_t s = screenMetrics().scale, W = playerState.screenWidth;
+  const Surface& longRow = *listRows.rowCache.rows[0];
+  const Surface& shortRow = *listRows.rowCache.rows[1];
+  EXPECT_LE(longRow.width, W - 12 * s);
+  EXPECT_GT(longRow.width, W - 40 * s);
+  EXPECT_LT(shortRow.width, W / 2);
+}
+
 TEST_F(MusicListTest, TapPicksTheRowUnderTheFinger) {
   fill(10);
   const int32_t r = screenMetrics().listRowHeight / screenMetrics().scale;  // logical row
