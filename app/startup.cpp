@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/backends.h"
+#include "app/panel_power.h"
 #include "app/screen_links.h"
 #include "core/log.h"
 #include "core/player_state.h"
@@ -228,7 +229,7 @@ bool runStartup() {
   if (!createSharedMediaFileReader()) return false;
   // 18. Display power support; 19. the power-manager requests (unless
   // "SafeMode").
-  queryDisplayPowerSupport();
+  connectPanelPower();
   requestPowerAtStartup();
   playbackHooks().playingChanged = holdPowerWhilePlaying;
   // 20. Suspend time-outs.

@@ -92,7 +92,7 @@ TEST(BatteryState, ColourPulseAndPowerState) {
   for (const auto& c : cases) {
     setBatteryState(c.percent, c.ac);
     EXPECT_EQ(c.percent, power.batteryPercent);
-    EXPECT_EQ(c.colour, power.batteryColour) << int(c.percent);
+    EXPECT_EQ(c.colour, batteryBrush().color) << int(c.percent);
     EXPECT_EQ(c.pulse, power.batteryPulse);
     EXPECT_EQ(c.onAcPower, playerState.onAcPower);
   }
@@ -142,7 +142,7 @@ TEST_F(StatusStripTest, SignalBarsAndStubs) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(c.operatorX) + " " + std::to_string(c.bars));
       // The "No Service" text would cover the bars' place; leave it out.
-      if (c.operatorX == 1) destroySurface(phoneStatus.operatorText);
+      if (c.operatorX == 1) destroySurface(statusTexts.operatorText);
       phoneStatus.operatorX = c.operatorX;
       playerState.signalBars = c.bars;
       statusStrip.statusFade = 32;
@@ -211,7 +211,7 @@ TEST_F(StatusStripTest, KeyedTextLeavesThePictureVisible) {
     start(p);
     statusStrip.statusFade = 32;
     drawOnWhite();
-    const Surface& t = phoneStatus.operatorText;
+    const Surface& t = statusTexts.operatorText;
     const int32_t ox = s() * 21, oy = s();
     int keyed = 0, ink = 0;
     for (int32_t y = 0; y < t.height && oy + y < 16 * s(); ++y) {
