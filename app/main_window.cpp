@@ -183,6 +183,12 @@ LRESULT onLineNotification(HWND, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// What the power watcher thread learned from the power manager.
+LRESULT onPowerNotification(HWND, WPARAM wParam, LPARAM lParam) {
+  handlePowerMessage(wParam, lParam);
+  return 0;
+}
+
 struct MessageRow {
   UINT message;
   LRESULT (*handle)(HWND, WPARAM, LPARAM);
@@ -206,6 +212,7 @@ constexpr MessageRow kMessageTable[] = {
     {WM_LBUTTONUP, onPointerUp},
     {WM_MOUSEWHEEL, onWheel},
     {kMsgLineNotification, onLineNotification},
+    {kMsgPowerNotification, onPowerNotification},
     {kMsgOpenRequest, onOpenRequest},
 };
 
@@ -492,9 +499,11 @@ LRESULT onTimer(HWND hwnd, WPARAM wParam, LPARAM) {
 LRESULT mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // Anything but the tick itself may change what the screen shows; the
   // clock's timer wakes it itself when the clock text changes (once a
-  // minute), and the loop's forward message only announces the message
+  // minute), so does the power watcher's notification when the battery
+  // changes, and the loop's forward message only announces the message
   // that follows.
-  const bool quiet = msg == WM_FORWARDMSG || (msg == WM_TIMER && (wParam == kTimerAnimation || wParam == kTimerClock));
+  const bool quiet = msg == WM_FORWARDMSG || msg == kMsgPowerNotification ||
+                     (msg == WM_TIMER && (wParam == kTimerAnimation || wParam == kTimerClock));
   if (!quiet) wakeAnimationTick();
   for (const MessageRow& r : kMessageTable) {
     if (r.message == msg) return r.handle(hwnd, wParam, lParam);

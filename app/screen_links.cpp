@@ -26,6 +26,7 @@
 #include "screens/progress.h"
 #include "screens/screen_redraw.h"
 #include "screens/skin.h"
+#include "screens/status_texts.h"
 
 namespace lumo {
 
@@ -130,6 +131,7 @@ void connectScreens() {
   setCatalogueHooks(&gCatalogueHooks);
   connectPlayback();
   setRedrawHooks(RedrawHooks{drawAlbumFlow, drawAlbumFlowSides});
+  connectStatusTexts();
   lists.stepAlbumFlow = flowStepBy;
   syncScrollBounds();
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/backends.h"
+#include "app/panel_power.h"
 #include "app/relayout.h"
 #include "app/screen_links.h"
 #include "core/log.h"
@@ -235,7 +236,7 @@ bool runStartup() {
   if (!createSharedMediaFileReader()) return false;
   // 18. Display power support; 19. the power-manager requests (unless
   // "SafeMode").
-  queryDisplayPowerSupport();
+  connectPanelPower();
   requestPowerAtStartup();
   playbackHooks().playingChanged = holdPowerWhilePlaying;
   // 20. Suspend time-outs.

@@ -27,7 +27,7 @@ auto motionState() {
   const PointerTrack& p = pointerTrack;
   auto scroller = [](const ListScroller& s) { return std::make_tuple(s.offset, s.bouncing); };
   // The charging pulse moves only where a battery is drawn.
-  const int pulse = power.batteryPercent <= 100 ? power.batteryPulse.load() : -1;
+  const int pulse = power.batteryPercent <= 100 ? power.batteryPulse : -1;
   return std::make_tuple(statusStrip.statusFade, pulse, listFrame.listBarFade,
                          listFrame.versionLineX, nowPlaying.overlayFade, nowPlaying.controlsFade,
                          scroller(musicScroller), scroller(albumListScroller), scroller(flowListScroller),

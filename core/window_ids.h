@@ -31,6 +31,10 @@ using platform::kMsgWifi;
 // file to open (app/open_request.h keeps it until the message is handled).
 inline constexpr platform::UINT kMsgOpenRequest = platform::WM_USER + 0x1A2;
 
+// The power watcher thread hands the UI thread a notification of the
+// power manager (device/power.h encodes it).
+inline constexpr platform::UINT kMsgPowerNotification = platform::WM_USER + 0x1A4;
+
 // The remote-control receiver window's message (first parameter: 1 or 2
 // play/pause, 6 next, 7 previous).
 inline constexpr platform::UINT kMsgRemoteButton = 0x05F4;  // 1524

@@ -6,8 +6,6 @@
 #include "core/player_state.h"
 #include "core/settings.h"
 #include "core/window_ids.h"
-#include "graphics/display.h"
-#include "graphics/text.h"
 #include "platform/registry.h"
 #include "platform/status_providers.h"
 #include "platform/system_info.h"
@@ -62,17 +60,15 @@ bool readOperatorName(std::u16string* name) {
   return true;
 }
 
-// Strip text: normal weight, white on black, one line.
-void renderStatusText(Surface& dst, const std::u16string& text) {
-  renderText(dst, display, text.c_str(),
-             {.fontHeight = screenMetrics().textHeight, .format = kTextSingleLine});
-}
-
 }  // namespace
 
 void resetPhoneStatus() {
+  void (*operatorRead)() = phoneStatus.operatorRead;
+  void (*clockChanged)() = phoneStatus.clockChanged;
   phoneStatus.~PhoneStatus();
   new (&phoneStatus) PhoneStatus();
+  phoneStatus.operatorRead = operatorRead;
+  phoneStatus.clockChanged = clockChanged;
 }
 
 void readOperator() {
@@ -93,7 +89,7 @@ void readOperator() {
     }
   }
   phoneStatus.operatorString = text;
-  renderStatusText(phoneStatus.operatorText, text);
+  if (phoneStatus.operatorRead) phoneStatus.operatorRead();
 }
 
 void refreshClock() {
@@ -104,7 +100,7 @@ void refreshClock() {
   if (phoneStatus.clockString.compare(0, now.size(), now) == 0) return;
   phoneStatus.clockString = now;
   playerState.tickRedraw = true;
-  renderStatusText(phoneStatus.clockText, now);
+  if (phoneStatus.clockChanged) phoneStatus.clockChanged();
   // The strip shows the clock: a resting animation tick draws it anew.
   if (HWND w = playerState.mainWindow) windows().unparkTimer(w, kTimerAnimation);
 }

@@ -4,13 +4,16 @@
 // by platform/status_providers.h) and from the local time. Also the
 // display-DPI override that decides the drawing scale.
 //
+// This module keeps the texts as strings; the screens render them
+// (screens/status_texts.h), called through the hooks of PhoneStatus each
+// time a text is read anew.
+//
 // UI thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "graphics/surface.h"
 #include "platform/win_types.h"
 
 namespace lumo {
@@ -18,20 +21,27 @@ namespace lumo {
 inline constexpr size_t kClockUnits = 20;
 
 struct PhoneStatus {
-  Surface operatorText;       // operator name, "No Service", "Flight Mode" or " "
-  std::u16string operatorString;  // the text of operatorText
+  // The operator name, "No Service", "Flight Mode" or " ".
+  std::u16string operatorString;
   int32_t operatorX = 1;      // 1 without an operator name, 21 with one
-  std::u16string clockString;  // clock text last rendered
-  Surface clockText;
+  std::u16string clockString;  // clock text last shown
   // The language texts (lang.ini's "s_NoService=" and "s_FlightMode=").
   std::u16string noServiceText = u"No Service";
   std::u16string flightModeText = u"Flight Mode";
+  // Calls into the screens: operatorString was read (every readOperator),
+  // clockString changed. Null: nothing is rendered.
+  void (*operatorRead)() = nullptr;
+  void (*clockChanged)() = nullptr;
 };
 
 extern PhoneStatus phoneStatus;
-void resetPhoneStatus();  // back to the initial values (tests)
+// Back to the initial values (tests); the calls are kept.
+void resetPhoneStatus();
 
+// The operator text from the phone state (operatorRead follows).
 void readOperator();
+// The clock text from the local time; when it changed, clockChanged
+// follows and the resting animation timer is woken to draw it.
 void refreshClock();
 void readRingerMode();
 void readConnectivity();

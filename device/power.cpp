@@ -8,8 +8,6 @@
 #include "core/log.h"
 #include "core/player_state.h"
 #include "core/settings.h"
-#include "graphics/display.h"
-#include "graphics/display_output.h"
 #include "platform/clock.h"
 #include "platform/window_system.h"
 
@@ -31,14 +29,10 @@ bool mainWindowInFront() {
 }  // namespace
 
 void resetPower() {
+  void (*panel)(bool) = power.panel;
   power.~Power();
   new (&power) Power();
-}
-
-Brush batteryBrush() {
-  Brush b;
-  b.color = power.batteryColour.load();
-  return b;
+  power.panel = panel;
 }
 
 void readBatteryAtStartup() {
@@ -46,8 +40,6 @@ void readBatteryAtStartup() {
   powerService().getSystemPowerStatus(&status);
   setBatteryState(std::min<uint8_t>(status.batteryLifePercent, 100), status.acLineStatus != 0 ? 1 : 0);
 }
-
-void queryDisplayPowerSupport() { playerState.displayPowerControl = panelCanBlank(display); }
 
 void requestPowerAtStartup() {
   if (settings.safeMode) return;
@@ -92,7 +84,7 @@ void startPowerWatcher() {
     return;
   }
   try {
-    power.powerWatcher = std::thread(powerWatcherMain);
+    power.powerWatcher = std::thread(powerWatcherMain, playerState.mainWindow.load());
   } catch (const std::system_error&) {
     logLine(u"power watcher thread could not be started");
   }
@@ -146,7 +138,7 @@ void setDisplayPower(bool off) {
     power.displayOnTick = GetTickCount();
     SetTimer(w, kTimerAnimation, kAnimationMs);
   }
-  setPanelBlank(display, off);
+  if (power.panel) power.panel(off);
   if (debugLog) logLine(u"Off LCD %d", state);
 }
 
@@ -159,9 +151,9 @@ void setBatteryState(uint8_t percent, uint8_t acState) {
   if (debugLog) logLine(u"Battery:%d %d", percent, acState);
   power.batteryPercent = percent;
   playerState.onAcPower = acState;
-  power.batteryColour = percent > 20 ? kBatteryGrey : kBatteryRed;
+  power.batteryBar = percent > 20 ? BatteryBar::Normal : BatteryBar::Low;
   if (acState == 1) {
-    power.batteryColour = kBatteryGreen;
+    power.batteryBar = BatteryBar::Charging;
     power.batteryPulse = 32;
     if (percent == 100) playerState.onAcPower = 2;
   } else {
@@ -171,7 +163,7 @@ void setBatteryState(uint8_t percent, uint8_t acState) {
 
 bool wakeDisplayForSystemOn() {
   if (!power.displayOff) return false;
-  setPanelBlank(display, false);
+  if (power.panel) power.panel(false);
   return true;
 }
 
@@ -216,15 +208,43 @@ void handlePowerNotification(const PowerNotification& n) {
   }
 }
 
-void powerWatcherMain() {
+bool encodePowerNotification(const PowerNotification& n, PostedPowerNotification* out) {
+  if (n.message == PBT_TRANSITION && n.length != 0) {
+    *out = {n.message, static_cast<LPARAM>(n.flags)};
+    return true;
+  }
+  if (n.message == PBT_POWERINFOCHANGE) {
+    *out = {n.message, static_cast<LPARAM>(n.info.batteryLifePercent | (n.info.acLineStatus << 8))};
+    return true;
+  }
+  return false;
+}
+
+PowerNotification decodePowerNotification(WPARAM wParam, LPARAM lParam) {
+  PowerNotification n;
+  n.message = static_cast<DWORD>(wParam);
+  if (n.message == PBT_TRANSITION) {
+    n.length = 1;  // a named state: only transitions that have one are posted
+    n.flags = static_cast<DWORD>(lParam);
+  } else if (n.message == PBT_POWERINFOCHANGE) {
+    n.info.batteryLifePercent = static_cast<uint8_t>(lParam & 0xFF);
+    n.info.acLineStatus = static_cast<uint8_t>((lParam >> 8) & 0xFF);
+  }
+  return n;
+}
+
+void handlePowerMessage(WPARAM wParam, LPARAM lParam) { handlePowerNotification(decodePowerNotification(wParam, lParam)); }
+
+void powerWatcherMain(HWND window) {
   std::unique_ptr<PowerNotificationQueue> queue = powerService().openNotifications(POWER_NOTIFY_ALL);
   if (!queue) {
     if (debugLog) logLine(u"Error: couldn't create MsgQueue or request PowerNotifications");
     return;
   }
   PowerNotification n;
+  PostedPowerNotification posted;
   while (queue->wait(*power.powerStopEvent, &n) == PowerNotificationQueue::Wait::Notification) {
-    handlePowerNotification(n);
+    if (encodePowerNotification(n, &posted)) PostMessage(window, kMsgPowerNotification, posted.wParam, posted.lParam);
   }
 }
 

@@ -5,54 +5,57 @@
 // power manager's notifications (display on, idle, unattended, battery
 // and charger).
 //
-// The power manager is platform/power_service.h; the display is switched
-// through the panel's blanking (graphics/display_output.h).
+// The power manager is platform/power_service.h. The panel itself is
+// switched through Power::panel, which start-up installs (app/panel_power.h
+// blanks the display); this module keeps the facts: whether the display is
+// off, the battery's charge and what its bar shows.
 //
 // Threads: everything runs on the UI thread except the power watcher
-// thread, which writes the fields marked below and starts and stops timers
-// of the main window directly (the window system allows that from any
-// thread). The stop event is the only synchronisation: shutdown signals it
-// and waits for the thread before anything goes away.
+// thread, which only waits on the power manager's queue and posts each
+// notification to the main window as kMsgPowerNotification; the window's
+// handler (handlePowerMessage) acts on it on the UI thread. The watcher
+// touches no field but the stop event, which is made before the thread
+// starts and dropped after it ends: shutdown signals it and waits for the
+// thread before anything goes away.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
 
 #include "core/window_ids.h"
-#include "graphics/surface.h"
 #include "platform/power_service.h"
 
 namespace lumo {
 
 inline constexpr uint32_t kWakeGuardMs = 500;
 
-inline constexpr uint16_t kBatteryGrey = rgb565(230, 230, 230);
-inline constexpr uint16_t kBatteryRed = rgb565(230, 0, 0);
-inline constexpr uint16_t kBatteryGreen = rgb565(0, 230, 20);
+// What the battery bar shows: the charge on battery (above 20 %), a low
+// charge on battery (20 % or less), or the charger on (line status 1).
+enum class BatteryBar : uint8_t { Normal, Low, Charging };
 
+// UI thread only, but for the stop event (see the threads above).
 struct Power {
   // The display is off (switched by this module or reported idle or
-  // unattended). Written by the UI thread and the power watcher; read by
-  // the UI thread.
-  std::atomic<bool> displayOff{false};
+  // unattended).
+  bool displayOff = false;
   // Tick count when the display was last switched or reported on; 0 =
-  // never. Written by the UI thread and the power watcher.
-  std::atomic<uint32_t> displayOnTick{0};
-  // Last reported charge, above 100 = unknown. Written by setBatteryState
-  // (the UI thread at start-up, then the power watcher); read by the
-  // status strip.
-  std::atomic<uint8_t> batteryPercent{255};
+  // never.
+  uint32_t displayOnTick = 0;
+  // Last reported charge, above 100 = unknown. Written by setBatteryState;
+  // read by the status strip.
+  uint8_t batteryPercent = 255;
   // Blend level of the battery bar: 28 on battery, 32 on external power,
-  // then stepped by the status strip (UI thread) while charging. Written by
+  // then stepped by the status strip while charging. Written by
   // setBatteryState and the status strip.
-  std::atomic<uint8_t> batteryPulse{28};
-  // The battery bar's colour (RGB565); written like batteryPercent. Read it
-  // through batteryBrush().
-  std::atomic<uint16_t> batteryColour{kBatteryGrey};
+  uint8_t batteryPulse = 28;
+  // What the battery bar shows; written like batteryPercent.
+  BatteryBar batteryBar = BatteryBar::Normal;
 
-  // UI thread only.
+  // Switches the panel off (true) or back on; installed at start-up. Null:
+  // the panel stays as it is.
+  void (*panel)(bool off) = nullptr;
+
   uint32_t savedPowerFlags = 0;  // system power-state flags read at start-up
   bool powerRequested = false;   // the "SafeMode"-dependent start-up step ran
   bool musicPlaying = false;     // as playback last told holdPowerWhilePlaying
@@ -62,16 +65,15 @@ struct Power {
 };
 
 extern Power power;
-void resetPower();  // back to the initial values (tests); no thread may run
+// Back to the initial values (tests); no thread may run. The panel call is
+// kept.
+void resetPower();
 
-// The battery bar's brush, as the status strip selects it.
-Brush batteryBrush();
-
-// Start-up steps: the battery state from the power status (step 13), the
-// display power support (step 18) and, unless "SafeMode" is on, the system
-// power state (step 19).
+// Start-up steps: the battery state from the power status (step 13) and,
+// unless "SafeMode" is on, the system power state (step 19). Whether the
+// panel can be switched off at all (step 18, playerState.
+// displayPowerControl) is the panel's to say: app/panel_power.h.
 void readBatteryAtStartup();
-void queryDisplayPowerSupport();
 void requestPowerAtStartup();
 // Playback started or stopped playing (pauses included). Unless "SafeMode"
 // is on, the unattended mode and the power requirement on the audio device
@@ -102,9 +104,26 @@ bool wakeDisplayForSystemOn();
 void onDisplayOffTimer(uintptr_t id);  // 1036, 1037
 void onIdleResetTimer();               // 1035
 
-// One notification as the power watcher handles it (tests call it too).
+// One notification, acted on by the UI thread (tests call it too).
 void handlePowerNotification(const platform::PowerNotification& n);
-// The thread's body: waits on the queue until the stop event.
-void powerWatcherMain();
+
+// A notification as the watcher posts it: kMsgPowerNotification with the
+// notification's message as wParam and what it carries as lParam (a
+// transition's state flags; the charge and the line status of a battery
+// change). False for one that carries nothing to act on (a transition
+// that names no state, another message), which is not posted.
+struct PostedPowerNotification {
+  platform::WPARAM wParam = 0;
+  platform::LPARAM lParam = 0;
+};
+bool encodePowerNotification(const platform::PowerNotification& n, PostedPowerNotification* out);
+platform::PowerNotification decodePowerNotification(platform::WPARAM wParam, platform::LPARAM lParam);
+// The main window's handler of kMsgPowerNotification: decodes it and acts
+// on it (handlePowerNotification).
+void handlePowerMessage(platform::WPARAM wParam, platform::LPARAM lParam);
+
+// The thread's body: waits on the queue until the stop event, posting
+// every notification to `window`.
+void powerWatcherMain(platform::HWND window);
 
 }  // namespace lumo

@@ -9,6 +9,7 @@
 #include "graphics/draw.h"
 #include "screens/layout.h"
 #include "screens/skin.h"
+#include "screens/status_texts.h"
 
 namespace lumo {
 
@@ -21,8 +22,8 @@ constexpr int32_t kBatteryColumns = 22;
 // text reads over the white list screens as well as over dark pictures.
 constexpr uint32_t kBackgroundLevel = 28;
 
-// The brush of the battery fill: its colour is written by the power code,
-// possibly from its own thread, and copied here for each frame.
+// The brush of the battery fill, made anew for each frame from what the
+// power code last learned.
 Brush batteryFill;
 
 // Coordinates of one scale: k multiplies the strip's own positions; the
@@ -63,7 +64,7 @@ int drawStrip(int value, StripGeometry g) {
           .mode = DrawKeyed,
           .level = std::min<uint32_t>(f, 28),
           .orientation = o});
-  drawSurface(phoneStatus.operatorText, &display,
+  drawSurface(statusTexts.operatorText, &display,
               {.x = k * phoneStatus.operatorX, .y = k, .mode = DrawKeyed, .level = f, .orientation = o});
 
   if (phoneStatus.operatorX != 1) {
@@ -76,7 +77,7 @@ int drawStrip(int value, StripGeometry g) {
     }
   }
 
-  const Surface& clock = phoneStatus.clockText;
+  const Surface& clock = statusTexts.clockText;
   const int32_t clockX = g.doubled ? (2 * lw - clock.width) / 2 : layout.statusCentre[0] - clock.width / 2;
   drawSurface(clock, &display, {.x = clockX, .y = k, .mode = DrawKeyed, .level = f, .orientation = o});
 
@@ -109,6 +110,16 @@ int drawStrip(int value, StripGeometry g) {
 }
 
 }  // namespace
+
+Brush batteryBrush() {
+  Brush b;
+  switch (power.batteryBar) {
+    case BatteryBar::Normal: b.color = kBatteryGrey; break;
+    case BatteryBar::Low: b.color = kBatteryRed; break;
+    case BatteryBar::Charging: b.color = kBatteryGreen; break;
+  }
+  return b;
+}
 
 int drawStatusStripScale1(int value) { return drawStrip(value, {1, false}); }
 int drawStatusStripScale2(int value) { return drawStrip(value, {2, true}); }

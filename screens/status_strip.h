@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "graphics/surface.h"
+
 namespace lumo {
 
 struct StatusStrip {
@@ -26,6 +28,15 @@ struct StatusIconFrame {
 };
 inline constexpr StatusIconFrame kStatusIconFrames[8] = {
     {0, 0}, {20, 23}, {20, 45}, {20, 67}, {15, 88}, {22, 110}, {17, 152}, {18, 170}};
+
+// The battery bar's colours (RGB565) by what it shows (power.batteryBar):
+// grey on battery, red at a low charge, green on the charger.
+inline constexpr uint16_t kBatteryGrey = rgb565(230, 230, 230);
+inline constexpr uint16_t kBatteryRed = rgb565(230, 0, 0);
+inline constexpr uint16_t kBatteryGreen = rgb565(0, 230, 20);
+
+// The battery bar's brush, as the strip selects it.
+Brush batteryBrush();
 
 // Draws one frame of the strip at the current scale and steps the fade and
 // the charging pulse. Returns `value` unchanged, so that it can be chained

@@ -1,8 +1,8 @@
 // A private window system on the manual clock with a main window "Lumo"
 // that routes the device rows the way the program's main window does (line
-// notifications, the power and call timers, focus loss), an in-memory
-// registry, the scripted telephony and power services, and the log in a
-// temporary folder.
+// notifications, the power watcher's notifications, the power and call
+// timers, focus loss), an in-memory registry, the scripted telephony and
+// power services, and the log in a temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -99,6 +99,7 @@ class DeviceTest : public ::testing::Test {
     }
     switch (msg) {
       case kMsgLineNotification: lineService().deliverLineNotification(w, l); return 0;
+      case kMsgPowerNotification: handlePowerMessage(w, l); return 0;
       case WM_KILLFOCUS: stopPowerTimers(); return 0;
       case WM_TIMER:
         switch (w) {

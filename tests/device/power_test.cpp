@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "graphics/display.h"
+#include "graphics/display_output.h"
 #include "platform/headless/headless_backend.h"
 #include "tests/device/device_fixture.h"
 
@@ -23,20 +25,35 @@ class PowerTest : public DeviceTest {
     playerState.displayPowerControl = true;
     playerState.suspendTimeoutMs = 998000;
     powerManager.setDisplayWaker(wakeDisplayForSystemOn);
+    power.panel = [](bool off) { setPanelBlank(display, off); };
   }
   void TearDown() override {
+    power.panel = nullptr;
     display.backend = nullptr;
     DeviceTest::TearDown();
   }
 
-  // Waits (real time) for the watcher thread to have done something.
+  // Waits (real time) for the watcher thread to have done something,
+  // running the loop, which handles what the watcher posts.
   template <typename Done>
   bool eventually(Done done) {
     for (int i = 0; i < 500; ++i) {
+      ws.runUntilIdle();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    ws.runUntilIdle();
     return done();
+  }
+
+  // Waits (real time) for the next message the loop holds, and takes it
+  // without handling it.
+  bool nextPosted(MSG* m) {
+    for (int i = 0; i < 1000; ++i) {
+      if (ws.peekMessage(m)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
   }
 
   HeadlessBackend panel{PanelMode{480, 640, 0}, ""};
@@ -75,7 +92,7 @@ TEST_P(DisplayOffTimer, SwitchesTheDisplayOffOnlyWhenItsConditionsHold) {
   startPowerTimers();
   advance(c.timer == kTimerOffLcd ? 25000 : 40000);
   EXPECT_FALSE(timerRunning(c.timer));  // one-shot
-  EXPECT_EQ(power.displayOff.load(), c.switchesOff);
+  EXPECT_EQ(power.displayOff, c.switchesOff);
   EXPECT_EQ(panel.blanked(), c.switchesOff);
   EXPECT_EQ(timerRunning(kTimerAnimation), !c.switchesOff);
 }
@@ -128,7 +145,7 @@ TEST_F(PowerTest, ARemoteCommandWithinHalfASecondOfTheWakeSwitchesTheDisplayOffA
     setDisplayPower(false);
     clock.advance(c.after);
     wakeGuard();
-    EXPECT_EQ(power.displayOff.load(), c.offAgain) << c.after;
+    EXPECT_EQ(power.displayOff, c.offAgain) << c.after;
     EXPECT_EQ(panel.blanked(), c.offAgain) << c.after;
   }
 }
@@ -183,20 +200,21 @@ TEST_F(PowerTest, SafeModeMakesNoRequestAndRestoresNothing) {
 TEST_F(PowerTest, TheBatteryBarFollowsChargeAndCharger) {
   struct Case {
     uint8_t percent, acState;
-    uint16_t colour;
+    BatteryBar bar;
     uint8_t pulse, onAcPower;
   };
   const Case cases[] = {
-      {20, 0, kBatteryRed, 28, 0},   {21, 0, kBatteryGrey, 28, 0},   {0, 0, kBatteryRed, 28, 0},
-      {50, 1, kBatteryGreen, 32, 1}, {100, 1, kBatteryGreen, 32, 2}, {100, 0, kBatteryGrey, 28, 0},
-      {255, 0, kBatteryGrey, 28, 0},
+      {20, 0, BatteryBar::Low, 28, 0},       {21, 0, BatteryBar::Normal, 28, 0},
+      {0, 0, BatteryBar::Low, 28, 0},        {50, 1, BatteryBar::Charging, 32, 1},
+      {100, 1, BatteryBar::Charging, 32, 2}, {100, 0, BatteryBar::Normal, 28, 0},
+      {255, 0, BatteryBar::Normal, 28, 0},
   };
   for (const Case& c : cases) {
     setBatteryState(c.percent, c.acState);
-    EXPECT_EQ(power.batteryPercent.load(), c.percent);
-    EXPECT_EQ(batteryBrush().color, c.colour) << int(c.percent) << " " << int(c.acState);
-    EXPECT_EQ(power.batteryPulse.load(), c.pulse);
-    EXPECT_EQ(playerState.onAcPower.load(), c.onAcPower);
+    EXPECT_EQ(power.batteryPercent, c.percent);
+    EXPECT_EQ(power.batteryBar, c.bar) << int(c.percent) << " " << int(c.acState);
+    EXPECT_EQ(power.batteryPulse, c.pulse);
+    EXPECT_EQ(playerState.onAcPower, c.onAcPower);
   }
 }
 
@@ -216,8 +234,8 @@ TEST_F(PowerTest, StartUpClampsTheChargeAndCountsAnyLineStatusAsExternalPower) {
     powerManager.status = c.status;
     powerManager.statusReadable = c.readable;
     readBatteryAtStartup();
-    EXPECT_EQ(power.batteryPercent.load(), c.percent);
-    EXPECT_EQ(playerState.onAcPower.load(), c.onAcPower);
+    EXPECT_EQ(power.batteryPercent, c.percent);
+    EXPECT_EQ(playerState.onAcPower, c.onAcPower);
   }
 }
 
@@ -228,27 +246,92 @@ TEST_F(PowerTest, TheWatcherFollowsNotificationsUntilItsStopEvent) {
 
   powerManager.pushBattery(15, AC_LINE_OFFLINE);
   EXPECT_TRUE(eventually([] { return power.batteryPercent == 15; }));
-  EXPECT_EQ(batteryBrush().color, kBatteryRed);
+  EXPECT_EQ(power.batteryBar, BatteryBar::Low);
 
   powerManager.pushTransition(POWER_STATE_UNATTENDED);
   EXPECT_TRUE(eventually([&] { return powerManager.idleResets() == 1; }));
-  EXPECT_TRUE(eventually([] { return power.displayOff.load(); }));
+  EXPECT_TRUE(eventually([] { return power.displayOff; }));
   EXPECT_EQ(timerPeriod(kTimerIdleReset), 998000);
   EXPECT_FALSE(timerRunning(kTimerAnimation));
 
   clock.advance(1234);
   powerManager.pushTransition(POWER_STATE_ON | 0x42);
-  EXPECT_TRUE(eventually([] { return !power.displayOff.load(); }));
+  EXPECT_TRUE(eventually([] { return !power.displayOff; }));
   EXPECT_TRUE(eventually([&] { return timerRunning(kTimerAnimation); }));
-  EXPECT_EQ(power.displayOnTick.load(), clock.tickCount());
+  EXPECT_EQ(power.displayOnTick, clock.tickCount());
   EXPECT_EQ(timerPeriod(kTimerOffLcd), 25000);
 
   powerManager.pushTransition(POWER_STATE_IDLE);
-  EXPECT_TRUE(eventually([] { return power.displayOff.load(); }));
+  EXPECT_TRUE(eventually([] { return power.displayOff; }));
 
   stopPowerWatcher();
   EXPECT_EQ(powerManager.queuesClosed(), 1);
   EXPECT_FALSE(power.powerWatcher.joinable());
+}
+
+// The watcher thread learns and posts; only the loop's handling of the
+// message, on the UI thread, changes the state and the timers.
+TEST_F(PowerTest, TheWatcherPostsWhatItLearnsAndTheLoopActsOnIt) {
+  startPowerTimers();
+  startPowerWatcher();
+  ASSERT_TRUE(eventually([&] { return powerManager.queuesOpened() == 1; }));
+
+  struct Step {
+    const char* what;
+    PowerNotification n;
+    std::function<bool()> acted;
+  };
+  const Step steps[] = {
+      {"battery", {PBT_POWERINFOCHANGE, 0, 0, {AC_LINE_ONLINE, 15}},
+       [] { return power.batteryPercent == 15 && power.batteryBar == BatteryBar::Charging; }},
+      {"unattended", {PBT_TRANSITION, 4, POWER_STATE_UNATTENDED, {}},
+       [&] { return power.displayOff && !timerRunning(kTimerAnimation) && powerManager.idleResets() == 1; }},
+      {"on", {PBT_TRANSITION, 4, POWER_STATE_ON, {}},
+       [&] { return !power.displayOff && timerRunning(kTimerAnimation); }},
+  };
+  for (const Step& step : steps) {
+    // A transition that names no state goes unposted: the next message is
+    // the step's own.
+    powerManager.push(PowerNotification{PBT_TRANSITION, 0, POWER_STATE_IDLE, {}});
+    powerManager.push(step.n);
+    MSG m;
+    ASSERT_TRUE(nextPosted(&m)) << step.what;
+    EXPECT_EQ(m.hwnd, mainWindow) << step.what;
+    EXPECT_EQ(m.message, kMsgPowerNotification) << step.what;
+    EXPECT_FALSE(step.acted()) << step.what;
+    ws.dispatchMessage(m);
+    EXPECT_TRUE(step.acted()) << step.what;
+  }
+  stopPowerWatcher();
+}
+
+TEST(PowerNotificationMessage, CarriesWhatTheUiThreadActsOn) {
+  struct Case {
+    const char* what;
+    PowerNotification n;
+    bool posted;
+  };
+  const Case cases[] = {
+      {"a transition", {PBT_TRANSITION, 4, POWER_STATE_ON | 0x42, {}}, true},
+      {"every flag", {PBT_TRANSITION, 1, 0xFFFFFFFFu, {}}, true},
+      {"on the charger", {PBT_POWERINFOCHANGE, 0, 0, {AC_LINE_ONLINE, 100}}, true},
+      {"unknown", {PBT_POWERINFOCHANGE, 0, 0, {AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN}}, true},
+      {"a transition naming no state", {PBT_TRANSITION, 0, POWER_STATE_IDLE, {}}, false},
+      {"another message", {0x99, 4, POWER_STATE_IDLE, {}}, false},
+  };
+  for (const Case& c : cases) {
+    PostedPowerNotification posted;
+    ASSERT_EQ(encodePowerNotification(c.n, &posted), c.posted) << c.what;
+    if (!c.posted) continue;
+    const PowerNotification back = decodePowerNotification(posted.wParam, posted.lParam);
+    EXPECT_EQ(back.message, c.n.message) << c.what;
+    if (c.n.message == PBT_TRANSITION) {
+      EXPECT_NE(back.length, 0u) << c.what;
+      EXPECT_EQ(back.flags, c.n.flags) << c.what;
+    } else {
+      EXPECT_EQ(back.info, c.n.info) << c.what;
+    }
+  }
 }
 
 TEST_F(PowerTest, AWatcherWithoutNotificationsEndsAndStillStopsCleanly) {
@@ -266,7 +349,7 @@ TEST_F(PowerTest, TheSystemOnStateWakesADisplayThisProgramSwitchedOff) {
   ASSERT_TRUE(panel.blanked());
   switchSystemOn();
   EXPECT_FALSE(panel.blanked());
-  EXPECT_TRUE(eventually([] { return !power.displayOff.load(); }));
+  EXPECT_TRUE(eventually([] { return !power.displayOff; }));
   stopPowerWatcher();
   // With the display on already, nothing is queued.
   const auto before = powerManager.requests().size();

@@ -263,7 +263,7 @@ TEST_F(SystemBackendTest, UPowerAndLogindServeThePowerManager) {
   useLinuxPower(LinuxPowerOptions{supplies.path(), 50});
 
   readBatteryAtStartup();
-  EXPECT_EQ(power.batteryPercent.load(), 80);
+  EXPECT_EQ(power.batteryPercent, 80);
   EXPECT_EQ(playerState.onAcPower.load(), 0);
 
   // The inhibitors are held only while music plays.
@@ -281,24 +281,24 @@ TEST_F(SystemBackendTest, UPowerAndLogindServeThePowerManager) {
   struct Step {
     const char* command;
     uint8_t percent;
-    uint16_t colour;
+    BatteryBar bar;
     uint8_t onAcPower;
   };
   const Step steps[] = {
-      {"battery 20 2 1", 20, kBatteryRed, 0},
-      {"battery 21 2 1", 21, kBatteryGrey, 0},
-      {"battery 100 4 0", 100, kBatteryGreen, 2},
-      {"battery 64 1 0", 64, kBatteryGreen, 1},
+      {"battery 20 2 1", 20, BatteryBar::Low, 0},
+      {"battery 21 2 1", 21, BatteryBar::Normal, 0},
+      {"battery 100 4 0", 100, BatteryBar::Charging, 2},
+      {"battery 64 1 0", 64, BatteryBar::Charging, 1},
   };
   for (const Step& s : steps) {
     ASSERT_EQ(services.send(s.command), "ok");
-    EXPECT_TRUE(eventually([&] { return power.batteryPercent == s.percent && playerState.onAcPower == s.onAcPower; }))
+    EXPECT_TRUE(pumpUntil([&] { return power.batteryPercent == s.percent && playerState.onAcPower == s.onAcPower; }))
         << s.command;
-    EXPECT_EQ(batteryBrush().color, s.colour) << s.command;
+    EXPECT_EQ(power.batteryBar, s.bar) << s.command;
   }
 
   ASSERT_EQ(services.send("stop upower"), "ok");
-  EXPECT_TRUE(eventually([] { return power.batteryPercent == 55 && playerState.onAcPower == 0; }));
+  EXPECT_TRUE(pumpUntil([] { return power.batteryPercent == 55 && playerState.onAcPower == 0; }));
 
   releasePowerAtShutdown();
   EXPECT_TRUE(eventually([&] { return services.send("inhibitors") == "ok 0"; }));

@@ -36,6 +36,7 @@
 #include "screens/status_strip.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/display_backends.h"
+#include "screens/status_texts.h"
 
 namespace lumo::test {
 
@@ -91,7 +92,7 @@ class ScreenTest : public ::testing::Test {
 
   // Renders `text` as the status strip's operator text (white on black).
   void setOperator(const char16_t* text, int32_t x) {
-    ASSERT_EQ(1, renderText(phoneStatus.operatorText, display, text,
+    ASSERT_EQ(1, renderText(statusTexts.operatorText, display, text,
                             {.fontHeight = screenMetrics().textHeight, .format = kTextSingleLine}));
     phoneStatus.operatorX = x;
   }
@@ -116,6 +117,7 @@ class ScreenTest : public ::testing::Test {
     loadSkin();
     loadLanguage();
     computeLayout();
+    connectStatusTexts();
   }
 
   // The log in the sandbox, opened for this test.

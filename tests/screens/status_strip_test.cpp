@@ -1,9 +1,11 @@
 // The status strip: its fade and charging pulse, the battery fill, the
 // signal bars, the icons, and keyed text over the strip's background.
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
+#include "platform/clock.h"
+#include "platform/event_waiter.h"
+#include "platform/scripted_power.h"
+#include "platform/window_system.h"
 #include "tests/screens/screen_fixture.h"
 
 namespace lumo::test {
@@ -92,7 +94,7 @@ TEST(BatteryState, ColourPulseAndPowerState) {
   for (const auto& c : cases) {
     setBatteryState(c.percent, c.ac);
     EXPECT_EQ(c.percent, power.batteryPercent);
-    EXPECT_EQ(c.colour, power.batteryColour) << int(c.percent);
+    EXPECT_EQ(c.colour, batteryBrush().color) << int(c.percent);
     EXPECT_EQ(c.pulse, power.batteryPulse);
     EXPECT_EQ(c.onAcPower, playerState.onAcPower);
   }
@@ -142,7 +144,7 @@ TEST_F(StatusStripTest, SignalBarsAndStubs) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(c.operatorX) + " " + std::to_string(c.bars));
       // The "No Service" text would cover the bars' place; leave it out.
-      if (c.operatorX == 1) destroySurface(phoneStatus.operatorText);
+      if (c.operatorX == 1) destroySurface(statusTexts.operatorText);
       phoneStatus.operatorX = c.operatorX;
       playerState.signalBars = c.bars;
       statusStrip.statusFade = 32;
@@ -211,7 +213,7 @@ TEST_F(StatusStripTest, KeyedTextLeavesThePictureVisible) {
     start(p);
     statusStrip.statusFade = 32;
     drawOnWhite();
-    const Surface& t = phoneStatus.operatorText;
+    const Surface& t = statusTexts.operatorText;
     const int32_t ox = s() * 21, oy = s();
     int keyed = 0, ink = 0;
     for (int32_t y = 0; y < t.height && oy + y < 16 * s(); ++y) {
@@ -240,23 +242,56 @@ TEST_F(StatusStripTest, KeyedTextLeavesThePictureVisible) {
 namespace lumo::test {
 namespace {
 
-// The power watcher reports the battery from its own thread while the UI
-// thread draws the strip (which also steps the pulse). Run under
-// ThreadSanitizer this shows the shared fields are safe to share.
-TEST_F(StatusStripTest, BatteryReportedFromAnotherThreadWhileDrawing) {
+// The main window of the test below: it hands the power watcher's
+// notifications to the power code, as the program's window does, and
+// counts them.
+int powerMessages = 0;
+platform::LRESULT powerWindowProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM w, platform::LPARAM l) {
+  if (msg == kMsgPowerNotification) {
+    ++powerMessages;
+    handlePowerMessage(w, l);
+    return 0;
+  }
+  return platform::DefWindowProc(hwnd, msg, w, l);
+}
+
+// The power watcher learns the battery on its own thread while the UI
+// thread draws the strip (which also steps the pulse); what it learns
+// reaches the strip through the loop. Run under ThreadSanitizer this shows
+// that the strip shares nothing with the watcher.
+TEST_F(StatusStripTest, BatteryLearnedByTheWatcherWhileDrawing) {
   start({240, 320});
-  std::atomic<bool> stop{false};
-  std::thread watcher([&stop] {
-    uint8_t i = 0;
-    do {
-      setBatteryState(i % 101, i & 1);
-      ++i;
-    } while (!stop);
-  });
-  for (int frameNo = 0; frameNo < 300; ++frameNo) drawOnWhite();
-  stop = true;
-  watcher.join();
-  EXPECT_LE(power.batteryPercent, 100);
+  platform::ManualClock clock;
+  platform::PollWaiter waiter;
+  platform::WindowSystem ws{clock, waiter};
+  platform::ScriptedPowerService powerManager;
+  platform::Service<platform::Clock>::Override useClock(clock);
+  platform::Service<platform::WindowSystem>::Override useWindows(ws);
+  platform::Service<platform::PowerService>::Override usePower(powerManager);
+  ws.bindToCurrentThread();
+  ASSERT_TRUE(ws.registerClass(platform::WNDCLASS{u"Lumo", powerWindowProc, 0}));
+  playerState.mainWindow = ws.createWindow(u"Lumo", u"Lumo", 0, 0, 0, 240, 320, nullptr);
+  startPowerWatcher();
+  for (int i = 0; powerManager.queuesOpened() == 0 && i < 1000; ++i) waiter.wait(2);
+  ASSERT_EQ(powerManager.queuesOpened(), 1);
+
+  powerMessages = 0;
+  constexpr int kFrames = 300;
+  for (int frameNo = 0; frameNo < kFrames; ++frameNo) {
+    powerManager.pushBattery(static_cast<uint8_t>(frameNo % 101), frameNo & 1);
+    ws.runUntilIdle();
+    drawOnWhite();
+  }
+  // Every report arrives, in order.
+  for (int i = 0; powerMessages < kFrames && i < 1000; ++i) {
+    waiter.wait(2);
+    ws.runUntilIdle();
+  }
+  stopPowerWatcher();
+  EXPECT_EQ(powerMessages, kFrames);
+  EXPECT_EQ(power.batteryPercent, (kFrames - 1) % 101);
+  EXPECT_EQ(batteryBrush().color, kBatteryGreen);  // the last line status was 1
+  playerState.mainWindow = nullptr;
 }
 
 }  // namespace
