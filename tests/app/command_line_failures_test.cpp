@@ -310,13 +310,15 @@ TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
   ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 20000 * env.patience));
   struct Step {
     unsigned width, height;
+    int scale;
     int screen;  // what the log says is shown after the relayout
-  } steps[] = {{720, 1440, 1}, {1440, 720, 3}, {480, 800, 2}};
+  } steps[] = {{720, 1440, 3, 1}, {1440, 720, 3, 3}, {480, 800, 2, 2}};
   for (const Step& step : steps) {
     const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
     SCOPED_TRACE(size);
     ASSERT_TRUE(resizeLumoWindow(server.name(), step.width, step.height));
-    const std::string laidOut = "Laid out for " + size + " at scale 2, screen " + std::to_string(step.screen);
+    const std::string laidOut = "Laid out for " + size + " at scale " + std::to_string(step.scale) + ", screen " +
+                                std::to_string(step.screen);
     EXPECT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()), laidOut); }, 20000 * env.patience))
         << readUtf16File(xdg.logFile());
     const std::string shot = xdg.root() + "/" + size + ".png";
