@@ -127,8 +127,13 @@ void placeAlbumArt(const Surface& art) {
   placedArt = &art;
   const int32_t s = screenMetrics().scale;
   layout.albumArtX = (playerState.screenWidth - art.width) >> 1;
-  int32_t y = settings.noSoftKey ? skin.topBand.height + 16 * s
-                                 : playerState.screenHeight - art.height - skin.bottomBand.height;
+  const int32_t T = skin.topBand.height;
+  int32_t y = settings.noSoftKey ? T + 16 * s : playerState.screenHeight - art.height - skin.bottomBand.height;
+  // On a panel taller than the picture and its bars need, the picture rises
+  // to 16 units under the place of the repeat, shuffle and seek controls
+  // (which end at 2·(T + 8·S)), so that no wide black band opens above it;
+  // its reflection fills the room below.
+  y = std::min(y, 2 * (T + 8 * s) + 16 * s);
   if (y < 0) y = 0;
   layout.albumArtY = y;
   layout.albumArtBottom = art.height + y;
