@@ -472,6 +472,7 @@ constexpr TimerRow kTimerTable[] = {
     {kTimerResume, true, [] {
        resumeLastTrack();
        pauseForCallsInProgress();  // a call read at start-up goes on
+       openFlowForLandscapeWindow();
      }},
     {kTimerKeyBlock, true, keyBlockTimer},
 };

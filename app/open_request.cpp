@@ -19,6 +19,7 @@
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
 #include "playback/playback.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/screen_redraw.h"
 

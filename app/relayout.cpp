@@ -19,8 +19,10 @@
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
 #include "screens/album_flow.h"
+#include "screens/album_pictures.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/progress.h"
 #include "screens/screen_redraw.h"
@@ -106,6 +108,16 @@ int flowOrientationAfterRelayout(bool flowShown, int flowOrientation, bool wasLa
   return flowShown ? flowOrientation : -1;
 }
 
+bool openFlowForLandscapeWindow() {
+  PlayerState& s = playerState;
+  if (!panelResizable(display) || !viewIsLandscape() || s.screenMode == ModeAlbumFlow || !trackLoaded()) {
+    return false;
+  }
+  enterAlbumFlow(static_cast<uint8_t>(quarterTurned(s.deviceOrientation) ? s.deviceOrientation : 0));
+  logLine(u"A landscape window: the album-art flow opens");
+  return true;
+}
+
 bool relayoutForPanelSize() {
   PlayerState& s = playerState;
   const int32_t oldMemWidth = display.memWidth, oldMemHeight = display.memHeight;
@@ -146,7 +158,9 @@ bool relayoutForPanelSize() {
 
   const int upright = quarterTurned(s.deviceOrientation) ? s.deviceOrientation : 0;
   const int flow = flowOrientationAfterRelayout(flowShown, flowOrientation, wasLandscape, viewIsLandscape(), upright);
-  if (flow >= 0) enterAlbumFlow(static_cast<uint8_t>(flow));
+  // The flow turns past the albums of the tracks in play; with none loaded
+  // there is nothing to show, and the landscape frame keeps its screen.
+  if (flow >= 0 && trackLoaded()) enterAlbumFlow(static_cast<uint8_t>(flow));
   logLine(u"Laid out for %dx%d at scale %d, screen %d", display.memWidth, display.memHeight, screenMetrics().scale,
           s.screenMode);
 

@@ -13,7 +13,8 @@
 // Orientation: a phone's compositor turns the screen by resizing the
 // window. A view that becomes wider than tall opens the album-art flow,
 // upright as the user holds the panel; one that becomes taller than wide
-// closes it to the now-playing screen. The flow shown across a resize that keeps
+// closes it to the now-playing screen. The flow opens only with a track
+// loaded: before any track has played it would have no album to show. The flow shown across a resize that keeps
 // the orientation opens again at the new size, in its orientation.
 //
 // UI thread only.
@@ -25,6 +26,15 @@ namespace lumo {
 // it. False when the size did not change (nothing is done) or the display
 // could not take the new size (logged; the old layout stays).
 bool relayoutForPanelSize();
+
+// At start-up, once the first screen is shown (and the last track resumed):
+// a window that opens wider than tall, as a phone held sideways gives it,
+// opens the album-art flow, as turning it to landscape later would (with a
+// track loaded, which a resumed last track is). Other
+// panels (the framebuffer, headless) keep the screen start-up chose: a
+// landscape panel of a car PC shows the whole interface turned to fit.
+// True when the flow was opened.
+bool openFlowForLandscapeWindow();
 
 // Which way the flow goes after a relayout, from what was shown before and
 // the view's new shape. Returns the drawOrientation to open the flow in,

@@ -18,8 +18,10 @@
 #include "platform/text_codec.h"
 #include "playback/playback.h"
 #include "screens/album_flow.h"
+#include "screens/album_pictures.h"
 #include "screens/layout.h"
 #include "screens/list_frame.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/progress.h"
 #include "screens/screen_redraw.h"
@@ -55,11 +57,13 @@ ScreenCatalogueHooks gCatalogueHooks;
 
 void placeArt(const Surface& art) { placeAlbumArt(art); }
 
-// The current album list changed: its label goes with the progress bar,
-// and its rows are rendered again while they show.
+// The current album list changed: its label "%d of %d" is rendered and
+// goes with the progress bar, and its rows are rendered again while they
+// show.
 void currentAlbumChanged() {
-  progress.albumPositionLabel = &lists.currentAlbumLabel;
-  progress.albumPositionLabelY = lists.currentAlbumLabelY;
+  renderAlbumPositionLabel(albumCatalogue.albumTrackIndex + 1, albumCatalogue.currentAlbumTracks.count());
+  progress.albumPositionLabel = &listRows.currentAlbumLabel;
+  progress.albumPositionLabelY = listRows.currentAlbumLabelY;
   albumListScroller.offset = 0;
   nowPlaying.albumRowsRendered = false;
   if (nowPlaying.albumListOpen) {
@@ -68,8 +72,10 @@ void currentAlbumChanged() {
   }
 }
 
-// A new library root: the music list slides in over the browser.
+// A new library root: its rows are rendered anew, and the music list
+// slides in over the browser.
 void libraryShown() {
+  resetRowCache();
   static Surface from, to;
   captureBackBuffer(from, display);
   beginFrame(display);
@@ -111,11 +117,13 @@ void connectPlayback() {
 bool waitCursorShown() { return gWaitCursor; }
 
 void connectScreens() {
-  albumPictures.defaultArt = &skin.defaultAlbumArt;
-  albumPictures.defaultArtSmall = &skin.defaultAlbumArtSmall;
-  albumPictures.place = placeArt;
-  lists.pictures = ListPictures{&skin.topBand, &skin.folderBack, &skin.albumRowBack, &skin.folderArrow};
+  albumSurfaces.defaultArt = &skin.defaultAlbumArt;
+  albumSurfaces.defaultArtSmall = &skin.defaultAlbumArtSmall;
+  albumSurfaces.place = placeArt;
+  listRows.pictures = ListPictures{&skin.topBand, &skin.folderBack, &skin.albumRowBack, &skin.folderArrow};
+  albumPictures.decode = decodeAlbumPicture;
   lists.currentAlbumChanged = currentAlbumChanged;
+  lists.folderListed = renderFolderBrowser;
   lists.libraryShown = libraryShown;
   lists.waitCursor = setWaitCursor;
   setListScreenHooks(ListScreenHooks{drawList, trackLoaded});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/backends.h"
+#include "app/relayout.h"
 #include "app/screen_links.h"
 #include "core/log.h"
 #include "core/player_state.h"
@@ -40,6 +41,7 @@
 #include "playback/remote_bridge.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/screen_redraw.h"
 #include "screens/skin.h"
 
@@ -96,7 +98,9 @@ std::u16string programFolderPath(std::u16string_view path) {
 void firstShow() {
   WindowSystem& ws = windows();
   HWND w = playerState.mainWindow;
+  bool first = false, resuming = false;
   if (playerState.firstShowPending) {
+    first = true;
     // The last track resumes right after the first show. One that is gone
     // (the file, or from the library) leaves the music list showing rather
     // than an empty now-playing screen.
@@ -104,6 +108,7 @@ void firstShow() {
       if (lastTrackResumable()) {
         SetTimer(w, kTimerResume, 0);
         playerState.screenMode = ModeNowPlaying;
+        resuming = true;
       } else {
         logLine(u"The last track %s is gone; the music list shows", settings.lastMusic.c_str());
       }
@@ -115,6 +120,9 @@ void firstShow() {
   }
   // The current screen, faded in; from now on every tick redraws.
   fullRedraw();
+  // A landscape window shows the flow; when the last track resumes, once it
+  // has (the flow opens at its album).
+  if (first && !resuming) openFlowForLandscapeWindow();
   startPowerTimers();
   // Start-up timed from outside ends here, through the ordinary shutdown.
   if (launchOptions().exitAfterFirstFrame) PostMessage(w, WM_CLOSE, 0, 0);

@@ -16,8 +16,10 @@
 #include "platform/window_system.h"
 #include "playback/playback.h"
 #include "screens/album_flow.h"
+#include "screens/album_pictures.h"
 #include "screens/layout.h"
 #include "screens/list_frame.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/progress.h"
 #include "screens/screen_redraw.h"
@@ -54,7 +56,7 @@ void applyBounds(ListScroller& scroller, const ScrollBounds& b) {
 }
 
 // The picture the now-playing screen shows: the album's, or the default.
-const Surface& shownArt() { return albumPictures.shown ? albumPictures.albumArt : skin.defaultAlbumArt; }
+const Surface& shownArt() { return albumPictures.shown ? albumSurfaces.albumArt : skin.defaultAlbumArt; }
 
 // The slide from the screen now in the back buffer to the screen that
 // `change` sets up. `forward` slides the new screen in from the right.
@@ -82,7 +84,7 @@ int32_t albumRowAt(int32_t y) {
 }
 
 // The flow's track list: its width in px.
-int32_t flowListWidth() { return lists.albumList.width; }
+int32_t flowListWidth() { return listRows.albumList.width; }
 int32_t flowRowAt(int32_t y) {
   const int32_t o = flowListScroller.offset;
   const int32_t R = screenMetrics().listRowHeight;
@@ -529,7 +531,7 @@ void releaseFlow(int32_t x, int32_t y) {
       const Rect rows = flowListRows(flowListWidth(), albumListHeight(), flowListScroller.offset);
       if (heldLongEnough() && !rows.contains(x, y) && !rows.contains(p.pressX, p.pressY)) {
         const FlowSlot& m = middleSlot();
-        flipNowPlaying(lists.albumList, albumListRowsY(s() * (flowListScroller.offset + 16)), m.tile, m.y, 2, false,
+        flipNowPlaying(listRows.albumList, albumListRowsY(s() * (flowListScroller.offset + 16)), m.tile, m.y, 2, false,
                        false, true);
         f.flowListOpen = false;
       }
@@ -540,7 +542,7 @@ void releaseFlow(int32_t x, int32_t y) {
         buildAlbumTrackList(m, lists.albumFlowIndex);
         flowListScroller.offset = 0;
         syncScrollBounds();
-        flipNowPlaying(m.tile, m.y, lists.albumList, albumListRowsY(s() * 16), 1, false, false, true);
+        flipNowPlaying(m.tile, m.y, listRows.albumList, albumListRowsY(s() * 16), 1, false, false, true);
         resetAccumulators();
         f.flowListOpen = true;
       } else if (left.contains(x, y) && left.contains(p.pressX, p.pressY)) {

@@ -35,8 +35,10 @@
 #include "platform/imaging/codec_image_decoder.h"
 #include "platform/text_codec.h"
 #include "screens/album_flow.h"
+#include "screens/album_pictures.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/screen_redraw.h"
 #include "screens/skin.h"
@@ -55,7 +57,7 @@ void BM_FrameNowPlaying(benchmark::State& state) {
   playerState.screenMode = ModeNowPlaying;
   setTrackTexts(u"Lanterns on the Quay", u"Harbor Lights", u"Evening Tide");
   placeAlbumArt(skin.defaultAlbumArt);
-  makeReflection(albumPictures.albumArtReflection, skin.defaultAlbumArt, 0);
+  makeReflection(albumSurfaces.albumArtReflection, skin.defaultAlbumArt, 0);
   nowPlaying.overlayShown = true;
   nowPlaying.overlayFade = 32;
   nowPlaying.controlsShown = true;
@@ -86,7 +88,7 @@ void BM_FrameMusicList(benchmark::State& state) {
   resetRowCache();
   playerState.screenMode = ModeMusicList;
   const int32_t R = screenMetrics().listRowHeight;
-  const int32_t lastRow = tracks - lists.rowCache.slots;
+  const int32_t lastRow = tracks - listRows.rowCache.slots;
   int32_t row = 0, step = 1;
   for (auto _ : state) {
     musicScroller.offset = -row * R / screenMetrics().scale;

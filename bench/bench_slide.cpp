@@ -15,6 +15,7 @@
 #include "library/album_art.h"
 #include "library/album_catalogue.h"
 #include "library/lists.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/screen_redraw.h"
 #include "bench/frame_floor.h"

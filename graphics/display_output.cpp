@@ -364,5 +364,6 @@ bool setPanelBlank(Display& d, bool blank) { return d.backend && d.backend->setB
 bool panelCanBlank(Display& d) { return d.backend && d.backend->canBlank(); }
 
 bool panelCanRestoreMinimised(Display& d) { return d.backend && d.backend->canRestoreMinimised(); }
+bool panelResizable(const Display& d) { return d.backend && d.backend->resizable(); }
 
 }  // namespace lumo

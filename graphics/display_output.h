@@ -88,5 +88,8 @@ bool panelCanBlank(Display& d);
 // desktop (platform::DisplayBackend::canRestoreMinimised); false when
 // nothing is open.
 bool panelCanRestoreMinimised(Display& d);
+// Whether the open panel may be given another size from outside
+// (platform::DisplayBackend::resizable); false when nothing is open.
+bool panelResizable(const Display& d);
 
 }  // namespace lumo

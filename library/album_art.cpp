@@ -3,11 +3,7 @@
 #include <array>
 
 #include "core/log.h"
-#include "core/player_state.h"
 #include "core/settings.h"
-#include "graphics/display.h"
-#include "graphics/image_loader.h"
-#include "graphics/transforms.h"
 #include "library/paths.h"
 #include "library/shared_media_file_reader.h"
 #include "library/tag_reader.h"
@@ -77,39 +73,6 @@ std::array<std::u16string, CandidateCount> listCandidates(std::u16string_view fo
 
 void publishCurrentAlbum(std::u16string_view path) { saveText(u"CurrentAlbum", path); }
 
-const Surface& orEmpty(const Surface* s) {
-  static const Surface empty;
-  return s ? *s : empty;
-}
-
-void place(const Surface& art) {
-  if (albumPictures.place) albumPictures.place(art);
-}
-
-// The file the now-playing pictures were last decoded from, for the boxes
-// they were fitted into. A track of the same album that finds the same
-// picture file unchanged needs no new decode: a large cover costs a long
-// stop of the UI thread at every track change otherwise. The picture
-// embedded in a track is never taken from here: its file is written anew
-// for every track, and a quick rewrite could keep its stamp.
-struct DecodedSource {
-  bool valid = false;
-  std::u16string path;
-  FileStamp stamp;
-  int32_t box = 0;
-  int32_t smallBox = 0;
-  bool loaded = false;  // the large picture decoded
-  bool small = false;   // the small one too
-};
-DecodedSource decodedSource;
-
-// Whether the now-playing pictures already hold `path` as it is now.
-bool alreadyDecoded(const DecodedSource& now) {
-  const DecodedSource& was = decodedSource;
-  return now.valid && was.valid && was.path == now.path && was.stamp == now.stamp && was.box == now.box &&
-         was.smallBox == now.smallBox;
-}
-
 }  // namespace
 
 std::u16string findAlbumPicture(std::u16string_view folder, std::u16string_view fallback) {
@@ -130,35 +93,16 @@ std::u16string findAlbumPicture(std::u16string_view folder, std::u16string_view 
 }
 
 bool showAlbumPicture(std::u16string_view folder) {
-  const ScreenMetrics& m = screenMetrics();
   const std::u16string fallback = nowPlayingPicturePath();
   const std::u16string path = findAlbumPicture(folder, fallback);
   logLine(u"Album Pic: %s", path.c_str());
-  AlbumPictures& p = albumPictures;
-  DecodedSource source{false, path, {}, m.albumArtSize, m.thumbSize};
-  source.valid = path != fallback && fileSystem().stamp(path, &source.stamp);
-  if (alreadyDecoded(source)) {
-    source.loaded = decodedSource.loaded;
-    source.small = decodedSource.small;
-  } else {
-    decodedSource.valid = false;
-    source.loaded = loadImage(p.albumArt, display, path.c_str(), kFitInside, m.albumArtSize, m.albumArtSize) == 1;
-    if (source.loaded) {
-      source.small = loadImage(p.albumArtSmall, display, path.c_str(), kFitInside, m.thumbSize, m.thumbSize) == 1;
-      makeReflection(p.albumArtReflection, p.albumArt, 0);
-    }
-    decodedSource = source;
-  }
-  if (source.loaded) {
-    place(p.albumArt);
+  const AlbumPictureDecoded decoded =
+      albumPictures.decode ? albumPictures.decode(path, path == fallback) : AlbumPictureDecoded{};
+  if (decoded.loaded) {
     if (path == fallback) publishCurrentAlbum(u"");
     publishCurrentAlbum(path);
-    return source.small;
+    return decoded.small;
   }
-  const Surface& def = orEmpty(p.defaultArt);
-  place(def);
-  if (def.pixels) makeReflection(p.albumArtReflection, def, 0);
-  else resetSurface(p.albumArtReflection, true);
   publishCurrentAlbum(u"");
   return false;
 }
@@ -167,7 +111,7 @@ void showTrackAlbumPicture(std::u16string_view trackPath) {
   albumPictures.shown = showAlbumPicture(folderOf(trackPath));
 }
 
-void fillAlbumFlowEntry(std::u16string_view folder, AlbumFlowEntry& entry) {
+AlbumTileFacts lookUpAlbumTile(std::u16string_view folder) {
   const std::u16string picture = albumFlowPicturePath();
   TrackTags tags;
   const std::u16string name = firstMusicFile(folder);
@@ -183,16 +127,12 @@ void fillAlbumFlowEntry(std::u16string_view folder, AlbumFlowEntry& entry) {
       reader->closeFile();
     }
   }
-  entry.albumName = tags.album.empty() ? folderName(folder) : tags.album;
-  entry.artistName = tags.artist;
-  const std::u16string path = findAlbumPicture(folder, picture);
-  logLine(u"AF Pic: %s", path.c_str());
-  const int32_t size = screenMetrics().artTextWidth;
-  if (loadImage(entry.cover, display, path.c_str(), kFitInside, size, size) != 1) {
-    const Surface& def = orEmpty(albumPictures.defaultArt);
-    if (def.pixels) copySurface(entry.cover, def, size, size, (def.width - size) / 2, (def.height - size) / 2, 0);
-  }
-  entry.folderPath = std::u16string(folder);
+  AlbumTileFacts facts;
+  facts.albumName = tags.album.empty() ? folderName(folder) : tags.album;
+  facts.artistName = tags.artist;
+  facts.picturePath = findAlbumPicture(folder, picture);
+  logLine(u"AF Pic: %s", facts.picturePath.c_str());
+  return facts;
 }
 
 std::u16string firstMusicFile(std::u16string_view folder) {
@@ -217,13 +157,6 @@ std::u16string albumFlowPicturePath() {
   return p;
 }
 
-void resetAlbumPictures() {
-  AlbumPictures& p = albumPictures;
-  resetSurface(p.albumArt, true);
-  resetSurface(p.albumArtSmall, true);
-  resetSurface(p.albumArtReflection, true);
-  p.shown = false;
-  decodedSource = DecodedSource{};
-}
+void resetAlbumPictures() { albumPictures.shown = false; }
 
 }  // namespace lumo

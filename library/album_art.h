@@ -1,7 +1,8 @@
-// The album picture: which file an album's picture comes from, loading it
-// for the now-playing screen (large, small and the reflection) and for a
-// tile of the album-art flow, and publishing the chosen file as
-// "CurrentAlbum".
+// The album picture: which file an album's picture comes from, what a tile
+// of the album-art flow names, and publishing the chosen file as
+// "CurrentAlbum". Decoding the picture for the now-playing screen and for a
+// flow tile is the screens' (screens/album_pictures.h): the lookup here
+// names the file and hands it to them.
 //
 // An album folder is searched for "cover.jpg", then "folder.jpg", then
 // "AlbumArt_*_Large.jpg", then "AlbumArt_*_Small.jpg"; the first present
@@ -22,51 +23,51 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/surface.h"
 
 namespace lumo {
 
-// The now-playing pictures and where the screen draws them.
+// What the decoding of a now-playing picture found: whether the large
+// picture decoded, and the small one too.
+struct AlbumPictureDecoded {
+  bool loaded = false;
+  bool small = false;
+};
+
 struct AlbumPictures {
-  Surface albumArt;            // fitted into albumArtSize × albumArtSize
-  Surface albumArtSmall;       // fitted into thumbSize × thumbSize
-  Surface albumArtReflection;  // mirrored strip under the large picture
   // Whether the last now-playing lookup loaded a picture; the screens draw
-  // albumArt / albumArtSmall when set, the defaults otherwise.
+  // the loaded pictures when set, the defaults otherwise.
   bool shown = false;
-  // Places the large picture on the now-playing screen (its left, top and
-  // reflection edges), given the picture that is shown: the loaded one or
-  // the default. Installed with the screen layout; null places nothing.
-  void (*place)(const Surface& art) = nullptr;
-  // The skin's default pictures (gfx\pmusic.png at the two sizes), set when
-  // the skin has loaded; null draws and measures as an empty picture.
-  const Surface* defaultArt = nullptr;
-  const Surface* defaultArtSmall = nullptr;
+  // Decodes the now-playing pictures from `path` and places them, or the
+  // default picture when the decoding fails; `embedded` when `path` is the
+  // picture taken from the track's tag. Installed at start-up; null decodes
+  // nothing.
+  AlbumPictureDecoded (*decode)(std::u16string_view path, bool embedded) = nullptr;
 };
 
 extern AlbumPictures albumPictures;
 
-// One tile of the album-art flow.
-struct AlbumFlowEntry {
-  std::u16string folderPath;
+// What a tile of the album-art flow shows of an album: its names and the
+// file its picture comes from.
+struct AlbumTileFacts {
   std::u16string albumName;   // from the tag, else the folder's name
   std::u16string artistName;  // from the tag, possibly empty
-  Surface cover;              // fitted into artTextWidth × artTextWidth
+  std::u16string picturePath;
 };
 
 // The file to load for the album in `folder`, or `fallback`.
 std::u16string findAlbumPicture(std::u16string_view folder, std::u16string_view fallback);
 
-// Loads the now-playing pictures for `folder`, sets the layout values and
-// publishes "CurrentAlbum". True when a picture was loaded.
+// Loads the now-playing pictures for `folder` (albumPictures.decode), and
+// publishes "CurrentAlbum". True when the small picture was loaded too.
 bool showAlbumPicture(std::u16string_view folder);
 
 // showAlbumPicture(folderOf(track)), kept in albumPictures.shown.
 void showTrackAlbumPicture(std::u16string_view trackPath);
 
-// Fills one album-flow tile from `folder`: names from the tags of its first
-// music file, the cover (or the centre of the default picture).
-void fillAlbumFlowEntry(std::u16string_view folder, AlbumFlowEntry& entry);
+// What a flow tile of `folder` shows: names from the tags of its first
+// music file (whose embedded picture is written to albumFlowPicturePath),
+// and the picture file, that one as the fallback.
+AlbumTileFacts lookUpAlbumTile(std::u16string_view folder);
 
 // The first entry of `folder` that passes isMusicFile, in listing order;
 // empty when there is none.
@@ -79,7 +80,7 @@ std::u16string folderName(std::u16string_view folder);
 // embedded picture.
 std::u16string albumFlowPicturePath();
 
-// Back to the empty record (tests); the default pointers are kept.
+// Back to the empty record (tests); the decoding call is kept.
 void resetAlbumPictures();
 
 }  // namespace lumo

@@ -112,7 +112,7 @@ int32_t listMusicFiles(std::u16string_view folder, PathList& list);
 int32_t buildLibrary();
 
 // musicListRows = allTracks (empty when there are no tracks). The music
-// list's row cache holds nodes of it: resetRowCache (library/lists.h)
+// list's row cache holds nodes of it: resetRowCache (screens/list_rows.h)
 // follows every refresh.
 void refreshMusicListRows();
 

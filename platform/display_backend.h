@@ -113,6 +113,11 @@ class DisplayBackend {
   // window manager runs on. Asked each time the program would minimise;
   // when false it stays in front instead.
   virtual bool canRestoreMinimised() { return false; }
+  // Whether something outside the program may give this panel another size
+  // after open() (a window: the user, the window manager or a phone's
+  // compositor turning the screen). The framebuffer and the headless panel
+  // keep their size.
+  virtual bool resizable() const { return false; }
 
   // A panel whose size changed after open() (a window the user or the
   // compositor resized; the back end posts WM_SIZE to the main window when

@@ -16,7 +16,9 @@
 #include "platform/clock.h"
 #include "platform/text_codec.h"
 #include "platform/window_system.h"
+#include "screens/album_pictures.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/screen_redraw.h"
 #include "screens/skin.h"
@@ -323,7 +325,7 @@ void enterAlbumFlow(uint8_t orientation) {
   middle.tileOnSide = false;
   // 5.
   if (orientation == 4 || orientation == 1) {
-    const Surface& picture = albumPictures.shown ? albumPictures.albumArt : skin.defaultAlbumArt;
+    const Surface& picture = albumPictures.shown ? albumSurfaces.albumArt : skin.defaultAlbumArt;
     if (picture.pixels) turnAnimation(picture, orientation == 4);
   }
   // 6.
@@ -453,7 +455,7 @@ void drawAlbumFlow() {
   drawAlbumFlowSides();
   const int32_t s = scale();
   if (f.flowListOpen) {
-    const Surface& list = lists.albumList;
+    const Surface& list = listRows.albumList;
     const int32_t off = flowListScroller.offset;
     const int32_t R = screenMetrics().folderRowHeight;
     const int32_t lx = (W() - list.width) / 2;

@@ -20,8 +20,8 @@
 #include <cstdint>
 
 #include "graphics/surface.h"
-#include "library/album_art.h"
 #include "library/path_list.h"
+#include "screens/album_pictures.h"
 
 namespace lumo {
 

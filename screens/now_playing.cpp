@@ -17,7 +17,9 @@
 #include "library/row_window.h"
 #include "library/shared_media_file_reader.h"
 #include "library/tag_reader.h"
+#include "screens/album_pictures.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/progress.h"
 #include "screens/skin.h"
 
@@ -47,12 +49,12 @@ uint32_t stepFade(uint32_t old, bool wanted, uint32_t step, uint32_t top, uint32
 }
 
 const Surface& shownArt() {
-  if (albumPictures.shown) return albumPictures.albumArt;
+  if (albumPictures.shown) return albumSurfaces.albumArt;
   return skin.defaultAlbumArt;
 }
 
 const Surface& shownArtSmall() {
-  if (albumPictures.shown) return albumPictures.albumArtSmall;
+  if (albumPictures.shown) return albumSurfaces.albumArtSmall;
   return skin.defaultAlbumArtSmall;
 }
 
@@ -156,7 +158,7 @@ int drawContent(int32_t a) {
     }
   } else {
     draw(shownArt(), a + layout.albumArtX, layout.albumArtY, DrawCopy, 32);
-    draw(albumPictures.albumArtReflection, a + layout.albumArtX, layout.albumArtBottom, DrawCopy, 32);
+    draw(albumSurfaces.albumArtReflection, a + layout.albumArtX, layout.albumArtBottom, DrawCopy, 32);
     if (np.controlsShown || np.controlsFade > 0) {
       const uint32_t c = np.controlsFade;
       if (c > 0) {

@@ -254,6 +254,8 @@ class SdlBackend : public DisplayBackend, public PollSource, public WindowObserv
   // On Wayland the compositor is the window manager and its shell shows the
   // window's icon; on X11 a window manager must run, else nothing could map
   // the window again.
+  bool resizable() const override { return true; }
+
   bool canRestoreMinimised() override {
     if (!sdlWindow_) return false;
     const char* driver = api().GetCurrentVideoDriver();

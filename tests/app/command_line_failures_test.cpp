@@ -293,9 +293,10 @@ std::string silentWave(int ms) {
 
 // The window resized from outside, as a desktop user or a phone's
 // compositor does it: the music list at 480x640 made 720x1440 is laid out
-// again at once (status strip, rows and soft keys at the new size), turned
-// to landscape it shows the album-art flow, and turned back the now-playing
-// screen.
+// again at once (status strip, rows and soft keys at the new size); with a
+// track picked there, turned to landscape it shows the album-art flow, and
+// turned back the now-playing screen. Turned before any track was picked,
+// the music list stays: the flow would have no album to show.
 TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
   XdgSandbox xdg;
@@ -311,15 +312,23 @@ TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
   struct Step {
     unsigned width, height;
     int scale;
-    int screen;  // what the log says is shown after the relayout
-  } steps[] = {{720, 1440, 3, 1}, {1440, 720, 3, 3}, {480, 800, 2, 2}};
+    bool pickFirstTrack;  // before the resize, a tap on the music list's first row
+    int screen;           // what the log says is shown after the relayout
+  } steps[] = {{720, 1440, 3, false, 1}, {1440, 720, 3, false, 1}, {720, 1440, 3, false, 1},
+               {1440, 720, 3, true, 3},  {480, 800, 2, false, 2}};
   for (const Step& step : steps) {
     const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
     SCOPED_TRACE(size);
+    // (100, 70) in the frame's logical pixels lies in the first row at every scale.
+    if (step.pickFirstTrack) {
+      EXPECT_EQ(runLumo({"--input=down 100 70; wait 80; up 100 70; wait 800"}), 0);
+    }
+    const size_t logBefore = readUtf16File(xdg.logFile()).size();
     ASSERT_TRUE(resizeLumoWindow(server.name(), step.width, step.height));
     const std::string laidOut = "Laid out for " + size + " at scale " + std::to_string(step.scale) + ", screen " +
                                 std::to_string(step.screen);
-    EXPECT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()), laidOut); }, 20000 * env.patience))
+    EXPECT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()).substr(logBefore), laidOut); },
+                           20000 * env.patience))
         << readUtf16File(xdg.logFile());
     const std::string shot = xdg.root() + "/" + size + ".png";
     EXPECT_EQ(runLumo({"--input=wait 300; snapshot " + shot}), 0);
@@ -327,7 +336,7 @@ TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
     ASSERT_TRUE(readPng(shot, &png));
     EXPECT_EQ(png.width, step.width);
     EXPECT_EQ(png.height, step.height);
-    if (step.screen != 1) continue;
+    if (step.screen != 1 || step.height != 1440) continue;
     // The music list at a phone's size: a light row between the dark status
     // strip and the dark soft-key bar.
     const auto grey = [&](uint32_t y) {
@@ -340,6 +349,35 @@ TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
   }
   lumo.signal(SIGTERM);
   EXPECT_EQ(lumo.wait(10000 * env.patience), 0);
+}
+
+// A window that opens wider than tall, as a phone held sideways gives it,
+// shows the album-art flow once the track given has started; a landscape
+// window with nothing to play keeps the music list.
+TEST(CommandLine, LandscapeWindowOpensTheFlowAtStart) {
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  for (const bool withTrack : {true, false}) {
+    SCOPED_TRACE(withTrack ? "a track given" : "a folder given");
+    XdgSandbox xdg;
+    makeDirs(xdg.music() + "/One");
+    writeFile(xdg.music() + "/One/1.wav", silentWave(3000));
+    XServer server("1280x800x16");
+    ASSERT_TRUE(server.up()) << "Xvfb did not start";
+    WindowRunEnv env(server);
+    ChildProcess lumo({withTrack ? xdg.music() + "/One/1.wav" : xdg.music(), "--display=window", "--panel=960x480",
+                       "--audio-output=null", "--test-input"});
+    ASSERT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()), "SetAllTimer"); },
+                           20000 * env.patience));
+    const auto flowOpened = [&] { return contains(readUtf16File(xdg.logFile()), "the album-art flow opens"); };
+    if (withTrack) {
+      EXPECT_TRUE(eventually(flowOpened, 20000 * env.patience)) << readUtf16File(xdg.logFile());
+    } else {
+      EXPECT_EQ(runLumo({"--input=wait 500"}), 0);
+      EXPECT_FALSE(flowOpened()) << readUtf16File(xdg.logFile());
+    }
+    lumo.signal(SIGTERM);
+    EXPECT_EQ(lumo.wait(10000 * env.patience), 0);
+  }
 }
 
 TEST(CommandLine, SecondStartSaysTheFirstWasBroughtToTheFront) {

@@ -15,6 +15,7 @@
 #include "playback/playback.h"
 #include "screens/album_flow.h"
 #include "screens/list_frame.h"
+#include "screens/list_rows.h"
 #include "screens/progress.h"
 #include "screens/screen_redraw.h"
 #include "tests/screens_np/screen_fixture.h"
@@ -106,9 +107,9 @@ TEST_F(FrameAllocTest, MusicListStillAndScrolling) {
   // row buffers grow to the widest name while the warm-up scrolls through
   // the range once; the second pass renders every row again and must not
   // allocate.
-  const int32_t renderedBefore = lists.rowCache.rendered;
+  const int32_t renderedBefore = listRows.rowCache.rendered;
   EXPECT_NO_ALLOCATIONS(allocationsPerTicks([&](int i) { musicScroller.offset = -bounce(i, 100) * R; }, 200, 200));
-  EXPECT_GE(lists.rowCache.rendered - renderedBefore, 300);  // the rows were rendered again
+  EXPECT_GE(listRows.rowCache.rendered - renderedBefore, 300);  // the rows were rendered again
   // And half a row a tick, so that rows stand partly in view.
   EXPECT_NO_ALLOCATIONS(allocationsPerTicks([&](int i) { musicScroller.offset = -bounce(i, 100) * R / 2; }, 200, 200));
 }

@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/image_decoder.h"
 #include "tests/screens_np/screen_fixture.h"
+#include "screens/album_pictures.h"
 
 namespace lumo::test {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(ScreenTest, CoverThatFailsToLoadShowsTheDefaultPicture) {
     EXPECT_EQ(c.loads, albumPictures.shown) << c.name;
     EXPECT_EQ(c.loads ? joinPath(folder, u"cover.jpg") : u"", currentAlbum()) << c.name;
     // The screen places and draws the picture that is shown.
-    const Surface& art = c.loads ? albumPictures.albumArt : skin.defaultAlbumArt;
+    const Surface& art = c.loads ? albumSurfaces.albumArt : skin.defaultAlbumArt;
     ASSERT_GT(art.width, 0) << c.name;
     EXPECT_EQ((playerState.screenWidth - art.width) / 2, layout.albumArtX) << c.name;
     clearBackBuffer(0);
@@ -146,7 +147,7 @@ TEST_F(ScreenTest, VeryLargeCoverDecodesScaledDown) {
   platform::Service<platform::ImageDecoder>::install(previous);
   ASSERT_TRUE(shown);
   const int32_t box = screenMetrics().albumArtSize;
-  EXPECT_EQ(box, albumPictures.albumArt.width);
+  EXPECT_EQ(box, albumSurfaces.albumArt.width);
   // The large load ran first, then the small one: the small one's report
   // is the last, and it is at most an eighth of the picture.
   EXPECT_EQ(8, recorder.last.scaleDenom);
@@ -182,7 +183,7 @@ TEST_F(ScreenTest, SameUnchangedCoverIsNotDecodedAgain) {
       {"the replaced cover again", [] {}, "A", 0},
       {"an embedded picture", [&] { writeFile(embedded, png); }, "C", 2},
       {"the next track's embedded picture", [&] { writeFile(embedded, png); }, "C", 2},
-      {"the pictures dropped", [] { resetAlbumPictures(); }, "A", 2},
+      {"the pictures dropped", [] { resetAlbumPictures(); resetAlbumSurfaces(); }, "A", 2},
   };
   for (const Step& step : steps) {
     step.before();
@@ -193,8 +194,8 @@ TEST_F(ScreenTest, SameUnchangedCoverIsNotDecodedAgain) {
     EXPECT_EQ(std::string(step.folder) == "C" ? nowPlayingPicturePath() : findAlbumPicture(folder, u""),
               currentAlbum())
         << step.what;
-    EXPECT_GT(albumPictures.albumArt.width, 0) << step.what;
-    EXPECT_GT(albumPictures.albumArtReflection.height, 0) << step.what;
+    EXPECT_GT(albumSurfaces.albumArt.width, 0) << step.what;
+    EXPECT_GT(albumSurfaces.albumArtReflection.height, 0) << step.what;
   }
 }
 

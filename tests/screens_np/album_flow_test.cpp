@@ -7,6 +7,7 @@
 #include "core/gestures.h"
 #include "library/lists.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/screen_redraw.h"
 #include "graphics/text.h"
 
@@ -110,7 +111,7 @@ TEST_F(AlbumFlowTest, LongAlbumTrackListIsHeldAroundTheView) {
   buildAlbumTrackList(middleSlot(), lists.albumFlowIndex);
   ASSERT_EQ(kTracks, albumCatalogue.pickedAlbumTracks.count());
   albumFlow.flowListOpen = true;
-  const Surface& list = lists.albumList;
+  const Surface& list = listRows.albumList;
   ASSERT_NE(nullptr, list.pixels);
   const int32_t s = screenMetrics().scale;
   const int32_t R = screenMetrics().folderRowHeight;
@@ -173,7 +174,7 @@ TEST_F(AlbumFlowTest, LongNamesKeepToTheirRoom) {
   EXPECT_EQ(screenMetrics().textHeight, albumFlow.albumNameText.height);
 
   buildAlbumTrackList(middleSlot(), lists.albumFlowIndex);
-  const Surface& list = lists.albumList;
+  const Surface& list = listRows.albumList;
   const int32_t s = screenMetrics().scale, R = screenMetrics().listRowHeight;
   const int32_t line = textLineHeight(14 * s, 500);
   ASSERT_EQ(2, albumTitleLines());

@@ -7,6 +7,7 @@
 #include "library/lists.h"
 #include "library/paths.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/skin.h"
 #include "tests/screens_np/screen_fixture.h"
 
@@ -23,17 +24,17 @@ class MusicListTest : public ScreenTest {
     resetRowCache();
   }
   int32_t renderedBy(int32_t offset) {
-    lists.rowCache.rendered = 0;
+    listRows.rowCache.rendered = 0;
     clearBackBuffer(255);
     drawMusicList(offset);
-    return lists.rowCache.rendered;
+    return listRows.rowCache.rendered;
   }
 };
 
 TEST_F(MusicListTest, RowCacheRendersOnlyTheRowsThatComeIntoView) {
   fill(200);
   const int32_t R = screenMetrics().listRowHeight;
-  const int32_t N = lists.rowCache.slots;
+  const int32_t N = listRows.rowCache.slots;
   ASSERT_EQ(screenMetrics().albumListMaxRows, N);
   struct Step {
     int32_t offset;
@@ -53,8 +54,8 @@ TEST_F(MusicListTest, RowCacheRendersOnlyTheRowsThatComeIntoView) {
   };
   for (const Step& s : steps) {
     EXPECT_EQ(s.rendered, renderedBy(s.offset)) << s.offset;
-    EXPECT_EQ(s.firstRow, lists.rowCache.firstRow) << s.offset;
-    EXPECT_EQ(*albumCatalogue.musicListRows.at(s.firstRow), *lists.rowCache.firstNode) << s.offset;
+    EXPECT_EQ(s.firstRow, listRows.rowCache.firstRow) << s.offset;
+    EXPECT_EQ(*albumCatalogue.musicListRows.at(s.firstRow), *listRows.rowCache.firstNode) << s.offset;
   }
 }
 
@@ -74,6 +75,24 @@ TEST_F(MusicListTest, RowsAreDrawnBelowTheTitleBar) {
   EXPECT_GT(inkIn(48 * s, 48 * s + R), 0);           // row 0
   EXPECT_GT(inkIn(48 * s + 2 * R, 48 * s + 3 * R), 0);  // row 2
   EXPECT_EQ(0, inkIn(48 * s + 3 * R, 48 * s + 5 * R));  // nothing after the last row
+}
+
+// A name longer than the row ends with "…" 6·S short of the right edge,
+// as it begins 6·S from the left one; short names are left whole.
+TEST_F(MusicListTest, LongNamesEndClearOfTheRightEdge) {
+  AlbumCatalogue& c = albumCatalogue;
+  c.musicListRows.append(u"\\m\\01 A track title far too long to fit on a single row of the list.mp3");
+  c.musicListRows.append(u"\\m\\02 Short.mp3");
+  c.trackCount = 2;
+  resetRowCache();
+  clearBackBuffer(255);
+  drawMusicList(0);
+  const int32_t s = screenMetrics().scale, W = playerState.screenWidth;
+  const Surface& longRow = *listRows.rowCache.rows[0];
+  const Surface& shortRow = *listRows.rowCache.rows[1];
+  EXPECT_LE(longRow.width, W - 12 * s);
+  EXPECT_GT(longRow.width, W - 40 * s);
+  EXPECT_LT(shortRow.width, W / 2);
 }
 
 TEST_F(MusicListTest, TapPicksTheRowUnderTheFinger) {
@@ -142,7 +161,7 @@ TEST_F(BrowserTest, ListsVisibleSubfoldersAndUsesTheHeaderAsLibrary) {
   EXPECT_FALSE(hasSubfolders(path("root/a")));
   EXPECT_TRUE(hasSubfolders(u"\\WINDOWS"));  // never enumerated
   EXPECT_EQ(playerState.screenHeight + 5 * screenMetrics().listRowHeight, lists.browserHeight);
-  EXPECT_EQ((std::vector<uint8_t>{0, 0, 1}), lists.browserArrows);
+  EXPECT_EQ((std::vector<uint8_t>{0, 0, 1}), listRows.browserArrows);
   // The albums are not touched by browsing.
   EXPECT_EQ(0, albumCatalogue.musicFolders.count());
 
@@ -189,7 +208,7 @@ TEST_F(BrowserTest, CurrentAlbumLabelCountsTheTrack) {
   buildCurrentAlbumList(false);
   EXPECT_EQ(2, c.albumTrackIndex);
   EXPECT_EQ(12, c.currentAlbumTracks.count());
-  EXPECT_GT(lists.currentAlbumLabel.width, 0);
+  EXPECT_GT(listRows.currentAlbumLabel.width, 0);
   rewindToAlbumStart();
   EXPECT_EQ(0, c.albumTrackIndex);
   EXPECT_EQ(0, c.currentIndex);
@@ -206,10 +225,10 @@ TEST_F(BrowserTest, ShortListOnATallScreenAndLongNamesBesideTheArrow) {
   file("root/b/2.mp3");
   albumCatalogue.browseFolder = path("root");
   refreshFolderBrowser();
-  ASSERT_EQ((std::vector<uint8_t>{0, 1, 0}), lists.browserArrows);
+  ASSERT_EQ((std::vector<uint8_t>{0, 1, 0}), listRows.browserArrows);
   const int32_t s = screenMetrics().scale, W = playerState.screenWidth;
-  EXPECT_LE(8 * s + lists.browserRows[1]->width, W - 5 * s - skin.folderArrow.width - 4 * s);
-  EXPECT_GT(lists.browserRows[1]->width, W / 2);
+  EXPECT_LE(8 * s + listRows.browserRows[1]->width, W - 5 * s - skin.folderArrow.width - 4 * s);
+  EXPECT_GT(listRows.browserRows[1]->width, W / 2);
   clearBackBuffer(255);
   drawFolderBrowser(0);
   for (int32_t y = 250; y < layout.softKeyBarTopPx; ++y) ASSERT_NE(0xFFFF, pixel(W / 2, y)) << y;

@@ -13,6 +13,8 @@
 #include "library/album_catalogue.h"
 #include "library/lists.h"
 #include "platform/text_codec.h"
+#include "screens/album_pictures.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/progress.h"
 #include "screens/screen_redraw.h"
@@ -194,7 +196,7 @@ TEST_P(NowPlayingTest, LongAlbumListShowsWhereverItIsScrolled) {
   // Back up to the top, and the flip at the end of the album.
   albumListScroller.offset = lastOffset;
   EXPECT_EQ(18, flipNowPlaying(nowPlaying.currentAlbumRows, albumRowsY(skin.topBand.height + s * (lastOffset + 32)),
-                               albumPictures.albumArtReflection, 50, 2, false, true, false));
+                               albumSurfaces.albumArtReflection, 50, 2, false, true, false));
   tracks.clear();
 }
 
@@ -205,8 +207,8 @@ TEST_P(NowPlayingTest, TextsRenderedInTheFlowAreCentredUpright) {
   const auto render = [] {
     setTrackTexts(u"Title", u"Artist", u"Album");
     renderAlbumPositionLabel(3, 5);
-    progress.albumPositionLabel = &lists.currentAlbumLabel;
-    progress.albumPositionLabelY = lists.currentAlbumLabelY;
+    progress.albumPositionLabel = &listRows.currentAlbumLabel;
+    progress.albumPositionLabelY = listRows.currentAlbumLabelY;
   };
   const auto frame = [this] {
     nowPlaying.controlsShown = true;

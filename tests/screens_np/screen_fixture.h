@@ -25,8 +25,10 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/registry.h"
 #include "platform/text_codec.h"
+#include "screens/album_pictures.h"
 #include "screens/labels.h"
 #include "screens/layout.h"
+#include "screens/list_rows.h"
 #include "screens/now_playing.h"
 #include "screens/skin.h"
 #include "tests/support/temp_dir.h"
@@ -44,7 +46,9 @@ class ScreenTest : public ::testing::Test {
     freeSkin();
     resetAlbumCatalogue();
     resetLists();
+    resetListRows();
     resetAlbumPictures();
+    resetAlbumSurfaces();
     resetNowPlaying();
     platform::Service<platform::Registry>::install(oldRegistry_);
     platform::resetFolders();
@@ -77,6 +81,7 @@ class ScreenTest : public ::testing::Test {
     computeLayout();
     connectScreens();
     resetLists();
+    resetListRows();
     resetNowPlaying();
   }
 
