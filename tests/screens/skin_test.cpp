@@ -203,6 +203,44 @@ TEST_F(SkinTest, ScalesThreeAndFourReadThePicturesOfTheirScale) {
   }
 }
 
+// A single-size picture placed in units lands on S times its units at every
+// scale: doubled at scale 2, pixel for pixel from its S-size pixels at 3
+// and 4, with the source columns in the picture's units and the offset in
+// panel pixels.
+TEST_F(SkinTest, UnitPicturesLandOnTheirUnitsAtEveryScale) {
+  for (const Panel panel : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
+    loadScreens(panel);
+    const int32_t S = screenMetrics().scale;
+    const int32_t z = screenMetrics().pictureZoom;
+    SCOPED_TRACE(S);
+    // Four columns of one unit each, 2 units high: colours 1, 2, 3, 4.
+    Surface picture;
+    ASSERT_TRUE(reserveSurface(picture, 4 * z, 2 * z, false));
+    for (int32_t y = 0; y < picture.height; ++y) {
+      for (int32_t x = 0; x < picture.width; ++x) picture.pixels[y * picture.width + x] = static_cast<uint16_t>(1 + x / z);
+    }
+    EXPECT_EQ(4, unitWidth(picture));
+    EXPECT_EQ(2, unitHeight(picture));
+    fill(0);
+    // Columns 1 and 2 at (3, 5) units, 2 panel pixels further right (one
+    // unit's worth at scale 2, where the offset is halved).
+    const int32_t offset = 2;
+    ASSERT_EQ(1, drawUnitPicture(picture, offset, {.x = 3, .y = 5, .w = 2, .srcX = 1}));
+    const int32_t left = S == 2 ? 2 * (3 + offset / 2) : S * 3 + offset;
+    const int32_t top = 5 * S;
+    for (int32_t y = top - 1; y <= top + 2 * S; ++y) {
+      for (int32_t x = left - 1; x <= left + 2 * S; ++x) {
+        const bool inside = x >= left && x < left + 2 * S && y >= top && y < top + 2 * S;
+        const uint16_t want = !inside ? 0 : x < left + S ? 2 : 3;
+        ASSERT_EQ(want, pixel(x, y)) << x << "," << y;
+      }
+    }
+    destroySurface(picture);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A panel turned a quarter at start is laid out in portrait.
 // A panel turned by a quarter is laid out in its memory's frame, the frame
 // the back buffer holds: the layout spans the whole back buffer, and its
