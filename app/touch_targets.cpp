@@ -168,12 +168,12 @@ void syncScrollBounds() {
   applyBounds(flowListScroller, lists.albumListBounds);
   SliderGeometry& g = sliderGeometry;
   g.volumeBarX = layout.volumeBarX;
-  g.volumeBarWidth = skin.volumeBarOn.width;
+  g.volumeBarWidth = unitWidth(skin.volumeBarOn);
   g.seekKnobY = layout.seekKnobY;
   g.seekKnobHeight = skin.seekKnob.height;
   g.seekKnobWidth = skin.seekKnob.width;
   g.seekBarX = layout.seekBarX;
-  g.seekBarWidth = skin.seekBarOn.width;
+  g.seekBarWidth = unitWidth(skin.seekBarOn);
 }
 
 void requestQuit() {
@@ -272,7 +272,7 @@ void pressListScreen(int32_t x, int32_t y) {
         touchFlags.folderRowPressed = true;
         const int32_t band = (s() * (y - o - 20)) / R;
         const int32_t top = R * band + s() * (o + 20);
-        pressedListRow = PressedRow{true, 5 * s(), top, s() * (lw() - skin.folderArrow.width - 5), top + R};
+        pressedListRow = PressedRow{true, 5 * s(), top, s() * (lw() - unitWidth(skin.folderArrow) - 5), top + R};
       }
     } else {
       if (!rects().musicListArea.contains(x, y)) return;

@@ -23,6 +23,13 @@ void resetPlayerState() {
   debugLog = false;
 }
 
+uint8_t scaleForShorterSide(int32_t shorterSide) {
+  if (shorterSide <= 320) return 1;
+  if (shorterSide < 720) return 2;
+  if (shorterSide < 960) return 3;
+  return 4;
+}
+
 void computeScreenMetricsPart1(const DisplayMode& mode) {
   PlayerState& s = playerState;
   s.screenWidth = mode.width;
@@ -49,19 +56,18 @@ void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
   const bool square = width == height;
   if (square) fullScreenAlbum = 0;
 
+  // The scale follows the shorter side, so that a panel gets the same scale
+  // upright and turned: 1 up to 320 pixels, 2 up to 719, 3 up to 959, 4
+  // from 960. The DPI override keeps scale 1.
   const bool dpiPresent = dpiOverride != 0;
-  if (width <= 320 || dpiPresent) {
-    m.scale = 1;
-    m.hiResSkin = false;
-    s.logicalWidth = width;
-    s.logicalHeight = height;
-  } else {
-    m.scale = 2;
-    m.folderRowHeight = static_cast<uint8_t>(m.folderRowHeight * 2);
-    m.hiResSkin = true;
-    s.logicalWidth = width >> 1;
-    s.logicalHeight = height >> 1;
-  }
+  m.scale = dpiPresent ? 1 : scaleForShorterSide(minSide);
+  // From scale 2 on the buttons come from their double-size (or, at 3 and
+  // 4, their S-size) pictures; the single-size pictures are the scale-1
+  // files drawn doubled at scale 2 and rendered at the scale from 3 on.
+  m.hiResSkin = m.scale >= 2;
+  m.pictureZoom = m.scale >= 3 ? m.scale : 1;
+  s.logicalWidth = width / m.scale;
+  s.logicalHeight = height / m.scale;
   m.listRowHeight = static_cast<uint8_t>(28 * m.scale);
   // A finger apart: rows are at least a tenth of the panel's width (its
   // shorter side) apart, in whole logical pixels. 28·S is that much up to
@@ -75,12 +81,8 @@ void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride) {
   m.textHeight = static_cast<uint8_t>(13 * m.scale);
   m.titleTextHeight = static_cast<uint8_t>(15 * m.scale);
 
-  if (m.scale == 1) {
-    m.albumArtSize = std::min(maxSide - 110, minSide);
-    if (square) m.albumArtSize += 80;
-  } else {
-    m.albumArtSize = std::min(maxSide - 220, minSide);
-  }
+  m.albumArtSize = std::min(maxSide - 110 * m.scale, minSide);
+  if (m.scale == 1 && square) m.albumArtSize += 80;
   if (fullScreenAlbum) m.albumArtSize = minSide;
   m.artInset = square ? m.albumArtSize + 10 : m.albumArtSize - 10;
   m.artTextWidth = m.albumArtSize - 55 * m.scale;

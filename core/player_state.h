@@ -34,8 +34,12 @@ inline constexpr int VK_DOWN = 40;
 // read afterwards: physical pixels unless noted. Read them through
 // screenMetrics(); nothing else writes them.
 struct ScreenMetrics {
-  uint8_t scale = 0;
+  uint8_t scale = 0;  // 1 to 4, by the panel's shorter side
+  // From scale 2 on: the buttons' pictures of that scale are loaded.
   bool hiResSkin = false;
+  // The size the single-size skin pictures are loaded at: 1 at scales 1 and
+  // 2 (the scale-1 files, drawn doubled at 2), the scale itself at 3 and 4.
+  uint8_t pictureZoom = 1;
   uint8_t listRowHeight = 0;
   uint8_t folderRowHeight = 28;
   uint8_t textHeight = 0;
@@ -114,6 +118,10 @@ void computeScreenMetricsPart1(const DisplayMode& mode);
 // Steps 2 to 8: scale, sizes, thirds. `fullScreenAlbum` is the setting,
 // forced to 0 here on a square screen; `dpiOverride` the low byte of "DPI".
 void computeScreenMetricsPart2(uint8_t& fullScreenAlbum, uint8_t dpiOverride);
+
+// The scale of a panel whose shorter side is `shorterSide` pixels: 1 up to
+// 320, 2 up to 719, 3 up to 959, 4 from 960.
+uint8_t scaleForShorterSide(int32_t shorterSide);
 
 void arrangeForOrientation();
 // Pointer position (logical pixels, system frame) into the drawing frame.

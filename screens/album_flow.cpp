@@ -472,8 +472,11 @@ void drawAlbumFlow() {
       const Surface& icon = playerState.paused ? skin.smallPause : skin.smallPlay;
       // Taller rows than 28·s move the mark with the row texts (see now playing).
       const int32_t e = (R - 28 * s) / 4;
-      const int32_t iy = (s == 1 ? off + (t + 2) * R + 16 : (t + 2) * R + s * (off + 20)) + e;
-      drawSurface(icon, &display, {.x = lx + (s == 1 ? 18 : 46), .y = iy, .orientation = o});
+      // At scale 2 the mark is the scale-1 picture, centred in its doubled
+      // place; at the others it is the picture of the scale.
+      const bool halfSize = s == 2 && screenMetrics().pictureZoom == 1;
+      const int32_t iy = (t + 2) * R + s * (off + (halfSize ? 20 : 16)) + e;
+      drawSurface(icon, &display, {.x = lx + (halfSize ? 46 : 18 * s), .y = iy, .orientation = o});
     }
     return;
   }

@@ -80,10 +80,10 @@ void computeTouchRects() {
   const int32_t seekHalf = skin.seekKnob.width / s / 2 + 1;
   const int32_t row = screenMetrics().listRowHeight / s;
   const int32_t centre = (l.seekKnobY + skin.seekKnob.height / 2) / s;
-  t.seekBarZone = {l.seekBarX - seekHalf, centre - row / 2, l.seekBarX + skin.seekBarOn.width + seekHalf,
+  t.seekBarZone = {l.seekBarX - seekHalf, centre - row / 2, l.seekBarX + unitWidth(skin.seekBarOn) + seekHalf,
                    centre - row / 2 + row};
   const int32_t volumeHalf = skin.volumeKnob.width / s / 2 + 1;
-  t.volumeBarZone = {l.volumeBarX - volumeHalf, volumeZoneTop(), l.volumeBarX + skin.volumeBarOn.width + volumeHalf,
+  t.volumeBarZone = {l.volumeBarX - volumeHalf, volumeZoneTop(), l.volumeBarX + unitWidth(skin.volumeBarOn) + volumeHalf,
                      h};
   t.flowBottomStrip = {kMin, h - 49, kMax, kMax};
 }
@@ -127,8 +127,13 @@ void placeAlbumArt(const Surface& art) {
   placedArt = &art;
   const int32_t s = screenMetrics().scale;
   layout.albumArtX = (playerState.screenWidth - art.width) >> 1;
-  int32_t y = settings.noSoftKey ? skin.topBand.height + 16 * s
-                                 : playerState.screenHeight - art.height - skin.bottomBand.height;
+  const int32_t T = skin.topBand.height;
+  int32_t y = settings.noSoftKey ? T + 16 * s : playerState.screenHeight - art.height - skin.bottomBand.height;
+  // On a panel taller than the picture and its bars need, the picture rises
+  // to 16 units under the place of the repeat, shuffle and seek controls
+  // (which end at 2·(T + 8·S)), so that no wide black band opens above it;
+  // its reflection fills the room below.
+  y = std::min(y, 2 * (T + 8 * s) + 16 * s);
   if (y < 0) y = 0;
   layout.albumArtY = y;
   layout.albumArtBottom = art.height + y;
@@ -181,14 +186,14 @@ void computeLayout() {
   l.playButtonX = (W - skin.playButton.width) / 2;
   l.nextButtonX = static_cast<int32_t>(W - 2.5 * skin.nextButton.width);
   l.previousButtonX = static_cast<int32_t>(1.5 * skin.previousButton.width);
-  l.volumeBarX = (w - skin.volumeBarOn.width) >> 1;
+  l.volumeBarX = (w - unitWidth(skin.volumeBarOn)) >> 1;
   l.volumeBarY = h - 14;
-  l.volumeKnobY = ((s * skin.volumeBarOn.height - skin.volumeKnob.height) >> 1) + s * (h - 14);
+  l.volumeKnobY = ((s * unitHeight(skin.volumeBarOn) - skin.volumeKnob.height) >> 1) + s * (h - 14);
 
   const int32_t y0 = T / s;
-  l.seekBarX = (w - skin.seekBarOn.width) >> 1;
-  l.seekBarY = y0 + ((y0 - skin.seekBarOn.height) >> 1) + 16;
-  l.seekKnobY = ((s * skin.seekBarOn.height - skin.seekKnob.height) >> 1) + s * l.seekBarY;
+  l.seekBarX = (w - unitWidth(skin.seekBarOn)) >> 1;
+  l.seekBarY = y0 + ((y0 - unitHeight(skin.seekBarOn)) >> 1) + 16;
+  l.seekKnobY = ((s * unitHeight(skin.seekBarOn) - skin.seekKnob.height) >> 1) + s * l.seekBarY;
   // The time texts stand where a track start puts them, so that they
   // never move by a pixel or two between a layout pass and a track.
   placeTimeTexts();

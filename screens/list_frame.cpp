@@ -20,24 +20,17 @@ ListScreenHooks hooks;
 
 enum SoftKeyFrame : int32_t { FrameNormal = 0, FramePressed = 1, FrameBrowse = 2 };
 
-// Positions of one scale. Buttons are drawn in units (doubled at scale 2,
-// where a is halved); the band and the texts in physical pixels.
-struct BarGeometry {
-  int32_t s;
-  bool doubled;
-};
-
-// A soft key drawn where its touch target lies, ka units to the right.
-int drawKey(BarGeometry g, int32_t ka, const Rect& key, int32_t frame, uint32_t level) {
-  const auto draw = g.doubled ? drawSurfaceDouble : drawSurface;
-  return draw(skin.softKey, &display,
-              {.x = ka + key.l,
-               .y = key.t,
-               .w = skin.softKeyWidth,
-               .srcX = frame * skin.softKeyWidth,
-               .mode = DrawKeyed,
-               .level = level,
-               .orientation = playerState.drawOrientation});
+// A soft key drawn where its touch target lies (units), offsetPx further
+// right.
+int drawKey(int32_t offsetPx, const Rect& key, int32_t frame, uint32_t level) {
+  return drawUnitPicture(skin.softKey, offsetPx,
+                         {.x = key.l,
+                          .y = key.t,
+                          .w = skin.softKeyWidth,
+                          .srcX = frame * skin.softKeyWidth,
+                          .mode = DrawKeyed,
+                          .level = level,
+                          .orientation = playerState.drawOrientation});
 }
 
 int drawText(const Surface& text, int32_t x, int32_t y, uint32_t level) {
@@ -45,42 +38,41 @@ int drawText(const Surface& text, int32_t x, int32_t y, uint32_t level) {
                      {.x = x, .y = y, .mode = DrawKeyed, .level = level, .orientation = playerState.drawOrientation});
 }
 
-int drawBand(int32_t x, int32_t yUnits, int32_t width, uint32_t level, BarGeometry g) {
+int drawBand(int32_t x, int32_t yUnits, int32_t width, uint32_t level) {
   return drawSurface(skin.softKeyBar, &display,
                      {.x = x,
-                      .y = g.s * yUnits,
+                      .y = screenMetrics().scale * yUnits,
                       .w = width,
                       .mode = DrawBlend,
                       .level = level,
                       .orientation = playerState.drawOrientation});
 }
 
-int drawQuestion(BarGeometry g, uint32_t f) {
+int drawQuestion(uint32_t f) {
   const ListFrame& lf = listFrame;
   const int32_t lh = playerState.logicalHeight;
-  drawBand(0, lh - 70, 0, f, g);
-  drawKey(g, 0, layout.touch.okKey, lf.okPressed ? FramePressed : FrameNormal, 25);
+  drawBand(0, lh - 70, 0, f);
+  drawKey(0, layout.touch.okKey, lf.okPressed ? FramePressed : FrameNormal, 25);
   if (!lf.okPressed) drawText(labels.okLabel, layout.okLabelX, layout.okLabelY, 32);
-  drawKey(g, 0, layout.touch.cancelKey, lf.cancelPressed ? FramePressed : FrameNormal, 25);
+  drawKey(0, layout.touch.cancelKey, lf.cancelPressed ? FramePressed : FrameNormal, 25);
   if (!lf.cancelPressed) drawText(labels.cancelLabel, layout.cancelLabelX, layout.cancelLabelY, 32);
   const int32_t x =
       (playerState.screenWidth - labels.quitCaption.width - labels.questionMark.width) / 2;
-  const int32_t y = g.s * (lh - 65);
+  const int32_t y = screenMetrics().scale * (lh - 65);
   drawText(labels.quitCaption, x, y, 32);
   return drawText(labels.questionMark, x + labels.quitCaption.width, y, 32);
 }
 
-int drawButtons(int32_t a, BarGeometry g, uint32_t f) {
+int drawButtons(int32_t a, uint32_t f) {
   const ListFrame& lf = listFrame;
-  const int32_t ka = g.doubled ? a / 2 : a;  // a in the buttons' units
-  drawBand(a, layout.softKeyBarTop, playerState.screenWidth, f, g);
-  int result = drawKey(g, ka, layout.touch.browseKey, lf.switchKeyPressed ? FramePressed : FrameBrowse, f);
+  drawBand(a, layout.softKeyBarTop, playerState.screenWidth, f);
+  int result = drawKey(a, layout.touch.browseKey, lf.switchKeyPressed ? FramePressed : FrameBrowse, f);
   if (hooks.trackLoaded != nullptr && hooks.trackLoaded()) {
-    drawKey(g, ka, layout.touch.nowPlayingKey, lf.nowPlayingKeyPressed ? FramePressed : FrameNormal, f);
+    drawKey(a, layout.touch.nowPlayingKey, lf.nowPlayingKeyPressed ? FramePressed : FrameNormal, f);
     result = drawText(labels.nowPlayingLabel, a + layout.nowPlayingLabelX, layout.nowPlayingLabelY,
                       lf.nowPlayingKeyPressed ? 0 : f);
   }
-  drawKey(g, ka, layout.touch.quitKey, lf.quitKeyPressed ? FramePressed : FrameNormal, f);
+  drawKey(a, layout.touch.quitKey, lf.quitKeyPressed ? FramePressed : FrameNormal, f);
   result = drawText(labels.quitLabel, a + layout.quitLabelX, layout.quitLabelY,
                     lf.quitKeyPressed ? 0 : f);
   return result;
@@ -97,25 +89,18 @@ void stepBarFade() {
   }
 }
 
-int drawBar(int32_t a, BarGeometry g) {
+}  // namespace
+
+int drawListBar(int32_t a) {
   if (a <= -playerState.screenWidth) return 1;
   if (!listFrame.listBarShown && listFrame.listBarFade == 0) return 1;
   const uint32_t f = listFrame.listBarFade;
-  const int result = listFrame.quitDialogOpen ? drawQuestion(g, f) : drawButtons(a, g, f);
+  const int result = listFrame.quitDialogOpen ? drawQuestion(f) : drawButtons(a, f);
   stepBarFade();
   return result;
 }
 
-}  // namespace
-
 void setListScreenHooks(ListScreenHooks h) { hooks = h; }
-
-int drawListBarScale1(int32_t a) { return drawBar(a, {1, false}); }
-int drawListBarScale2(int32_t a) { return drawBar(a, {2, true}); }
-
-int drawListBar(int32_t a) {
-  return screenMetrics().hiResSkin ? drawListBarScale2(a) : drawListBarScale1(a);
-}
 
 void drawListScreen() {
   const int32_t s = screenMetrics().scale;

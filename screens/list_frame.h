@@ -48,7 +48,5 @@ void drawListScreen();
 // fading. Steps listBarFade. Returns the result of its last draw call (1
 // when nothing was drawn).
 int drawListBar(int32_t a);
-int drawListBarScale1(int32_t a);
-int drawListBarScale2(int32_t a);
 
 }  // namespace lumo

@@ -31,26 +31,13 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// What differs between the two drawers.
-struct Variant {
-  int32_t s;      // the scale
-  bool doubled;   // half-size pictures are drawn doubled
-};
-
 uint8_t orientation() { return playerState.drawOrientation; }
 
-// The two drawers in the drawing orientation: x, y, mode, level, and the
-// width and first source column of a part of the picture.
+// Draws in the drawing orientation: x, y (px), mode, level, and the width
+// and first source column of a part of the picture.
 int draw(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
          int32_t srcX = 0) {
   return drawSurface(
-      src, &display,
-      {.x = x, .y = y, .w = w, .srcX = srcX, .mode = mode, .level = level, .orientation = orientation()});
-}
-
-int drawHalf(const Surface& src, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
-             int32_t srcX = 0) {
-  return drawSurfaceDouble(
       src, &display,
       {.x = x, .y = y, .w = w, .srcX = srcX, .mode = mode, .level = level, .orientation = orientation()});
 }
@@ -71,14 +58,22 @@ const Surface& shownArtSmall() {
   return skin.defaultAlbumArtSmall;
 }
 
-int drawBars(int32_t a, Variant v) {
+// A single-size picture at (x, y) units, a px further right: x, y, mode,
+// level, and the width and first source column in the picture's units.
+int drawUnits(const Surface& src, int32_t a, int32_t x, int32_t y, uint32_t mode, uint32_t level, int32_t w = 0,
+              int32_t srcX = 0) {
+  return drawUnitPicture(
+      src, a, {.x = x, .y = y, .w = w, .srcX = srcX, .mode = mode, .level = level, .orientation = orientation()});
+}
+
+int drawBars(int32_t a) {
   NowPlaying& np = nowPlaying;
   const int32_t W = playerState.screenWidth;
   const int32_t LW = playerState.logicalWidth;
   if (a <= -W) return 1;
   if (!np.overlayShown && np.overlayFade == 0) return 1;
   const uint32_t f = np.overlayFade;
-  const int32_t s = v.s;
+  const int32_t s = std::max<int32_t>(1, screenMetrics().scale);
   const int32_t T = skin.topBand.height;
   int result = draw(skin.topBand, a, 16 * s, DrawBlend, std::min<uint32_t>(f, 20));
 
@@ -90,15 +85,11 @@ int drawBars(int32_t a, Variant v) {
   draw(np.albumText, a + centredTextX(np.albumText), d + np.artistText.height + np.titleText.height,
        DrawKeyed, f);
 
-  if (v.doubled) drawHalf(skin.smallButtons, a / 2, 21, DrawKeyed, f, 37, 0);
-  else draw(skin.smallButtons, a, 21, DrawKeyed, f, 37, 0);
+  drawUnits(skin.smallButtons, a, 0, 21, DrawKeyed, f, 37, 0);
   if (np.albumListOpen) {
-    if (v.doubled) draw(shownArtSmall(), a + W - 70, 42, DrawCopy, f);
-    else draw(shownArtSmall(), a + W - 35, 21, DrawCopy, f);
-  } else if (v.doubled) {
-    drawHalf(skin.smallButtons, a / 2 + LW - 35, 21, DrawKeyed, f, 33, 37);
+    draw(shownArtSmall(), a + W - 35 * s, 21 * s, DrawCopy, f);
   } else {
-    draw(skin.smallButtons, a + LW - 35, 21, DrawKeyed, f, 33, 37);
+    drawUnits(skin.smallButtons, a, LW - 35, 21, DrawKeyed, f, 33, 37);
   }
 
   if (!settings.noSoftKey) {
@@ -118,28 +109,23 @@ int drawBars(int32_t a, Variant v) {
 
     const int32_t VX = layout.volumeBarX;
     const int32_t VY = layout.volumeBarY;
-    const int32_t V = skin.volumeBarOn.width * std::clamp(playerState.volume, 0, 100) / 100;
+    const int32_t V = unitWidth(skin.volumeBarOn) * std::clamp(playerState.volume, 0, 100) / 100;
     const int32_t kw = skin.volumeKnob.width;
-    if (v.doubled) {
-      drawHalf(skin.volumeBarOff, a / 2 + VX, VY, DrawKeyed, std::min<uint32_t>(f, 20));
-      if (V > 0) drawHalf(skin.volumeBarOn, a / 2 + VX, VY, DrawKeyed, std::min<uint32_t>(f, 30), V);
-      np.volumeKnobX = 2 * (VX + V - kw / 4);
-    } else {
-      draw(skin.volumeBarOff, a + VX, VY, DrawKeyed, std::min<uint32_t>(f, 20));
-      if (V > 0) draw(skin.volumeBarOn, a + VX, VY, DrawKeyed, std::min<uint32_t>(f, 30), V);
-      np.volumeKnobX = VX + V - kw / 2;
-    }
+    drawUnits(skin.volumeBarOff, a, VX, VY, DrawKeyed, std::min<uint32_t>(f, 20));
+    if (V > 0) drawUnits(skin.volumeBarOn, a, VX, VY, DrawKeyed, std::min<uint32_t>(f, 30), V);
+    // The knob's centre on the bar's end, in whole units of the scale.
+    np.volumeKnobX = s * (VX + V - kw / (2 * s));
     result = draw(skin.volumeKnob, a + np.volumeKnobX, layout.volumeKnobY, DrawKeyed, f);
   }
   np.overlayFade = stepFade(f, np.overlayShown, 8, 32, 8, 40);
   return result;
 }
 
-int drawContent(int32_t a, Variant v) {
+int drawContent(int32_t a) {
   NowPlaying& np = nowPlaying;
   const int32_t W = playerState.screenWidth;
   if (a <= -W) return 1;
-  const int32_t s = v.s;
+  const int32_t s = std::max<int32_t>(1, screenMetrics().scale);
   const int32_t T = skin.topBand.height;
   const int32_t O = albumListScroller.offset;
   if (np.albumListOpen) {
@@ -165,8 +151,10 @@ int drawContent(int32_t a, Variant v) {
       // A row taller than 28·s (a finger apart on a wide panel) moves its
       // texts down by a quarter of the extra height; the mark follows them.
       const int32_t e = (R - 28 * s) / 4;
-      if (v.doubled) draw(mark, a + 46, k * R + 2 * O + T + 74 + e, DrawCopy, 32);
-      else draw(mark, a + 18, T + k * R + O + 37 + e, DrawCopy, 32);
+      // At scale 2 the mark is the scale-1 picture, centred in its doubled
+      // place; at the others it is the picture of the scale.
+      if (s == 2 && screenMetrics().pictureZoom == 1) draw(mark, a + 46, k * R + 2 * O + T + 74 + e, DrawCopy, 32);
+      else draw(mark, a + 18 * s, T + k * R + s * (O + 37) + e, DrawCopy, 32);
     }
   } else {
     draw(shownArt(), a + layout.albumArtX, layout.albumArtY, DrawCopy, 32);
@@ -175,8 +163,7 @@ int drawContent(int32_t a, Variant v) {
       const uint32_t c = np.controlsFade;
       if (c > 0) {
         selectBrush(&skin.blackBrush);
-        const int32_t right = v.doubled ? W : playerState.logicalWidth;
-        fillRectOriented(a, T + 16 * s, right, 2 * (T + 8 * s), std::min<uint32_t>(c, 14), orientation());
+        fillRectOriented(a, T + 16 * s, W, 2 * (T + 8 * s), std::min<uint32_t>(c, 14), orientation());
         const int32_t rw = skin.repeatFrameWidth;
         const int32_t sw = skin.shuffleFrameWidth;
         draw(skin.repeatToggle, a, layout.repeatShuffleY, DrawKeyed, c, rw, rw * std::min<int32_t>(settings.repeatMode, 2));
@@ -187,11 +174,8 @@ int drawContent(int32_t a, Variant v) {
       np.controlsFade = stepFade(c, np.controlsShown, 5, 30, 5, 35);
     }
   }
-  return drawBars(a, v);
+  return drawBars(a);
 }
-
-Variant scale1() { return {1, false}; }
-Variant scale2() { return {2, true}; }
 
 }  // namespace
 
@@ -243,18 +227,9 @@ void showTrackTexts(std::u16string_view trackPath) {
   setTrackTexts(tags.title, tags.artist, tags.album);
 }
 
-int drawNowPlayingContentScale1(int32_t a) { return drawContent(a, scale1()); }
-int drawNowPlayingContentScale2(int32_t a) { return drawContent(a, scale2()); }
-int drawNowPlayingBarsScale1(int32_t a) { return drawBars(a, scale1()); }
-int drawNowPlayingBarsScale2(int32_t a) { return drawBars(a, scale2()); }
+int drawNowPlayingContent(int32_t a) { return drawContent(a); }
 
-int drawNowPlayingContent(int32_t a) {
-  return screenMetrics().hiResSkin ? drawNowPlayingContentScale2(a) : drawNowPlayingContentScale1(a);
-}
-
-int drawNowPlayingBars(int32_t a) {
-  return screenMetrics().hiResSkin ? drawNowPlayingBarsScale2(a) : drawNowPlayingBarsScale1(a);
-}
+int drawNowPlayingBars(int32_t a) { return drawBars(a); }
 
 namespace {
 

@@ -71,10 +71,6 @@ void showTrackTexts(std::u16string_view trackPath);
 
 int drawNowPlayingContent(int32_t a);
 int drawNowPlayingBars(int32_t a);
-int drawNowPlayingContentScale1(int32_t a);
-int drawNowPlayingContentScale2(int32_t a);
-int drawNowPlayingBarsScale1(int32_t a);
-int drawNowPlayingBarsScale2(int32_t a);
 
 // Renders currentAlbumTracks into currentAlbumRows: the whole album, or for
 // a long one the rows around those in view.

@@ -49,24 +49,21 @@ void placeTimeTexts() {
   const int32_t s = screenMetrics().scale;
   const int32_t T = skin.topBand.height;
   layout.elapsedTextX = s * (layout.seekBarX - 5) - progress.elapsedText.width;
-  layout.remainingTextX = s * (layout.seekBarX + skin.seekBarOn.width + 4);
+  layout.remainingTextX = s * (layout.seekBarX + unitWidth(skin.seekBarOn) + 4);
   progress.timeTextY = (T - progress.elapsedText.height) / 2 + 16 * s + T;
 }
 
 int drawProgressBar(int32_t a, uint32_t level) {
   const uint8_t o = playerState.drawOrientation;
-  const bool doubled = screenMetrics().scale == 2;
+  const int32_t s = std::max<int32_t>(1, screenMetrics().scale);
   const int32_t bx = layout.seekBarX;
   const int32_t by = layout.seekBarY;
-  const int32_t bw = skin.seekBarOn.width;
+  const int32_t bw = unitWidth(skin.seekBarOn);
   const int32_t kw = skin.seekKnob.width;
-  // The bar is drawn in logical units at scale 1 and half-resolution units
-  // (doubled) at scale 2; the offset a is physical.
-  const auto bar = doubled ? drawSurfaceDouble : drawSurface;
-  const int32_t barX = (doubled ? a / 2 : a) + bx;
-
-  bar(skin.seekBarOff, &display,
-      {.x = barX, .y = by, .mode = DrawKeyed, .level = std::min<uint32_t>(level, 20), .orientation = o});
+  // The bar is placed in logical units, the offset a and the knob in
+  // physical pixels; the knob's x is kept in units.
+  drawUnitPicture(skin.seekBarOff, a,
+                  {.x = bx, .y = by, .mode = DrawKeyed, .level = std::min<uint32_t>(level, 20), .orientation = o});
   int32_t filled = 0;
   if (pointerTrack.seekActive) {
     filled = progress.progressKnobX - bx;
@@ -76,13 +73,13 @@ int drawProgressBar(int32_t a, uint32_t level) {
                                     static_cast<uint32_t>(playerState.positionSec) /
                                     static_cast<uint32_t>(playerState.trackLengthSec));
     }
-    progress.progressKnobX = bx + filled - (doubled ? kw / 4 : kw / 2);
+    progress.progressKnobX = bx + filled - kw / (2 * s);
   }
   if (filled != 0)
-    bar(skin.seekBarOn, &display,
-        {.x = barX, .y = by, .w = filled, .mode = DrawKeyed, .level = level, .orientation = o});
+    drawUnitPicture(skin.seekBarOn, a,
+                    {.x = bx, .y = by, .w = filled, .mode = DrawKeyed, .level = level, .orientation = o});
 
-  const int32_t knobX = a + (doubled ? 2 * progress.progressKnobX : progress.progressKnobX);
+  const int32_t knobX = a + s * progress.progressKnobX;
   drawSurface(skin.seekKnob, &display,
               {.x = knobX, .y = layout.seekKnobY, .mode = DrawKeyed, .level = level, .orientation = o});
   if (progress.albumPositionLabel != nullptr) {

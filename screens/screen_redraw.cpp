@@ -299,7 +299,7 @@ void closeAlbumFlowTurn(const Surface& middleCover, bool otherAlbum) {
   statusStrip.statusShown = true;
   nowPlaying.overlayShown = true;
   playerState.screenMode = ModeNowPlaying;
-  if (otherAlbum) fadeOutScreen(display, screenMetrics().scale == 2 ? 3 : 1);
+  if (otherAlbum) fadeOutScreen(display, screenMetrics().hiResSkin ? 3 : 1);
   startTick();
 }
 

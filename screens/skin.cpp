@@ -60,9 +60,17 @@ constexpr Picture kSingleSizePictures[] = {
 
 constexpr uint32_t kVersionColour = 0xC8C8C8;
 
+// At scales 3 and 4 every picture comes from the set rendered at that
+// scale, "x3" or "x4", under its scale-1 name.
+std::u16string scaledName(const char16_t* file) {
+  const uint8_t zoom = screenMetrics().pictureZoom;
+  if (zoom <= 1) return file;
+  return u"x" + std::u16string(1, static_cast<char16_t>(u'0' + zoom)) + u"\\" + file;
+}
+
 void loadPicture(Surface& dst, const char16_t* file, uint32_t fitMode = kFitNatural,
                  int32_t box = 0) {
-  const std::u16string path = skinPicturePath(file);
+  const std::u16string path = skinPicturePath(scaledName(file).c_str());
   if (loadImage(dst, display, path.c_str(), fitMode, box, box) != 1) {
     logLine(u"Skin picture %s is missing or unreadable", path.c_str());
     ++skin.missingPictures;
@@ -70,7 +78,7 @@ void loadPicture(Surface& dst, const char16_t* file, uint32_t fitMode = kFitNatu
 }
 
 void loadPicture(const Picture& p) {
-  const bool doubled = screenMetrics().hiResSkin && p.doubledFile != nullptr;
+  const bool doubled = screenMetrics().hiResSkin && screenMetrics().pictureZoom == 1 && p.doubledFile != nullptr;
   loadPicture(skin.*p.surface, doubled ? p.doubledFile : p.file);
 }
 
@@ -95,6 +103,30 @@ void greetCompanion() {
 
 }  // namespace
 
+int32_t unitWidth(const Surface& picture) {
+  return picture.width / std::max<int32_t>(1, screenMetrics().pictureZoom);
+}
+
+int32_t unitHeight(const Surface& picture) {
+  return picture.height / std::max<int32_t>(1, screenMetrics().pictureZoom);
+}
+
+int drawUnitPicture(const Surface& picture, int32_t offsetPx, DrawOptions o) {
+  const int32_t s = std::max<int32_t>(1, screenMetrics().scale);
+  const int32_t z = std::max<int32_t>(1, screenMetrics().pictureZoom);
+  if (s == 2 && z == 1) {
+    o.x += offsetPx / 2;
+    return drawSurfaceDouble(picture, &display, o);
+  }
+  o.x = s * o.x + offsetPx;
+  o.y *= s;
+  o.w *= z;
+  o.h *= z;
+  o.srcX *= z;
+  o.srcY *= z;
+  return drawSurface(picture, &display, o);
+}
+
 std::u16string skinPicturePath(const char16_t* name) {
   return findReadFile(std::u16string(u"gfx\\") + name);
 }
@@ -107,7 +139,7 @@ void loadSkin() {
   // 2. The program folder is looked up per picture (skinPicturePath); the
   // picture files of the media reader come from the write folder.
   // 3. The bar background, the version line, the top and bottom bands.
-  loadPicture(skin.barSource, m.hiResSkin ? u"stvtopbar.png" : u"sttopbar.png");
+  loadPicture(skin.barSource, m.hiResSkin && m.pictureZoom == 1 ? u"stvtopbar.png" : u"sttopbar.png");
   if (renderText(skin.versionText, display, versionBanner,
                  {.fontHeight = m.textHeight, .textColour = kVersionColour, .format = kTextSingleLine}) != 1) {
     logLine(u"The version line could not be rendered");
@@ -119,8 +151,8 @@ void loadSkin() {
   loadPicture(skin.defaultAlbumArt, u"pmusic.png", kFitInside, m.albumArtSize);
   loadPicture(skin.defaultAlbumArtSmall, u"pmusic.png", kFitInside, m.thumbSize);
   for (const Picture& p : kSingleSizePictures) loadPicture(p);
-  skin.softKeyWidth = skin.softKey.width / 3;
-  skin.softKeyHeight = skin.softKey.height;
+  skin.softKeyWidth = unitWidth(skin.softKey) / 3;
+  skin.softKeyHeight = unitHeight(skin.softKey);
   // 5. The brushes.
   skin.blackBrush = Brush{kBrushKind, rgb565(0, 0, 0)};
   skin.greyBrush = Brush{kBrushKind, rgb565(230, 230, 230)};

@@ -5,6 +5,10 @@
 // Pictures of the first column below exist in two sizes; on a scale-2
 // screen (hiResSkin) the double-size file is loaded instead. All others are
 // one file at both scales and are drawn doubled there (drawSurfaceDouble).
+// At scales 3 and 4 every picture comes from the set rendered at that scale
+// ("gfx\x3", "gfx\x4", under its scale-1 name) and none is drawn enlarged:
+// the single-size pictures keep their sizes in logical units (unitWidth)
+// and drawUnitPicture places them at any scale.
 //
 //   scale 1 / scale 2                      surface
 //   sttopbar / stvtopbar                   barSource (only to derive the bars)
@@ -35,6 +39,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/draw.h"
 #include "graphics/surface.h"
 
 namespace lumo {
@@ -75,8 +80,8 @@ struct Skin {
   Surface versionText;
 
   // Frame sizes kept for drawing.
-  int32_t softKeyWidth = 0;   // softKey width / 3
-  int32_t softKeyHeight = 0;  // softKey height
+  int32_t softKeyWidth = 0;   // softKey width / 3, logical units
+  int32_t softKeyHeight = 0;  // softKey height, logical units
   int32_t repeatFrameWidth = 0;   // repeatToggle width / 3
   int32_t shuffleFrameWidth = 0;  // shuffleToggle width / 2
 
@@ -100,6 +105,20 @@ inline constexpr uint32_t kCompanionHello = 0x8032;
 // the hello to the companion window. Needs the open display and the screen
 // metrics; runs once, before the language strings and the layout.
 void loadSkin();
+
+// The size of a single-size picture (the second group above) in logical
+// units: its pixel size divided by the zoom it was loaded at (pictureZoom;
+// 1 below scale 3).
+int32_t unitWidth(const Surface& picture);
+int32_t unitHeight(const Surface& picture);
+
+// Draws a single-size picture onto the display: o's (x, y) in logical
+// units, its source rectangle (srcX, srcY, w, h) in the picture's units
+// (w = h = 0: all of it), `offsetPx` physical pixels further right. Scale
+// 1 draws it as it is, scale 2 doubled (the offset halved), scales 3 and 4
+// pixel for pixel from the picture rendered at that scale. Returns what the
+// drawing call returns.
+int drawUnitPicture(const Surface& picture, int32_t offsetPx, DrawOptions o);
 
 // Frees every skin surface and clears the frame sizes (shutdown, tests).
 void freeSkin();

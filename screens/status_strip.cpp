@@ -26,13 +26,6 @@ constexpr uint32_t kBackgroundLevel = 28;
 // power code last learned.
 Brush batteryFill;
 
-// Coordinates of one scale: k multiplies the strip's own positions; the
-// sprite pictures are drawn doubled at scale 2 at the same positions.
-struct StripGeometry {
-  int32_t k;
-  bool doubled;
-};
-
 void stepFadeAndPulse() {
   uint32_t& f = statusStrip.statusFade;
   if (statusStrip.statusShown) {
@@ -48,29 +41,32 @@ void stepFadeAndPulse() {
   }
 }
 
-int drawStrip(int value, StripGeometry g) {
+}  // namespace
+
+// The strip's own positions are units times the scale k; the sprite's
+// pieces are placed in units (drawUnitPicture).
+int drawStatusStrip(int value) {
   const uint32_t f = statusStrip.statusFade;
   if (!statusStrip.statusShown && f == 0) return value;
   const uint8_t o = playerState.drawOrientation;
-  const int32_t k = g.k;
+  const int32_t k = std::max<int32_t>(1, screenMetrics().scale);
   const int32_t lw = playerState.logicalWidth;
-  const auto sprite = g.doubled ? drawSurfaceDouble : drawSurface;
 
   selectBrush(&skin.blackBrush);
   fillRectOriented(0, 0, k * lw, 16 * k, std::min<uint32_t>(f, kBackgroundLevel), o);
-  sprite(skin.statusSprite, &display,
-         {.x = layout.statusRight2,
-          .w = kBatteryColumns,
-          .mode = DrawKeyed,
-          .level = std::min<uint32_t>(f, 28),
-          .orientation = o});
+  drawUnitPicture(skin.statusSprite, 0,
+                  {.x = layout.statusRight2,
+                   .w = kBatteryColumns,
+                   .mode = DrawKeyed,
+                   .level = std::min<uint32_t>(f, 28),
+                   .orientation = o});
   drawSurface(statusTexts.operatorText, &display,
               {.x = k * phoneStatus.operatorX, .y = k, .mode = DrawKeyed, .level = f, .orientation = o});
 
   if (phoneStatus.operatorX != 1) {
     // Bars rise by 2 units each; the ones above the strength are stubs.
     selectBrush(&skin.greyBrush);
-    const int32_t barWidth = g.doubled ? 5 : 3;
+    const int32_t barWidth = 2 * k + 1;
     for (int32_t i = 0; i < std::max<int32_t>(playerState.signalBars, 5); ++i) {
       const int32_t top = i < playerState.signalBars ? k * (10 - 2 * i) : k * 12 + (k - 1);
       fillRectOriented(4 * k * i, top, 4 * k * i + barWidth, 13 * k, std::min<uint32_t>(f, 28), o);
@@ -78,7 +74,7 @@ int drawStrip(int value, StripGeometry g) {
   }
 
   const Surface& clock = statusTexts.clockText;
-  const int32_t clockX = g.doubled ? (2 * lw - clock.width) / 2 : layout.statusCentre[0] - clock.width / 2;
+  const int32_t clockX = k == 1 ? layout.statusCentre[0] - clock.width / 2 : (k * lw - clock.width) / 2;
   drawSurface(clock, &display, {.x = clockX, .y = k, .mode = DrawKeyed, .level = f, .orientation = o});
 
   const uint8_t percent = power.batteryPercent;
@@ -96,20 +92,18 @@ int drawStrip(int value, StripGeometry g) {
     if (icon == 0 || icon >= 8) continue;
     const StatusIconFrame& frame = kStatusIconFrames[icon];
     x -= frame.width + 2;
-    sprite(skin.statusSprite, &display,
-           {.x = x,
-            .w = frame.width,
-            .srcX = frame.sourceX,
-            .mode = DrawKeyed,
-            .level = std::min<uint32_t>(f, 28),
-            .orientation = o});
+    drawUnitPicture(skin.statusSprite, 0,
+                    {.x = x,
+                     .w = frame.width,
+                     .srcX = frame.sourceX,
+                     .mode = DrawKeyed,
+                     .level = std::min<uint32_t>(f, 28),
+                     .orientation = o});
   }
 
   stepFadeAndPulse();
   return value;
 }
-
-}  // namespace
 
 Brush batteryBrush() {
   Brush b;
@@ -119,13 +113,6 @@ Brush batteryBrush() {
     case BatteryBar::Charging: b.color = kBatteryGreen; break;
   }
   return b;
-}
-
-int drawStatusStripScale1(int value) { return drawStrip(value, {1, false}); }
-int drawStatusStripScale2(int value) { return drawStrip(value, {2, true}); }
-
-int drawStatusStrip(int value) {
-  return screenMetrics().hiResSkin ? drawStatusStripScale2(value) : drawStatusStripScale1(value);
 }
 
 }  // namespace lumo

@@ -42,7 +42,5 @@ Brush batteryBrush();
 // the charging pulse. Returns `value` unchanged, so that it can be chained
 // after another drawer.
 int drawStatusStrip(int value);
-int drawStatusStripScale1(int value);
-int drawStatusStripScale2(int value);
 
 }  // namespace lumo

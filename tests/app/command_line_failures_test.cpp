@@ -311,10 +311,11 @@ TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
   ASSERT_TRUE(eventually([&] { return exists(xdg.runtime() + "/lumo.sock"); }, 20000 * env.patience));
   struct Step {
     unsigned width, height;
+    int scale;
     bool pickFirstTrack;  // before the resize, a tap on the music list's first row
     int screen;           // what the log says is shown after the relayout
-  } steps[] = {{720, 1440, false, 1}, {1440, 720, false, 1}, {720, 1440, false, 1},
-               {1440, 720, true, 3},  {480, 800, false, 2}};
+  } steps[] = {{720, 1440, 3, false, 1}, {1440, 720, 3, false, 1}, {720, 1440, 3, false, 1},
+               {1440, 720, 3, true, 3},  {480, 800, 2, false, 2}};
   for (const Step& step : steps) {
     const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
     SCOPED_TRACE(size);
@@ -324,7 +325,8 @@ TEST(CommandLine, ResizedWindowIsLaidOutAgain) {
     }
     const size_t logBefore = readUtf16File(xdg.logFile()).size();
     ASSERT_TRUE(resizeLumoWindow(server.name(), step.width, step.height));
-    const std::string laidOut = "Laid out for " + size + " at scale 2, screen " + std::to_string(step.screen);
+    const std::string laidOut = "Laid out for " + size + " at scale " + std::to_string(step.scale) + ", screen " +
+                                std::to_string(step.screen);
     EXPECT_TRUE(eventually([&] { return contains(readUtf16File(xdg.logFile()).substr(logBefore), laidOut); },
                            20000 * env.patience))
         << readUtf16File(xdg.logFile());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/player_state.h"
@@ -229,6 +230,53 @@ TEST_F(GestureTest, TapsLieWithinNinePixelsOfThePress) {
   press(100, 100);
   for (const Case& c : cases) {
     EXPECT_EQ(isTap(100 + c.dx, 100 + c.dy), c.tap) << c.dx << "," << c.dy;
+  }
+}
+
+// The thresholds are logical pixels, so that a finger covers the same share
+// of the panel at every scale: on the panel they are S times as many
+// pixels. Positions here are panel pixels, divided by the scale as the
+// display's input does; the engine's zones come from the metrics of each
+// panel.
+TEST_F(GestureTest, ThresholdsGrowWithTheScale) {
+  struct Panel {
+    int32_t width, height, scale;
+  };
+  for (const Panel p : {Panel{240, 320, 1}, Panel{480, 640, 2}, Panel{720, 1440, 3}, Panel{1080, 2340, 4}}) {
+    SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height));
+    resetPlayerState();
+    computeScreenMetricsPart1(DisplayMode{p.width, p.height, 0});
+    uint8_t fullScreenAlbum = 1;
+    computeScreenMetricsPart2(fullScreenAlbum, 0);
+    const int32_t S = screenMetrics().scale;
+    ASSERT_EQ(p.scale, S);
+    const auto logical = [S](int32_t px) { return px / S; };
+    // A tap: up to 9 logical pixels, 9·S + S − 1 on the panel.
+    resetGestures();
+    setGestureTargets(&targets);
+    press(logical(300), logical(300));
+    EXPECT_TRUE(isTap(logical(300 + 10 * S - 1), logical(300)));
+    EXPECT_FALSE(isTap(logical(300 + 10 * S), logical(300)));
+    // A double tap: within 39 logical pixels.
+    rememberTap(logical(300), logical(300));
+    EXPECT_TRUE(isDoubleTap(logical(300), logical(300 + 40 * S - 1)));
+    EXPECT_FALSE(isDoubleTap(logical(300), logical(300 + 40 * S)));
+    // An album flick on the now-playing screen: beyond 100 logical pixels.
+    for (const auto& [distance, events] :
+         {std::pair{100 * S, std::vector<std::string>{}}, std::pair{101 * S, std::vector<std::string>{"nextAlbum"}}}) {
+      resetGestures();
+      setGestureTargets(&targets);
+      targets.events.clear();
+      playerState.screenMode = ModeNowPlaying;
+      const int32_t y = playerState.screenHeight / 2;
+      press(logical(p.width - 1), logical(y));
+      drag(distance / S, -1, 0, 5);
+      release();
+      EXPECT_EQ(targets.events, events) << distance;
+    }
+    // The volume slider's grab zone is the last list row, a finger high.
+    EXPECT_EQ(playerState.logicalHeight - screenMetrics().listRowHeight / S, volumeZoneTop());
+    EXPECT_GE(screenMetrics().listRowHeight * 10, p.width);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/player_state.h"
 
@@ -36,10 +37,18 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
       {480, 640, 0, 0x100, 2, 240, 320, 420, 9, 0, 56},  // low byte 0 counts as absent
       {320, 320, 1, 96, 1, 320, 320, 290, 8, 0, 32},  // DPI override
       {480, 800, 1, 0, 2, 240, 400, 480, 12, 1, 56},
-      // Wider panels: rows a tenth of the width, in whole logical pixels.
-      {720, 1440, 1, 0, 2, 360, 720, 720, 18, 1, 72},
-      {1080, 2340, 0, 0, 2, 540, 1170, 1080, 19, 0, 108},
-      {722, 1440, 0, 0, 2, 361, 720, 722, 17, 0, 74},
+      {719, 1280, 0, 0, 2, 359, 640, 719, 15, 0, 72},  // a tenth of the width: 72
+      // The scale follows the shorter side: 3 from 720, 4 from 960.
+      {720, 1440, 1, 0, 3, 240, 480, 720, 15, 1, 84},
+      {722, 1440, 0, 0, 3, 240, 480, 722, 15, 0, 84},
+      {1440, 720, 0, 0, 3, 480, 240, 720, 15, 0, 84},   // landscape: the same scale
+      {720, 720, 1, 0, 3, 240, 240, 390, 6, 0, 84},     // square: forced off
+      {959, 1280, 0, 0, 3, 319, 426, 950, 11, 0, 96},   // rows a tenth of the width
+      {960, 1280, 0, 0, 4, 240, 320, 840, 9, 0, 112},
+      {1080, 2340, 0, 0, 4, 270, 585, 1080, 18, 0, 112},
+      {2340, 1080, 1, 0, 4, 585, 270, 1080, 18, 1, 112},
+      {1080, 2340, 0, 96, 1, 1080, 2340, 1080, 19, 0, 108},  // DPI override keeps scale 1
+      {400, 240, 0, 0, 1, 400, 240, 240, 12, 0, 28},    // a short side of 240: scale 1
   };
   for (const auto& c : cases) {
     resetPlayerState();
@@ -51,7 +60,8 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " fsa=" << int(c.fullScreenAlbum)
                                     << " dpi=" << c.dpi);
     EXPECT_EQ(m.scale, c.scale);
-    EXPECT_EQ(m.hiResSkin, c.scale == 2);
+    EXPECT_EQ(m.hiResSkin, c.scale >= 2);
+    EXPECT_EQ(m.pictureZoom, c.scale >= 3 ? c.scale : 1);
     EXPECT_EQ(s.logicalWidth, c.logicalW);
     EXPECT_EQ(s.logicalHeight, c.logicalH);
     EXPECT_EQ(m.albumArtSize, c.albumArt);
@@ -72,6 +82,12 @@ TEST_F(PlayerStateTest, ScreenMetricsWorkedValues) {
     EXPECT_EQ(m.topThirdEnd, c.logicalH / 3);
     EXPECT_EQ(m.bottomThirdStart, c.logicalH - c.logicalH / 3);
   }
+}
+
+TEST_F(PlayerStateTest, ScaleStepsAtTheShorterSidesBounds) {
+  const std::pair<int32_t, int> cases[] = {{1, 1},   {320, 1}, {321, 2}, {719, 2},
+                                           {720, 3}, {959, 3}, {960, 4}, {2160, 4}};
+  for (const auto& [side, scale] : cases) EXPECT_EQ(scaleForShorterSide(side), scale) << side;
 }
 
 TEST_F(PlayerStateTest, TurnedPanelIsLaidOutInItsMemoryFrame) {

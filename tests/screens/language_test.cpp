@@ -122,7 +122,7 @@ TEST_F(LanguageFileTest, NoFileGivesTheDefaults) {
 // question white on black; the centre key's label is as wide as its box,
 // which leaves the key's edges clear, and no taller than the key's face.
 TEST_F(LanguageFileTest, LabelsAreRenderedInTheirColours) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     loadScreens(p);
     const int32_t s = screenMetrics().scale;
     const uint16_t grey = rgb565(0xC8, 0xC8, 0xC8);

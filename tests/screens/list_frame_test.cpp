@@ -69,7 +69,7 @@ class ListFrameTest : public ScreenTest {
 };
 
 TEST_F(ListFrameTest, NowPlayingKeyOnlyOnceATrackWasOpened) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     const std::vector<uint16_t> without = barFrame();
     trackOpened = true;
@@ -86,7 +86,7 @@ TEST_F(ListFrameTest, NowPlayingKeyOnlyOnceATrackWasOpened) {
 
 // A held key shows its pressed frame and hides its text.
 TEST_F(ListFrameTest, HeldQuitKeyIsPressedWithoutItsText) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     const std::vector<uint16_t> normal = barFrame();
     listFrame.quitKeyPressed = true;
@@ -108,7 +108,7 @@ TEST_F(ListFrameTest, HeldQuitKeyIsPressedWithoutItsText) {
 }
 
 TEST_F(ListFrameTest, QuitQuestion) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     listFrame.quitDialogOpen = true;
     const std::vector<uint16_t> q = barFrame();
@@ -181,7 +181,7 @@ void swapSurfaces(Surface& a, Surface& b) {
 // The version line waits 60 frames at the left edge, then drifts half a
 // unit per frame to −LW / 2 and stays.
 TEST_F(ListFrameTest, VersionLineDriftsOnce) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     const int32_t lw = playerState.logicalWidth;
     const int32_t y0 = s() * layout.bottomLineY, y1 = y0 + skin.versionText.height;
@@ -231,7 +231,7 @@ TEST_F(ListFrameTest, VersionLineDriftsOnce) {
 
 // The screens to look at: a list screen with light rows and every key.
 TEST_F(ListFrameTest, ListScreenPictures) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     setListScreenHooks({&ListFrameTest::fill565Rows, isTrackOpened});
     trackOpened = true;

@@ -49,14 +49,17 @@ TEST_F(ProgressTest, ShowTimeTexts) {
 }
 
 TEST_F(ProgressTest, TimeTextAnchorsAtTrackStart) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     loadScreens(p);
     const int32_t s = screenMetrics().scale;
     playerState.trackLengthSec = 205;
     showTime(0);
     placeTimeTexts();
-    EXPECT_EQ(s * (70 - 5) - progress.elapsedText.width, layout.elapsedTextX);
-    EXPECT_EQ(s * (70 + 100 + 4), layout.remainingTextX);
+    // The bar is 100 units long and centred: 70 units in on 240 units.
+    EXPECT_EQ(100, unitWidth(skin.seekBarOn));
+    EXPECT_EQ((playerState.logicalWidth - 100) >> 1, layout.seekBarX);
+    EXPECT_EQ(s * (layout.seekBarX - 5) - progress.elapsedText.width, layout.elapsedTextX);
+    EXPECT_EQ(s * (layout.seekBarX + 100 + 4), layout.remainingTextX);
     const int32_t T = 43 * s;
     EXPECT_EQ((T - progress.elapsedText.height) / 2 + 16 * s + T, progress.timeTextY);
     TearDown();
@@ -67,14 +70,14 @@ TEST_F(ProgressTest, TimeTextAnchorsAtTrackStart) {
 // The knob stands at the bar's start plus the played part, less half its
 // width; a track without length draws no filled part.
 TEST_F(ProgressTest, KnobAndFilledPart) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     loadScreens(p);
     const int32_t s = screenMetrics().scale;
     const int32_t kw = skin.seekKnob.width;
     // The bar's middle row with nothing played, as reference.
     const int32_t row = s * layout.seekBarY + s;
     const int32_t start = s * layout.seekBarX;
-    const int32_t end = start + s * skin.seekBarOn.width;
+    const int32_t end = start + s * unitWidth(skin.seekBarOn);
     playerState.positionSec = playerState.trackLengthSec = 0;
     fill(0);
     drawProgressBar(0, 32);
@@ -124,7 +127,7 @@ TEST_F(ProgressTest, SeekFollowsTheKnob) {
 // The panel slides: everything moves with the offset; at scale 2 the bar
 // moves by half the offset in its own units.
 TEST_F(ProgressTest, OffsetMovesTheWholeBar) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     loadScreens(p);
     playerState.positionSec = 40;
     playerState.trackLengthSec = 100;
@@ -149,7 +152,7 @@ TEST_F(ProgressTest, OffsetMovesTheWholeBar) {
 // The seek panel as the now-playing screen shows it: the times stay clear
 // of the toggles even for long tracks. Saved as a picture to look at.
 TEST_F(ProgressTest, SeekPanelTimesClearOfTheToggles) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     loadScreens(p);
     const int32_t s = screenMetrics().scale;
     const int32_t W = playerState.screenWidth, T = skin.topBand.height;
@@ -159,10 +162,10 @@ TEST_F(ProgressTest, SeekPanelTimesClearOfTheToggles) {
     placeTimeTexts();
     EXPECT_GE(layout.elapsedTextX, skin.repeatFrameWidth);
     EXPECT_LE(layout.elapsedTextX + progress.elapsedText.width, s * layout.seekBarX);
-    EXPECT_GE(layout.remainingTextX, s * (layout.seekBarX + skin.seekBarOn.width));
+    EXPECT_GE(layout.remainingTextX, s * (layout.seekBarX + unitWidth(skin.seekBarOn)));
     EXPECT_LE(layout.remainingTextX + progress.remainingText.width, layout.shuffleX + 7 * s);
     // The times share the bar's centre line, within a pixel or two.
-    const int32_t barCentre = s * layout.seekBarY + s * skin.seekBarOn.height / 2;
+    const int32_t barCentre = s * layout.seekBarY + s * unitHeight(skin.seekBarOn) / 2;
     EXPECT_NEAR(barCentre, progress.timeTextY + progress.elapsedText.height / 2, 2 * s);
 
     fill(0);

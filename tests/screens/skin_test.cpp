@@ -61,6 +61,12 @@ TEST_F(SkinTest, LayoutOfEachPanel) {
       {{240, 400}, 400, 43, 40, 87, 164, 70, 79, 75, 382, 60, 100, 140, 64, 208, 110, 221, 65, 174},
       {{320, 320}, 320, 43, 40, 127, 244, 110, 79, 75, 302, 60, 140, 220, 64, 288, 0, 301, 105, 214},
       {{480, 640}, 640, 86, 80, 87, 164, 70, 79, 150, 604, 120, 200, 280, 129, 416, 60, 221, 130, 348},
+      {{480, 800}, 800, 86, 80, 87, 164, 70, 79, 150, 764, 120, 200, 280, 129, 416, 220, 221, 130, 348},
+      // Scales 3 and 4: the pictures of the scale, the units' layout of
+      // 240 and 270 units wide; the picture rises to 16 units under the
+      // controls (2·(T + 8·S) + 16·S) instead of leaving a black band.
+      {{720, 1440}, 1440, 129, 120, 87, 164, 70, 79, 225, 1386, 180, 300, 420, 193, 624, 354, 221, 195, 522},
+      {{1080, 2340}, 2340, 172, 160, 102, 194, 85, 79, 300, 2268, 240, 460, 680, 258, 952, 472, 251, 320, 756},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.panel.width) + "x" + std::to_string(c.panel.height));
@@ -89,6 +95,10 @@ TEST_F(SkinTest, LayoutOfEachPanel) {
     EXPECT_EQ(c.shuffleX, layout.shuffleX);
     EXPECT_EQ(playerState.screenWidth, layout.shuffleX + skin.shuffleFrameWidth);
     EXPECT_EQ(c.albumArtY, layout.albumArtY);
+    // Between the top band and the picture at most 15% of the screen stays
+    // black.
+    EXPECT_LE(layout.albumArtY - (skin.topBand.height + 16 * screenMetrics().scale),
+              playerState.screenHeight * 15 / 100);
     EXPECT_EQ(c.statusRight1, layout.statusRight1);
     // The time texts stand where a track start puts them (placeTimeTexts).
     EXPECT_EQ(c.elapsedRightEdge, layout.elapsedTextX + progress.elapsedText.width);
@@ -164,6 +174,71 @@ TEST_F(SkinTest, ScaleTwoReadsTheDoubleSizePictures) {
   EXPECT_EQ(66, skin.defaultAlbumArtSmall.width);
   EXPECT_EQ(screenMetrics().textHeight, skin.versionText.height);
   EXPECT_GT(skin.versionText.width, 0);
+}
+
+// At scales 3 and 4 every picture is read from the set of its scale, in
+// pixels S times its scale-1 size, and keeps its size in units.
+TEST_F(SkinTest, ScalesThreeAndFourReadThePicturesOfTheirScale) {
+  for (const Panel panel : {Panel{720, 1440}, Panel{1080, 2340}}) {
+    loadScreens(panel);
+    const int32_t s = screenMetrics().scale;
+    SCOPED_TRACE(s);
+    EXPECT_EQ(0, skin.missingPictures);
+    EXPECT_EQ(s, screenMetrics().pictureZoom);
+    EXPECT_EQ(40 * s, skin.pauseButton.width);
+    EXPECT_EQ(11 * s, skin.seekKnob.width);
+    EXPECT_EQ(198 * s, skin.softKey.width);
+    EXPECT_EQ(188 * s, skin.statusSprite.width);
+    EXPECT_EQ(100 * s, skin.seekBarOn.width);
+    EXPECT_EQ(100, unitWidth(skin.seekBarOn));
+    EXPECT_EQ(3, unitHeight(skin.seekBarOn));
+    EXPECT_EQ(66, skin.softKeyWidth);
+    EXPECT_EQ(28, skin.softKeyHeight);
+    EXPECT_EQ(8 * s, skin.barSource.width);
+    EXPECT_EQ(43 * s, skin.topBand.height);
+    EXPECT_EQ(screenMetrics().albumArtSize, skin.defaultAlbumArt.width);
+    EXPECT_EQ(33 * s, skin.defaultAlbumArtSmall.width);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A single-size picture placed in units lands on S times its units at every
+// scale: doubled at scale 2, pixel for pixel from its S-size pixels at 3
+// and 4, with the source columns in the picture's units and the offset in
+// panel pixels.
+TEST_F(SkinTest, UnitPicturesLandOnTheirUnitsAtEveryScale) {
+  for (const Panel panel : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
+    loadScreens(panel);
+    const int32_t S = screenMetrics().scale;
+    const int32_t z = screenMetrics().pictureZoom;
+    SCOPED_TRACE(S);
+    // Four columns of one unit each, 2 units high: colours 1, 2, 3, 4.
+    Surface picture;
+    ASSERT_TRUE(reserveSurface(picture, 4 * z, 2 * z, false));
+    for (int32_t y = 0; y < picture.height; ++y) {
+      for (int32_t x = 0; x < picture.width; ++x) picture.pixels[y * picture.width + x] = static_cast<uint16_t>(1 + x / z);
+    }
+    EXPECT_EQ(4, unitWidth(picture));
+    EXPECT_EQ(2, unitHeight(picture));
+    fill(0);
+    // Columns 1 and 2 at (3, 5) units, 2 panel pixels further right (one
+    // unit's worth at scale 2, where the offset is halved).
+    const int32_t offset = 2;
+    ASSERT_EQ(1, drawUnitPicture(picture, offset, {.x = 3, .y = 5, .w = 2, .srcX = 1}));
+    const int32_t left = S == 2 ? 2 * (3 + offset / 2) : S * 3 + offset;
+    const int32_t top = 5 * S;
+    for (int32_t y = top - 1; y <= top + 2 * S; ++y) {
+      for (int32_t x = left - 1; x <= left + 2 * S; ++x) {
+        const bool inside = x >= left && x < left + 2 * S && y >= top && y < top + 2 * S;
+        const uint16_t want = !inside ? 0 : x < left + S ? 2 : 3;
+        ASSERT_EQ(want, pixel(x, y)) << x << "," << y;
+      }
+    }
+    destroySurface(picture);
+    TearDown();
+    SetUp();
+  }
 }
 
 // A panel turned a quarter at start is laid out in portrait.

@@ -33,7 +33,7 @@ class StatusStripTest : public ScreenTest {
 // The fade rises by 5 per frame to 32 and falls by 5 to 0; the background
 // is drawn at the level before each step, at most 28.
 TEST_F(StatusStripTest, FadeStepsOncePerFrame) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     const int32_t x = 85 * s(), y = 16 * s() - 1;  // clear of text, bars and battery
     const uint32_t rising[] = {0, 5, 10, 15, 20, 25, 30, 32, 32};
@@ -106,7 +106,7 @@ TEST(BatteryState, ColourPulseAndPowerState) {
 // an unknown charge shows none.
 TEST_F(StatusStripTest, BatteryFillWidth) {
   const uint16_t green = rgb565(0, 230, 20);
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     const struct {
       uint8_t percent;
@@ -135,7 +135,7 @@ TEST_F(StatusStripTest, BatteryFillWidth) {
 // Bars rise two units each; the rest up to five are stubs; without an
 // operator name neither is drawn.
 TEST_F(StatusStripTest, SignalBarsAndStubs) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     const struct {
       int32_t operatorX;
@@ -166,8 +166,11 @@ TEST_F(StatusStripTest, SignalBarsAndStubs) {
           EXPECT_NE(bg, pixel(x, 13 * k - 1));
         }
         EXPECT_EQ(bg, pixel(x, 13 * k));
-        // Bars are 3 (scale 1) or 5 (scale 2) pixels wide.
-        EXPECT_EQ(bg, pixel(4 * k * i + (k == 1 ? 3 : 5), 13 * k - 1));
+        // Bars are 2·k + 1 pixels wide: 3 at scale 1, 5 at 2, 9 at 4.
+        if (c.operatorX != 1) {
+          EXPECT_NE(bg, pixel(4 * k * i + 2 * k, 13 * k - 1));
+        }
+        EXPECT_EQ(bg, pixel(4 * k * i + 2 * k + 1, 13 * k - 1));
       }
     }
     TearDown();
@@ -177,7 +180,7 @@ TEST_F(StatusStripTest, SignalBarsAndStubs) {
 
 // Icons line up leftwards from the battery in slot order.
 TEST_F(StatusStripTest, IconsLineUpLeftwardsFromTheBattery) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     statusStrip.statusFade = 32;
     drawOnWhite();
@@ -209,7 +212,7 @@ TEST_F(StatusStripTest, IconsLineUpLeftwardsFromTheBattery) {
 // Keyed text: the text's background colour is transparent, so the strip's
 // background shows between the glyphs; the glyphs themselves are drawn.
 TEST_F(StatusStripTest, KeyedTextLeavesThePictureVisible) {
-  for (Panel p : {Panel{240, 320}, Panel{480, 640}}) {
+  for (Panel p : {Panel{240, 320}, Panel{480, 640}, Panel{720, 1440}, Panel{1080, 2340}}) {
     start(p);
     statusStrip.statusFade = 32;
     drawOnWhite();

@@ -120,14 +120,14 @@ TEST_F(RelayoutTest, KeepsTheMusicListsFirstRow) {
   startAt(480, 640);
   const int32_t row = screenMetrics().listRowHeight / screenMetrics().scale;
   musicScroller.offset = -20 * row;
-  ASSERT_TRUE(resizeTo(720, 1440));
+  ASSERT_TRUE(resizeTo(700, 1400));
   const int32_t newRow = screenMetrics().listRowHeight / screenMetrics().scale;
   ASSERT_NE(row, newRow);
   EXPECT_EQ(-20 * newRow, musicScroller.offset);
   // At the list's end, to a size with taller rows: never past its end.
   ASSERT_TRUE(resizeTo(480, 640));
   musicScroller.offset = musicScroller.limit;
-  ASSERT_TRUE(resizeTo(720, 1440));
+  ASSERT_TRUE(resizeTo(700, 1400));
   EXPECT_EQ(musicScroller.limit, musicScroller.offset);
 }
 
