@@ -686,8 +686,10 @@ void queueNextTrack() {
                     ? p.queuedPaths.size()
                     : 0;
   if (keep == 0 && !p.queuedPaths.empty()) {
+    // The first has begun: its start is handled first, and the player
+    // keeps them all until then.
+    if (FAILED(extras->queueNext(nullptr))) return;
     p.queuedPaths.clear();
-    if (FAILED(extras->queueNext(nullptr))) return;  // the first has begun: its start is handled first
   }
   for (size_t i = keep; i < wanted.size(); ++i) {
     BSTR path = sysAllocString(wanted[i]);
