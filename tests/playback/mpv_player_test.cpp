@@ -137,6 +137,51 @@ TEST_F(MpvTest, OpenPlayAndEndReportInOrder) {
   EXPECT_EQ(commandIds(), (Ids{6, 3, 201, 8}));
 }
 
+// Queued tracks shorter than the time the program takes to see them begin,
+// each put_URL'ed (taken over) once the one before reported its end, as
+// playback does: every track reports its opening, playing and end, in that
+// order and stamped with that track (the stamp is the program's count of
+// tracks at the time the report is handed over), and none stalls.
+TEST_F(MpvTest, QueuedTracksReportInOrderEachStampedWithItsTrack) {
+  create("null-untimed");
+  ComRef<ILumoPlayerExtras> extras;
+  ASSERT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
+  ASSERT_EQ(extras->put_gapless(VARIANT_TRUE), S_OK);
+  std::vector<std::string> files;
+  for (int i = 0; i < 24; ++i) files.push_back(writeWave("t" + std::to_string(i) + ".wav", 0.05));
+  const auto queue = [&](size_t i) {
+    if (i >= files.size()) return;
+    BSTR path = sysAllocString(fromNativePath(files[i]));
+    EXPECT_EQ(extras->queueNext(path), S_OK);
+    sysFreeString(path);
+  };
+  const auto ended = [&](uint32_t stamp) {
+    for (const auto& [id, lParam] : commands) {
+      if (id == wmppsMediaEnded && static_cast<uint32_t>(lParam) == stamp) return true;
+    }
+    return false;
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    reportTrackStamp = static_cast<uint32_t>(i + 1);
+    ASSERT_EQ(open(files[i]), S_OK);
+    queue(i + (i == 0 ? 1 : 2));
+    if (i == 0) {
+      queue(2);
+      ASSERT_EQ(controls->play(), S_OK);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return ended(reportTrackStamp); }, 5000));
+  }
+  for (uint32_t stamp = 1; stamp <= files.size(); ++stamp) {
+    SCOPED_TRACE(stamp);
+    Ids ids;
+    for (const auto& [id, lParam] : commands) {
+      if (static_cast<uint32_t>(lParam) == stamp && id != kCmdSecondPlayingReport) ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (Ids{6, 3, 8}));
+  }
+}
+
 TEST_F(MpvTest, PauseSeekAndStop) {
   create("null");  // real time, so that the file is still playing when paused
   ASSERT_EQ(open(writeWave("long.wav", 8.0)), S_OK);
