@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "tests/app/short_album.h"
 #include "tests/support/temp_dir.h"
@@ -24,8 +26,19 @@ TEST(GaplessAlbum, ShortTracksOnTheUntimedOutputRunOnWithoutStalling) {
   XdgSandbox xdg;
   writeShortAlbum(xdg, 12, 0.25, true);
   ChildProcess lumo({"--display=headless", "--audio-output=null-untimed"});
-  EXPECT_TRUE(eventually([&] { return trackChanges(xdg) >= 1000; }, 60000))
-      << trackChanges(xdg) << " track changes\n" << readUtf16File(xdg.logFile());
+  // A stall is for ever: the test ends at six hundred changes (a stall came
+  // within a few hundred at most), or fails at the first five seconds
+  // without one (a slow build is still far quicker than that). The log is
+  // read four times a second: reading it is what a slow build spends most
+  // on here.
+  int changes = 0, still = 0;
+  while (changes < 600) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const int now = trackChanges(xdg);
+    still = now > changes ? 0 : still + 1;
+    changes = now;
+    ASSERT_LT(still, 20) << changes << " track changes, then none\n" << readUtf16File(xdg.logFile());
+  }
   lumo.signal(SIGTERM);
   EXPECT_EQ(lumo.wait(5000), 0);
 }
