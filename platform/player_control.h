@@ -71,8 +71,9 @@
 //   open (put_URL):        6 once the file is open and its length known,
 //                          then 2 (paused) — or 3 when play was called
 //                          while it opened, 1 when stop was
-//   play:                  3; after the end of the file (or an error) it
-//                          opens the file again: 6, then 3
+//   play:                  3; after the end of the file (or an error),
+//                          once that has been reported, it opens the file
+//                          again: 6, then 3
 //   pause:                 2
 //   stop:                  1
 //   seek:                  nothing (the state does not change)

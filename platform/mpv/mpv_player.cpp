@@ -557,6 +557,11 @@ HRESULT MpvPlayer::play() {
     if (loaded_) report(wmppsPlaying);
     return S_OK;
   }
+  // A file taken over after it had played through: its end is still on
+  // its way to the sinks, and it is not played again before that.
+  for (const Report& r : reports_) {
+    if (r.open == openCount_ && (r.kind == Report::MediaError || r.state == wmppsMediaEnded)) return S_OK;
+  }
   // The file ended or could not be opened: open it again from its start.
   return load(true) ? S_OK : E_FAIL;
 }

@@ -26,13 +26,13 @@ TEST(GaplessAlbum, ShortTracksOnTheUntimedOutputRunOnWithoutStalling) {
   XdgSandbox xdg;
   writeShortAlbum(xdg, 12, 0.25, true);
   ChildProcess lumo({"--display=headless", "--audio-output=null-untimed"});
-  // A stall is for ever: the test ends at six hundred changes (a stall came
+  // A stall is for ever: the test ends at a thousand changes (a stall came
   // within a few hundred at most), or fails at the first five seconds
   // without one (a slow build is still far quicker than that). The log is
   // read four times a second: reading it is what a slow build spends most
   // on here.
   int changes = 0, still = 0;
-  while (changes < 600) {
+  while (changes < 1000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const int now = trackChanges(xdg);
     still = now > changes ? 0 : still + 1;

@@ -138,20 +138,26 @@ TEST_F(MpvTest, OpenPlayAndEndReportInOrder) {
 }
 
 // Queued tracks shorter than the time the program takes to see them begin,
-// each put_URL'ed (taken over) once the one before reported its end, as
-// playback does: every track reports its opening, playing and end, in that
-// order and stamped with that track (the stamp is the program's count of
-// tracks at the time the report is handed over), and none stalls.
+// each opened and played once the one before reported its end, as
+// playback does:
+// taken over at once, taken over after it has played through, or passed
+// over for a file that was not queued while mpv goes on into the queued
+// one. Every track reports its opening, playing and end, in that order and
+// stamped with that track (the stamp is the program's count of tracks when
+// the report is handed over), and none stalls.
 TEST_F(MpvTest, QueuedTracksReportInOrderEachStampedWithItsTrack) {
+  struct Case {
+    const char* what;
+    int waitMs;        // pumped between one track's end and the next put_URL
+    bool openQueued;   // put_URL of the queued file, or of another
+  } cases[] = {{"taken over at once", 0, true}, {"taken over once played through", 150, true},
+               {"another opened at once", 0, false}};
   create("null-untimed");
   ComRef<ILumoPlayerExtras> extras;
   ASSERT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
   ASSERT_EQ(extras->put_gapless(VARIANT_TRUE), S_OK);
-  std::vector<std::string> files;
-  for (int i = 0; i < 24; ++i) files.push_back(writeWave("t" + std::to_string(i) + ".wav", 0.05));
-  const auto queue = [&](size_t i) {
-    if (i >= files.size()) return;
-    BSTR path = sysAllocString(fromNativePath(files[i]));
+  const auto queue = [&](const std::string& file) {
+    BSTR path = sysAllocString(fromNativePath(file));
     EXPECT_EQ(extras->queueNext(path), S_OK);
     sysFreeString(path);
   };
@@ -161,24 +167,35 @@ TEST_F(MpvTest, QueuedTracksReportInOrderEachStampedWithItsTrack) {
     }
     return false;
   };
-  for (size_t i = 0; i < files.size(); ++i) {
-    SCOPED_TRACE(i);
-    reportTrackStamp = static_cast<uint32_t>(i + 1);
-    ASSERT_EQ(open(files[i]), S_OK);
-    queue(i + (i == 0 ? 1 : 2));
-    if (i == 0) {
-      queue(2);
+  uint32_t stamp = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string first = writeWave(std::string(c.what) + ".wav", 0.05);
+    const std::string other = writeWave(std::string(c.what) + " other.wav", 0.05);
+    commands.clear();
+    const uint32_t firstStamp = stamp + 1;
+    std::string next = first;
+    for (int i = 0; i < 16; ++i) {
+      SCOPED_TRACE(i);
+      reportTrackStamp = ++stamp;
+      ASSERT_EQ(open(next), S_OK);
+      // Two files of the queue, as playback keeps it.
+      queue(first);
+      queue(first);
       ASSERT_EQ(controls->play(), S_OK);
+      ASSERT_TRUE(pumpUntil([&] { return ended(stamp); }, 5000));
+      if (c.waitMs) pumpFor(c.waitMs);
+      next = c.openQueued ? first : other;
+      if (!c.openQueued) queue(first);  // dropped by the put_URL of another file
     }
-    ASSERT_TRUE(pumpUntil([&] { return ended(reportTrackStamp); }, 5000));
-  }
-  for (uint32_t stamp = 1; stamp <= files.size(); ++stamp) {
-    SCOPED_TRACE(stamp);
-    Ids ids;
-    for (const auto& [id, lParam] : commands) {
-      if (static_cast<uint32_t>(lParam) == stamp && id != kCmdSecondPlayingReport) ids.push_back(id);
+    for (uint32_t s = firstStamp; s <= stamp; ++s) {
+      SCOPED_TRACE(s);
+      Ids ids;
+      for (const auto& [id, lParam] : commands) {
+        if (static_cast<uint32_t>(lParam) == s && id != kCmdSecondPlayingReport) ids.push_back(id);
+      }
+      EXPECT_EQ(ids, (Ids{6, 3, 8}));
     }
-    EXPECT_EQ(ids, (Ids{6, 3, 8}));
   }
 }
 
