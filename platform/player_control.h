@@ -52,7 +52,9 @@
 //                   string closes the media. Fails (E_FAIL) only when the
 //                   control is closed; a file that cannot be played is
 //                   reported through MediaError.
-//   play/pause/stop on the open file. stop pauses and rewinds to 0; play
+//   play/pause/stop on the open file. stop pauses and rewinds to 0 (after
+//                   the end of the open file, it drops the queued files,
+//                   which mpv may have gone on into); play
 //                   after the end of the file opens it again from 0.
 //   get_/put_currentPosition  seconds; a seek while the file is still
 //                   opening is applied once it is open.

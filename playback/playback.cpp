@@ -160,6 +160,7 @@ void trackFailed() {
     logLine(u"No track that can be played; playback stops");
     stopPositionTimer();
     if (controls()) controls()->stop();
+    p.queuedPaths.clear();  // the player drops them as it stops
     playerState.paused = true;
     saveStatus();
     p.failedInRow.clear();

@@ -577,7 +577,16 @@ HRESULT MpvPlayer::pause() {
 
 HRESULT MpvPlayer::stop() {
   wantPlay_ = false;
-  if (!loaded_ && !opening_) return nothingToDo();
+  if (!loaded_ && !opening_) {
+    // The open file has ended: mpv may have gone on into a queued one,
+    // which stops with the queue.
+    if (!queued_.empty() && runningNow()) {
+      const char* args[] = {"stop", nullptr};
+      command(args);
+      forgetQueued();
+    }
+    return nothingToDo();
+  }
   if (!running()) return E_FAIL;
   stopped_ = true;
   pendingSeek_ = -1;
@@ -802,7 +811,7 @@ bool MpvPlayer::adoptQueued(std::u16string_view path) {
   pendingSeek_ = -1;
   stopped_ = false;
   wantPlay_ = true;  // it plays on from the join
-  if (next.started) startedEntry_ = expectedEntry_;
+  // startedEntry_ stays mpv's own: it may have gone on past this file.
   opening_ = true;
   loaded_ = false;
   timePos_ = duration_ = 0;
@@ -950,6 +959,11 @@ void MpvPlayer::drainEvents() {
         auto* end = static_cast<mpv_event_end_file*>(ev->data);
         finishInfo(end->playlist_entry_id);
         onEndFile(end->reason, end->error, end->playlist_entry_id);
+        // What is known of a file that ended is kept only for a queued one,
+        // until it is taken over.
+        if (!queuedEntry(end->playlist_entry_id)) {
+          std::erase_if(infos_, [&](const FileInfo& i) { return i.entry == end->playlist_entry_id; });
+        }
         break;
       }
       case MPV_EVENT_LOG_MESSAGE:
