@@ -25,8 +25,9 @@
 // gapless are handed to mpv asynchronously, and what they lead to comes as
 // reports. The reads answer from what the control knows: the volume and
 // mute last asked for, the position mpv last told (or the target of a seek
-// until it tells the next), and the open file's length and tags, read once
-// when mpv has loaded it, before its buffering report.
+// until it tells the next), the open file's length and tags, read once
+// when mpv has loaded it, before its buffering report, and the version mpv
+// gave at its start.
 //
 // Reports are never made inside a call: they are kept in order and handed
 // to the sinks from the drain message, after the call that led to them has

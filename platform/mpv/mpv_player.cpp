@@ -282,6 +282,7 @@ bool MpvPlayer::running() {
     api_ = outcome.api;
     mpv_ = outcome.mpv;
     startError_ = std::move(outcome.error);
+    version_ = std::move(outcome.version);
     if (mpv_) {
       api_.set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
       api_.observe_property(mpv_, kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE);
@@ -504,12 +505,7 @@ HRESULT MpvPlayer::get_versionInfo(BSTR* out) {
   // Waits for mpv's start; the version of an mpv that did not start is a
   // failure (get_status says why).
   if (!running()) return E_FAIL;
-  std::string version = "mpv";
-  if (char* v = api_.get_property_string(mpv_, "mpv-version")) {
-    version = v;
-    api_.free(v);
-  }
-  *out = sysAllocString(utf8ToUtf16(version));
+  *out = sysAllocString(utf8ToUtf16(version_));
   return S_OK;
 }
 HRESULT MpvPlayer::launchURL(BSTR) { return E_NOTIMPL; }

@@ -209,6 +209,7 @@ class MpvPlayer final : public IWMPPlayer,
   MpvLibrary api_{};                 // set with mpv_
   mpv_handle* mpv_ = nullptr;
   std::string startError_;           // why mpv did not start
+  std::string version_;              // "mpv x.y.z", read by the start
   HWND eventWindow_ = nullptr;            // set before mpv may wake us
   std::atomic<bool> drainPosted_{false};  // written by mpv's thread and the UI thread
 
