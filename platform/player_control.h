@@ -19,12 +19,21 @@
 // posts a private message to a hidden window of the control ("LumoMpvEvents"),
 // and the UI thread drains mpv's events there and calls the event sinks.
 //
-// Waiting. Opening a file (put_URL), play, pause and the volume are handed
-// to mpv without waiting for its core, which may be busy for seconds
-// ending the file before; what they lead to comes as reports, and
-// get_volume answers the volume last asked for. Queueing a file
-// (queueNext), seeks and the reads of the open file (position, duration,
-// tags) still wait for it.
+// Waiting. No call waits for mpv's core, which may be busy for seconds
+// ending the file before: opening a file (put_URL), queueing one
+// (queueNext), play, pause, stop, seeks, the volume, mute, ReplayGain and
+// gapless are handed to mpv asynchronously, and what they lead to comes as
+// reports. The reads answer from what the control knows: the volume and
+// mute last asked for, the position mpv last told (or the target of a seek
+// until it tells the next), the open file's length and tags, read once
+// when mpv has loaded it, before its buffering report, and the version mpv
+// gave at its start.
+//
+// Reports are never made inside a call: they are kept in order and handed
+// to the sinks from the drain message, after the call that led to them has
+// returned. A report about a file that another put_URL has replaced since
+// is dropped there, so each report reaches the sinks while the file it is
+// about is still the open one.
 //
 // Start. The control is made at once; libmpv is opened and mpv started on a
 // thread of its own meanwhile, and the first call that needs mpv waits for
@@ -44,7 +53,9 @@
 //                   string closes the media. Fails (E_FAIL) only when the
 //                   control is closed; a file that cannot be played is
 //                   reported through MediaError.
-//   play/pause/stop on the open file. stop pauses and rewinds to 0; play
+//   play/pause/stop on the open file. stop pauses and rewinds to 0 (after
+//                   the end of the open file, it drops the queued files,
+//                   which mpv may have gone on into); play
 //                   after the end of the file opens it again from 0.
 //   get_/put_currentPosition  seconds; a seek while the file is still
 //                   opening is applied once it is open.
@@ -63,8 +74,9 @@
 //   open (put_URL):        6 once the file is open and its length known,
 //                          then 2 (paused) — or 3 when play was called
 //                          while it opened, 1 when stop was
-//   play:                  3; after the end of the file (or an error) it
-//                          opens the file again: 6, then 3
+//   play:                  3; after the end of the file (or an error),
+//                          once that has been reported, it opens the file
+//                          again: 6, then 3
 //   pause:                 2
 //   stop:                  1
 //   seek:                  nothing (the state does not change)
@@ -328,9 +340,14 @@ class ILumoPlayerExtras : public IUnknown {
   // too. When the open file ends the player reports 8 as ever and goes
   // straight on into the first queued one; put_URL of that same path then
   // takes it over as it plays, without opening it again (6, then 3, as for
-  // any opened file), and the rest stay queued behind it. Fails (E_FAIL)
-  // when gapless is off, nothing is open, or (dropping) the first queued
-  // file has begun already; E_INVALIDARG for a relative path.
+  // any opened file; 6, 3 and 8 at once when it has played through
+  // already; MediaError when it could not be played), and the rest stay
+  // queued behind it. put_URL of the first queued file while the open one
+  // still plays opens it afresh, and the rest stay queued too; so does
+  // play after the end of the open file. Fails (E_FAIL) when gapless is
+  // off, nothing is open, or (dropping) the first queued file has begun
+  // already; E_INVALIDARG for a relative path. A file mpv refuses to
+  // append is opened afresh when it is asked for.
   virtual HRESULT queueNext(BSTR path) = 0;
 
  protected:

@@ -160,6 +160,7 @@ void trackFailed() {
     logLine(u"No track that can be played; playback stops");
     stopPositionTimer();
     if (controls()) controls()->stop();
+    p.queuedPaths.clear();  // the player drops them as it stops
     playerState.paused = true;
     saveStatus();
     p.failedInRow.clear();
@@ -686,8 +687,10 @@ void queueNextTrack() {
                     ? p.queuedPaths.size()
                     : 0;
   if (keep == 0 && !p.queuedPaths.empty()) {
+    // The first has begun: its start is handled first, and the player
+    // keeps them all until then.
+    if (FAILED(extras->queueNext(nullptr))) return;
     p.queuedPaths.clear();
-    if (FAILED(extras->queueNext(nullptr))) return;  // the first has begun: its start is handled first
   }
   for (size_t i = keep; i < wanted.size(); ++i) {
     BSTR path = sysAllocString(wanted[i]);

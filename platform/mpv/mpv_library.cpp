@@ -31,6 +31,8 @@ const RunTimeSymbol<MpvLibrary> kSymbols[] = {
     {"mpv_request_log_messages", store<&MpvLibrary::request_log_messages>},
     {"mpv_command_async", store<&MpvLibrary::command_async>},
     {"mpv_set_property_async", store<&MpvLibrary::set_property_async>},
+    {"mpv_get_property_async", store<&MpvLibrary::get_property_async>},
+    {"mpv_observe_property", store<&MpvLibrary::observe_property>},
 };
 
 }  // namespace

@@ -31,6 +31,8 @@ struct MpvLibrary {
   decltype(&::mpv_request_log_messages) request_log_messages;
   decltype(&::mpv_command_async) command_async;
   decltype(&::mpv_set_property_async) set_property_async;
+  decltype(&::mpv_get_property_async) get_property_async;
+  decltype(&::mpv_observe_property) observe_property;
 };
 
 // The name the system's libmpv is opened by.

@@ -16,6 +16,19 @@ namespace {
 constexpr char16_t kEventWindowClass[] = u"LumoMpvEvents";
 constexpr UINT kDrainMessage = WM_APP + 0x0100;  // private to kEventWindowClass
 
+// The tags of mpv's replies: the kind in the top byte, and below it what
+// the reply is about. A loadfile's reply carries the open count it was
+// issued for, so that the reply of a file replaced meanwhile is known; an
+// append's, the queued file's serial; a read of the length or the tags,
+// the playlist entry.
+constexpr uint64_t kKindShift = 56;
+constexpr uint64_t kValueMask = (1ull << kKindShift) - 1;
+constexpr uint64_t kLoadReply = 1ull << kKindShift;
+constexpr uint64_t kAppendReply = 2ull << kKindShift;
+constexpr uint64_t kDurationReply = 3ull << kKindShift;
+constexpr uint64_t kMetadataReply = 4ull << kKindShift;
+constexpr uint64_t kTimePosTag = 5ull << kKindShift;
+
 LRESULT eventWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kDrainMessage) {
     if (auto* player = reinterpret_cast<MpvPlayer*>(windows().userData(hwnd))) player->drainEvents();
@@ -269,11 +282,13 @@ bool MpvPlayer::running() {
     api_ = outcome.api;
     mpv_ = outcome.mpv;
     startError_ = std::move(outcome.error);
+    version_ = std::move(outcome.version);
     if (mpv_) {
       api_.set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+      api_.observe_property(mpv_, kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE);
       if (volumeWanted_) {
         double v = volume_;
-        api_.set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &v);
+        api_.set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v);
       }
       if (replayGain_ != 0) applyReplayGain();
       if (gapless_) applyGapless();
@@ -290,9 +305,18 @@ HRESULT MpvPlayer::nothingToDo() {
   return runningNow() || start_ ? S_OK : E_FAIL;
 }
 
-void MpvPlayer::wakeup(void* self) {
-  auto* p = static_cast<MpvPlayer*>(self);
-  if (!p->drainPosted_.exchange(true)) PostMessage(p->eventWindow_, kDrainMessage, 0, 0);
+void MpvPlayer::wakeup(void* self) { static_cast<MpvPlayer*>(self)->postDrain(); }
+
+void MpvPlayer::postDrain() {
+  if (eventWindow_ && !drainPosted_.exchange(true)) PostMessage(eventWindow_, kDrainMessage, 0, 0);
+}
+
+bool MpvPlayer::command(const char* const* args) {
+  return api_.command_async(mpv_, 0, const_cast<const char**>(args)) >= 0;
+}
+
+bool MpvPlayer::setString(const char* name, const char* value) {
+  return api_.set_property_async(mpv_, 0, name, MPV_FORMAT_STRING, &value) >= 0;
 }
 
 void MpvPlayer::shutDown() {
@@ -309,6 +333,7 @@ void MpvPlayer::shutDown() {
     windows().destroyWindow(eventWindow_);
     eventWindow_ = nullptr;
   }
+  reports_.clear();
   customEvents_.disconnectAll();
   dispatchEvents_.disconnectAll();
 }
@@ -369,9 +394,6 @@ int64_t playlistEntryOf(const mpv_node& result) {
 
 }  // namespace
 
-// The tag of a loadfile's reply: the open count it was issued for, with
-// this bit, so that the reply of a file replaced meanwhile is known.
-constexpr uint64_t kLoadReply = 1ull << 62;
 
 void MpvPlayer::setPause(bool pause) {
   const char* value = pause ? "yes" : "no";
@@ -381,22 +403,28 @@ void MpvPlayer::setPause(bool pause) {
 bool MpvPlayer::load(bool startPlaying) {
   const std::string path = toNativePath(url_);
   setPause(!startPlaying);
-  // "replace" drops a queued file with the rest of the playlist. The load
+  // "replace" drops the queued files with the rest of the playlist; those
+  // kept are appended again once its reply names the new entry. The load
   // does not wait for mpv, whose core may be busy for seconds ending the
   // file before; mpv's playlist entry of the file comes with the reply
   // (onLoadReply), before the file starts.
   const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
-  forgetQueued();
+  for (Queued& q : queued_) q = Queued{std::move(q.url), nextSerial_++};
+  infos_.clear();
+  adoptedSerial_ = 0;
   mpvMessages().newFile();
   audioFault_.clear();
   audioWords_.clear();
-  if (api_.command_async(mpv_, kLoadReply | openCount_, args) < 0) return false;
+  if (api_.command_async(mpv_, kLoadReply | (openCount_ & kValueMask), args) < 0) return false;
   expectedEntry_ = -1;
   opening_ = true;
+  replacePending_ = true;
   loaded_ = false;
   stopped_ = false;
   wantPlay_ = startPlaying;
   startedEntry_ = -1;
+  timePos_ = duration_ = 0;
+  tags_.clear();
   return true;
 }
 
@@ -408,10 +436,11 @@ HRESULT MpvPlayer::put_URL(BSTR url) {
     const bool wasOpen = !url_.empty();
     url_.clear();
     ++openCount_;
-    opening_ = loaded_ = false;
+    opening_ = loaded_ = replacePending_ = false;
     expectedEntry_ = -1;
+    adoptedSerial_ = 0;
     const char* args[] = {"stop", nullptr};
-    api_.command(mpv_, args);
+    command(args);
     forgetQueued();
     if (wasOpen) report(wmppsStopped);
     return S_OK;
@@ -420,6 +449,13 @@ HRESULT MpvPlayer::put_URL(BSTR url) {
   // ("ytdl://…") by mpv.
   if (path[0] != u'\\') return E_INVALIDARG;
   if (adoptQueued(path)) return S_OK;
+  // The first queued file opened afresh (the open one still plays, say):
+  // the rest stay queued behind it. Any other file drops them all.
+  if (!queued_.empty() && queued_.front().url == path) {
+    queued_.erase(queued_.begin());
+  } else {
+    forgetQueued();
+  }
   url_ = std::u16string(path);
   ++openCount_;
   return load(false) ? S_OK : E_FAIL;
@@ -429,7 +465,7 @@ HRESULT MpvPlayer::close() {
   forgetQueued();
   url_.clear();
   ++openCount_;
-  opening_ = loaded_ = false;
+  opening_ = loaded_ = replacePending_ = false;
   shutDown();
   return S_OK;
 }
@@ -469,12 +505,7 @@ HRESULT MpvPlayer::get_versionInfo(BSTR* out) {
   // Waits for mpv's start; the version of an mpv that did not start is a
   // failure (get_status says why).
   if (!running()) return E_FAIL;
-  std::string version = "mpv";
-  if (char* v = api_.get_property_string(mpv_, "mpv-version")) {
-    version = v;
-    api_.free(v);
-  }
-  *out = sysAllocString(utf8ToUtf16(version));
+  *out = sysAllocString(utf8ToUtf16(version_));
   return S_OK;
 }
 HRESULT MpvPlayer::launchURL(BSTR) { return E_NOTIMPL; }
@@ -522,6 +553,11 @@ HRESULT MpvPlayer::play() {
     if (loaded_) report(wmppsPlaying);
     return S_OK;
   }
+  // A file taken over after it had played through: its end is still on
+  // its way to the sinks, and it is not played again before that.
+  for (const Report& r : reports_) {
+    if (r.open == openCount_ && (r.kind == Report::MediaError || r.state == wmppsMediaEnded)) return S_OK;
+  }
   // The file ended or could not be opened: open it again from its start.
   return load(true) ? S_OK : E_FAIL;
 }
@@ -537,14 +573,24 @@ HRESULT MpvPlayer::pause() {
 
 HRESULT MpvPlayer::stop() {
   wantPlay_ = false;
-  if (!loaded_ && !opening_) return nothingToDo();
+  if (!loaded_ && !opening_) {
+    // The open file has ended: mpv may have gone on into a queued one,
+    // which stops with the queue.
+    if (!queued_.empty() && runningNow()) {
+      const char* args[] = {"stop", nullptr};
+      command(args);
+      forgetQueued();
+    }
+    return nothingToDo();
+  }
   if (!running()) return E_FAIL;
   stopped_ = true;
   pendingSeek_ = -1;
   setPause(true);
   if (loaded_) {
     const char* args[] = {"seek", "0", "absolute+exact", nullptr};
-    api_.command(mpv_, args);
+    command(args);
+    timePos_ = 0;
     report(wmppsStopped);
   }
   return S_OK;
@@ -555,10 +601,8 @@ HRESULT MpvPlayer::fastReverse() { return E_NOTIMPL; }
 
 HRESULT MpvPlayer::get_currentPosition(double* out) {
   if (!out) return E_POINTER;
-  *out = 0;
-  if (!loaded_ || !running()) return S_OK;  // nothing open: no need to wait for mpv
-  double pos = 0;
-  if (api_.get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos > 0) *out = pos;
+  // mpv's observed position: read without waiting for its core.
+  *out = loaded_ && timePos_ > 0 ? timePos_ : 0;
   return S_OK;
 }
 
@@ -572,7 +616,10 @@ HRESULT MpvPlayer::put_currentPosition(double seconds) {
   if (!loaded_) return S_OK;
   const std::string target = std::to_string(seconds);
   const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-  return api_.command(mpv_, args) >= 0 ? S_OK : E_FAIL;
+  if (!command(args)) return E_FAIL;
+  // Until mpv tells the position after the seek, the target stands for it.
+  timePos_ = seconds;
+  return S_OK;
 }
 
 HRESULT MpvPlayer::get_currentPositionString(BSTR* out) { return setText(out, u""); }
@@ -622,16 +669,17 @@ HRESULT MpvPlayer::put_volume(int32_t volume) {
 
 HRESULT MpvPlayer::get_mute(VARIANT_BOOL* out) {
   if (!out) return E_POINTER;
-  int flag = 0;
-  if (runningNow()) api_.get_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
-  *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
+  // mpv's mute changes only through put_mute: the one asked for is its own.
+  *out = mute_ ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 
 HRESULT MpvPlayer::put_mute(VARIANT_BOOL on) {
   if (!running()) return E_FAIL;
   int flag = on ? 1 : 0;
-  return api_.set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag) >= 0 ? S_OK : E_FAIL;
+  if (api_.set_property_async(mpv_, 0, "mute", MPV_FORMAT_FLAG, &flag) < 0) return E_FAIL;
+  mute_ = on != VARIANT_FALSE;
+  return S_OK;
 }
 
 HRESULT MpvPlayer::get_enableErrorDialogs(VARIANT_BOOL* out) { return setValue(out, errorDialogs_); }
@@ -659,15 +707,14 @@ HRESULT MpvPlayer::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
 bool MpvPlayer::applyReplayGain() {
   static constexpr const char* kModes[] = {"no", "track", "album"};
   // mpv lowers a gain that would clip unless told otherwise; said here so.
-  return api_.set_property_string(mpv_, "replaygain", kModes[replayGain_]) >= 0 &&
-         api_.set_property_string(mpv_, "replaygain-clip", "yes") >= 0;
+  return setString("replaygain", kModes[replayGain_]) && setString("replaygain-clip", "yes");
 }
 
 bool MpvPlayer::applyGapless() {
   // The next file's demuxer opens before the open one ends, and the audio
   // output stays open across the join.
-  return api_.set_property_string(mpv_, "gapless-audio", gapless_ ? "yes" : "weak") >= 0 &&
-         api_.set_property_string(mpv_, "prefetch-playlist", gapless_ ? "yes" : "no") >= 0;
+  return setString("gapless-audio", gapless_ ? "yes" : "weak") &&
+         setString("prefetch-playlist", gapless_ ? "yes" : "no");
 }
 
 HRESULT MpvPlayer::put_gapless(VARIANT_BOOL on) {
@@ -698,68 +745,80 @@ HRESULT MpvPlayer::queueNext(BSTR url) {
     // Once begun, a queued file is the one playing: only put_URL takes it.
     if (!queued_.empty() && queued_.front().started) return E_FAIL;
     if (!queued_.empty()) {
-      // Every entry but the one playing goes.
+      // Every entry but the one playing goes (an append still on its way
+      // runs before it).
       const char* clear[] = {"playlist-clear", nullptr};
-      if (queued_.front().entry >= 0) api_.command(mpv_, clear);
+      command(clear);
       forgetQueued();
     }
     return S_OK;
   }
-  queued_.push_back(Queued{std::u16string(path), -1, false, false});
+  queued_.push_back(Queued{std::u16string(path), nextSerial_++});
   // While the open file's load waits for its reply, the append waits too:
-  // mpv could run it before the load, which would then replace it.
-  if (opening_ && expectedEntry_ < 0) return S_OK;
-  if (!appendQueued(queued_.back())) {
-    queued_.pop_back();
-    return E_FAIL;
-  }
+  // the load would replace it.
+  if (!replacePending_) appendQueued(queued_.back());
   return S_OK;
 }
 
-bool MpvPlayer::appendQueued(Queued& q) {
+void MpvPlayer::appendQueued(Queued& q) {
   const std::string native = toNativePath(q.url);
-  // Plain "append": "append-play" would start it in place of an open file
-  // that mpv has not begun yet.
-  const char* args[] = {"loadfile", native.c_str(), "append", nullptr};
-  mpv_node result;
-  if (api_.command_ret(mpv_, args, &result) < 0) return false;
-  q.entry = playlistEntryOf(result);
-  api_.free_node_contents(&result);
-  return q.entry >= 0;
+  // "append-play" starts it when mpv has gone idle at the end of the open
+  // file meanwhile; else it waits its turn. Appends run only once the open
+  // file's entry is mpv's current one, so it never starts in its place.
+  const char* args[] = {"loadfile", native.c_str(), "append-play", nullptr};
+  q.appending = api_.command_async(mpv_, kAppendReply | (q.serial & kValueMask), args) >= 0;
+}
+
+void MpvPlayer::onAppendReply(uint64_t serial, int error, const mpv_node& result) {
+  const int64_t entry = error < 0 ? -1 : playlistEntryOf(result);
+  for (Queued& q : queued_) {
+    if (q.serial == serial) {
+      q.appending = false;
+      q.entry = entry;  // −1: not in mpv's playlist; opened afresh if it is asked for
+      return;
+    }
+  }
+  if (serial != adoptedSerial_ || adoptedSerial_ == 0) return;  // dropped meanwhile
+  adoptedSerial_ = 0;
+  expectedEntry_ = entry;
+  if (entry < 0 && opening_) {
+    opening_ = false;
+    playState_ = wmppsStopped;
+    fireMediaError();
+  }
 }
 
 // put_URL of the first queued file once the open one has ended: mpv goes
-// on into it (or has), so it is taken over as it stands. While the open
-// file still plays, or when mpv stopped instead (the file was queued after
-// the open one had ended), the file is opened as any other.
+// on into it (or has), so it is taken over as it stands, without waiting
+// for mpv. While the open file still plays, or when the file is not in
+// mpv's playlist, it is opened as any other.
 bool MpvPlayer::adoptQueued(std::u16string_view path) {
   if (queued_.empty() || queued_.front().url != path || loaded_ || opening_) return false;
-  if (!queued_.front().started) {
-    // Its start may wait among mpv's events; else mpv is between the files,
-    // or idle.
-    drainEvents();
-    if (queued_.empty() || queued_.front().url != path || loaded_ || opening_) return false;
-    int idle = 0;
-    if (!queued_.front().started &&
-        (api_.get_property(mpv_, "idle-active", MPV_FORMAT_FLAG, &idle) < 0 || idle)) {
-      return false;
-    }
-  }
-  const Queued next = queued_.front();
+  if (queued_.front().entry < 0 && !queued_.front().appending) return false;
+  Queued next = std::move(queued_.front());
   queued_.erase(queued_.begin());
   url_ = next.url;
   ++openCount_;
   expectedEntry_ = next.entry;
+  adoptedSerial_ = next.entry < 0 ? next.serial : 0;
   mpvMessages().newFile();
   audioFault_.clear();
   audioWords_.clear();
   pendingSeek_ = -1;
   stopped_ = false;
   wantPlay_ = true;  // it plays on from the join
-  if (next.started) startedEntry_ = expectedEntry_;
-  opening_ = !next.loaded;
+  // startedEntry_ stays mpv's own: it may have gone on past this file.
+  opening_ = true;
   loaded_ = false;
-  if (next.ended) {
+  timePos_ = duration_ = 0;
+  tags_.clear();
+  if (next.failed) {
+    // mpv could not play it, and went on: reported as any file it cannot play.
+    expectedEntry_ = -1;
+    opening_ = false;
+    playState_ = wmppsStopped;
+    fireMediaError();
+  } else if (next.ended) {
     // Played through already: opened, played and ended, as it went.
     expectedEntry_ = -1;
     opening_ = false;
@@ -767,6 +826,7 @@ bool MpvPlayer::adoptQueued(std::u16string_view path) {
     report(wmppsPlaying);
     report(wmppsMediaEnded);
   } else if (next.loaded) {
+    takeInfo(next.entry);
     onFileLoaded();
   }
   return true;
@@ -782,31 +842,73 @@ HRESULT MpvPlayer::put_replayGain(int32_t mode) {
 
 // ---- what the open file knows ----
 
-double MpvPlayer::duration() {
-  double d = 0;
-  if (loaded_ && running() && api_.get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
-    return d;
-  }
-  return 0;
-}
+double MpvPlayer::duration() { return loaded_ && duration_ > 0 ? duration_ : 0; }
 
 std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
-  if (!loaded_ || !running()) return u"";
-  mpv_node node;
-  if (api_.get_property(mpv_, "metadata", MPV_FORMAT_NODE, &node) < 0) return u"";
-  std::u16string text;
-  if (node.format == MPV_FORMAT_NODE_MAP) {
-    for (int i = 0; i < node.u.list->num; ++i) {
-      const mpv_node& value = node.u.list->values[i];
-      if (value.format == MPV_FORMAT_STRING &&
-          equalsIgnoreCase(utf8ToUtf16(node.u.list->keys[i]), attribute)) {
-        text = utf8ToUtf16(value.u.string);
-        break;
+  if (!loaded_) return u"";
+  for (const auto& [key, value] : tags_) {
+    if (equalsIgnoreCase(key, attribute)) return value;
+  }
+  return u"";
+}
+
+void MpvPlayer::requestInfo(int64_t entry) {
+  infos_.push_back(FileInfo{entry, 0, 0, {}});
+  const uint64_t value = static_cast<uint64_t>(entry) & kValueMask;
+  if (api_.get_property_async(mpv_, kDurationReply | value, "duration", MPV_FORMAT_DOUBLE) >= 0) {
+    ++infos_.back().pending;
+  }
+  if (api_.get_property_async(mpv_, kMetadataReply | value, "metadata", MPV_FORMAT_NODE) >= 0) {
+    ++infos_.back().pending;
+  }
+  if (infos_.back().pending == 0) fileReady(entry);
+}
+
+void MpvPlayer::onInfoReply(uint64_t tag, int error, const mpv_event_property& value) {
+  const int64_t entry = static_cast<int64_t>(tag & kValueMask);
+  auto info = std::find_if(infos_.begin(), infos_.end(), [&](const FileInfo& i) { return i.entry == entry; });
+  if (info == infos_.end() || info->pending == 0) return;  // a file replaced, or ended, meanwhile
+  if (error >= 0 && (tag & ~kValueMask) == kDurationReply && value.format == MPV_FORMAT_DOUBLE) {
+    info->duration = *static_cast<double*>(value.data);
+  } else if (error >= 0 && value.format == MPV_FORMAT_NODE) {
+    const auto& node = *static_cast<mpv_node*>(value.data);
+    if (node.format == MPV_FORMAT_NODE_MAP) {
+      for (int i = 0; i < node.u.list->num; ++i) {
+        const mpv_node& v = node.u.list->values[i];
+        if (v.format == MPV_FORMAT_STRING) {
+          info->tags.emplace_back(utf8ToUtf16(node.u.list->keys[i]), utf8ToUtf16(v.u.string));
+        }
       }
     }
   }
-  api_.free_node_contents(&node);
-  return text;
+  if (--info->pending == 0) fileReady(entry);
+}
+
+void MpvPlayer::fileReady(int64_t entry) {
+  if (opening_ && entry == expectedEntry_) {
+    takeInfo(entry);
+    onFileLoaded();
+  } else if (Queued* q = queuedEntry(entry)) {
+    q->loaded = true;
+  }
+}
+
+void MpvPlayer::finishInfo(int64_t entry) {
+  for (FileInfo& info : infos_) {
+    if (info.entry == entry && info.pending > 0) {
+      info.pending = 0;
+      fileReady(entry);
+      return;
+    }
+  }
+}
+
+void MpvPlayer::takeInfo(int64_t entry) {
+  auto info = std::find_if(infos_.begin(), infos_.end(), [&](const FileInfo& i) { return i.entry == entry; });
+  if (info == infos_.end()) return;
+  duration_ = info->duration;
+  tags_ = std::move(info->tags);
+  infos_.erase(info);
 }
 
 // ---- events ----
@@ -814,26 +916,50 @@ std::u16string MpvPlayer::tagText(std::u16string_view attribute) {
 void MpvPlayer::drainEvents() {
   drainPosted_ = false;
   if (!running()) return;
+  AddRef();  // a sink may release the last reference while it is told
   while (mpv_) {
     mpv_event* ev = api_.wait_event(mpv_, 0);
     if (ev->event_id == MPV_EVENT_NONE) break;
     switch (ev->event_id) {
-      case MPV_EVENT_COMMAND_REPLY:
-        if (ev->reply_userdata & kLoadReply) {
-          onLoadReply(ev->reply_userdata, ev->error, static_cast<mpv_event_command*>(ev->data)->result);
+      case MPV_EVENT_COMMAND_REPLY: {
+        const uint64_t kind = ev->reply_userdata & ~kValueMask;
+        const mpv_node& result = static_cast<mpv_event_command*>(ev->data)->result;
+        if (kind == kLoadReply) onLoadReply(ev->reply_userdata, ev->error, result);
+        if (kind == kAppendReply) onAppendReply(ev->reply_userdata & kValueMask, ev->error, result);
+        break;
+      }
+      case MPV_EVENT_GET_PROPERTY_REPLY:
+        onInfoReply(ev->reply_userdata, ev->error, *static_cast<mpv_event_property*>(ev->data));
+        break;
+      case MPV_EVENT_PROPERTY_CHANGE: {
+        // The position of the file mpv plays, when that is the open one.
+        const auto& change = *static_cast<mpv_event_property*>(ev->data);
+        if (ev->reply_userdata == kTimePosTag && change.format == MPV_FORMAT_DOUBLE && expectedEntry_ >= 0 &&
+            startedEntry_ == expectedEntry_) {
+          timePos_ = *static_cast<double*>(change.data);
         }
         break;
+      }
       case MPV_EVENT_START_FILE:
         startedEntry_ = static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id;
         if (Queued* q = queuedEntry(startedEntry_)) q->started = true;
         break;
       case MPV_EVENT_FILE_LOADED:
-        if (opening_ && startedEntry_ == expectedEntry_) onFileLoaded();
-        else if (Queued* q = queuedEntry(startedEntry_)) q->loaded = true;
+        // A loadfile's reply comes before the file it opens starts: while
+        // it is awaited, the file loaded is one replaced.
+        if (startedEntry_ >= 0 && (startedEntry_ == expectedEntry_ || queuedEntry(startedEntry_))) {
+          requestInfo(startedEntry_);
+        }
         break;
       case MPV_EVENT_END_FILE: {
         auto* end = static_cast<mpv_event_end_file*>(ev->data);
+        finishInfo(end->playlist_entry_id);
         onEndFile(end->reason, end->error, end->playlist_entry_id);
+        // What is known of a file that ended is kept only for a queued one,
+        // until it is taken over.
+        if (!queuedEntry(end->playlist_entry_id)) {
+          std::erase_if(infos_, [&](const FileInfo& i) { return i.entry == end->playlist_entry_id; });
+        }
         break;
       }
       case MPV_EVENT_LOG_MESSAGE:
@@ -843,6 +969,8 @@ void MpvPlayer::drainEvents() {
         break;
     }
   }
+  deliverReports();
+  Release();
 }
 
 void MpvPlayer::onFileLoaded() {
@@ -851,16 +979,17 @@ void MpvPlayer::onFileLoaded() {
   if (pendingSeek_ >= 0) {
     const std::string target = std::to_string(pendingSeek_);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-    api_.command(mpv_, args);
+    command(args);
+    timePos_ = pendingSeek_;
     pendingSeek_ = -1;
   }
   report(wmppsBuffering);
-  if (!mpv_) return;  // a sink closed the player
   report(stopped_ ? wmppsStopped : wantPlay_ ? wmppsPlaying : wmppsPaused);
 }
 
 void MpvPlayer::onLoadReply(uint64_t tag, int error, const mpv_node& result) {
-  if (tag != (kLoadReply | openCount_) || !opening_) return;  // a file replaced meanwhile
+  if (tag != (kLoadReply | (openCount_ & kValueMask)) || !opening_) return;  // a file replaced meanwhile
+  replacePending_ = false;
   if (error < 0) {
     opening_ = false;
     playState_ = wmppsStopped;
@@ -869,11 +998,8 @@ void MpvPlayer::onLoadReply(uint64_t tag, int error, const mpv_node& result) {
   }
   expectedEntry_ = playlistEntryOf(result);
   // The files queued meanwhile follow it now.
-  for (size_t i = 0; i < queued_.size(); ++i) {
-    if (queued_[i].entry < 0 && !appendQueued(queued_[i])) {
-      queued_.resize(i);
-      break;
-    }
+  for (Queued& q : queued_) {
+    if (q.entry < 0 && !q.appending) appendQueued(q);
   }
 }
 
@@ -894,11 +1020,20 @@ void MpvPlayer::onEndFile(int reason, int error, int64_t entry) {
   if (Queued* q = queuedEntry(entry)) {
     if (reason == MPV_END_FILE_REASON_EOF && q->loaded) {
       q->ended = true;
-      return;
+    } else if (reason == MPV_END_FILE_REASON_EOF || reason == MPV_END_FILE_REASON_ERROR ||
+               reason == MPV_END_FILE_REASON_REDIRECT) {
+      // mpv could not play it and goes on to the next; its taking over
+      // reports it as a file that cannot be played.
+      q->failed = true;
+      if (reason == MPV_END_FILE_REASON_ERROR && error == MPV_ERROR_AO_INIT_FAILED) {
+        // Nothing can play until the audio output opens: mpv would go on
+        // into the queued files and fail on each.
+        const char* args[] = {"stop", nullptr};
+        command(args);
+        forgetQueued();
+      }
     }
-    const char* clear[] = {"playlist-clear", nullptr};
-    api_.command(mpv_, clear);
-    forgetQueued();
+    return;
   }
   if (entry != expectedEntry_ || expectedEntry_ < 0) return;  // a file replaced earlier
   const bool wasLoaded = loaded_;
@@ -912,7 +1047,7 @@ void MpvPlayer::onEndFile(int reason, int error, int64_t entry) {
     // mpv would go on into the queued files and fail on each: it stops.
     if (!queued_.empty()) {
       const char* args[] = {"stop", nullptr};
-      api_.command(mpv_, args);
+      command(args);
       forgetQueued();
     }
     playState_ = wmppsStopped;
@@ -926,7 +1061,8 @@ void MpvPlayer::onEndFile(int reason, int error, int64_t entry) {
     // A playlist file would make mpv go on with whatever it lists: stop it.
     if (reason == MPV_END_FILE_REASON_REDIRECT) {
       const char* args[] = {"stop", nullptr};
-      api_.command(mpv_, args);
+      command(args);
+      forgetQueued();
     }
     playState_ = wmppsStopped;
     fireMediaError();
@@ -961,34 +1097,46 @@ void fireEvent(const MpvConnectionPoint& custom, const MpvConnectionPoint& dispa
 void MpvPlayer::report(int32_t state) {
   if (state == playState_) return;
   playState_ = state;
-  AddRef();  // a sink may release the last reference while it is called
-  VARIANT arg;
-  arg.vt = VT_I4;
-  arg.lVal = state;
-  fireEvent(customEvents_, dispatchEvents_, [state](IWMPEvents* e) { e->PlayStateChange(state); },
-            DISPID_WMPCOREEVENT_PLAYSTATECHANGE, arg);
-  Release();
+  queueReport(Report::State, state);
 }
 
-void MpvPlayer::fireError() {
-  AddRef();
-  VARIANT none;
-  none.vt = VT_EMPTY;
-  fireEvent(customEvents_, dispatchEvents_, [](IWMPEvents* e) { e->Error(); }, DISPID_WMPCOREEVENT_ERROR, none,
-            0);
-  Release();
+void MpvPlayer::fireError() { queueReport(Report::Error, 0); }
+void MpvPlayer::fireMediaError() { queueReport(Report::MediaError, 0); }
+
+void MpvPlayer::queueReport(Report::Kind kind, int32_t state) {
+  reports_.push_back(Report{kind, state, openCount_});
+  postDrain();
 }
 
-void MpvPlayer::fireMediaError() {
-  AddRef();
-  auto* media = new MpvMedia(this);
-  media->AddRef();
-  VARIANT arg;
-  arg.vt = VT_DISPATCH;
-  arg.pdispVal = media;
-  fireEvent(customEvents_, dispatchEvents_, [media](IWMPEvents* e) { e->MediaError(media); },
-            DISPID_WMPCOREEVENT_MEDIAERROR, arg);
-  media->Release();
+void MpvPlayer::deliverReports() {
+  AddRef();  // a sink may release the last reference while it is told
+  while (!reports_.empty()) {
+    const Report r = reports_.front();
+    reports_.erase(reports_.begin());
+    if (r.open != openCount_) continue;  // about a file replaced since
+    if (r.kind == Report::State) {
+      VARIANT arg;
+      arg.vt = VT_I4;
+      arg.lVal = r.state;
+      const int32_t state = r.state;
+      fireEvent(customEvents_, dispatchEvents_, [state](IWMPEvents* e) { e->PlayStateChange(state); },
+                DISPID_WMPCOREEVENT_PLAYSTATECHANGE, arg);
+    } else if (r.kind == Report::Error) {
+      VARIANT none;
+      none.vt = VT_EMPTY;
+      fireEvent(customEvents_, dispatchEvents_, [](IWMPEvents* e) { e->Error(); }, DISPID_WMPCOREEVENT_ERROR,
+                none, 0);
+    } else {
+      auto* media = new MpvMedia(this);
+      media->AddRef();
+      VARIANT arg;
+      arg.vt = VT_DISPATCH;
+      arg.pdispVal = media;
+      fireEvent(customEvents_, dispatchEvents_, [media](IWMPEvents* e) { e->MediaError(media); },
+                DISPID_WMPCOREEVENT_MEDIAERROR, arg);
+      media->Release();
+    }
+  }
   Release();
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mpv/mpv_install.h"
@@ -160,12 +161,45 @@ class MpvPlayer final : public IWMPPlayer,
   // seconds ending a file.
   void setPause(bool pause);
   void onLoadReply(uint64_t tag, int error, const mpv_node& result);
+  void onAppendReply(uint64_t serial, int error, const mpv_node& result);
+  void onInfoReply(uint64_t tag, int error, const mpv_event_property& value);
   void onFileLoaded();
   void onEndFile(int reason, int error, int64_t entry);
   void onLogMessage(const mpv_event_log_message& message);
+  // Reports are kept in order and handed to the sinks from the drain
+  // message, never inside a call: each is dropped there when another file
+  // was opened since it was made (the report of a file replaced).
   void report(int32_t state);
   void fireError();
   void fireMediaError();
+  struct Report {
+    enum Kind { State, MediaError, Error } kind;
+    int32_t state;
+    uint64_t open;  // openCount_ when it was made
+  };
+  void queueReport(Report::Kind kind, int32_t state);
+  void deliverReports();
+  std::vector<Report> reports_;
+  void postDrain();
+  // Commands and property writes handed to mpv without waiting for its
+  // core; a failure to hand it over is false.
+  bool command(const char* const* args);
+  bool setString(const char* name, const char* value);
+  // The length and tags of a file mpv has loaded, read without waiting:
+  // asked for at its file-loaded event, filled from the replies. A file
+  // counts as loaded (onFileLoaded, or a queued one's `loaded`) once both
+  // replies are in, or once it ended, whichever comes first.
+  struct FileInfo {
+    int64_t entry = -1;
+    int pending = 0;  // replies still to come
+    double duration = 0;
+    std::vector<std::pair<std::u16string, std::u16string>> tags;
+  };
+  std::vector<FileInfo> infos_;
+  void requestInfo(int64_t entry);
+  void fileReady(int64_t entry);
+  void finishInfo(int64_t entry);  // a file that ended: counts as loaded now
+  void takeInfo(int64_t entry);    // the open file's length and tags from infos_
   void shutDown();
   static void wakeup(void* self);
 
@@ -175,6 +209,7 @@ class MpvPlayer final : public IWMPPlayer,
   MpvLibrary api_{};                 // set with mpv_
   mpv_handle* mpv_ = nullptr;
   std::string startError_;           // why mpv did not start
+  std::string version_;              // "mpv x.y.z", read by the start
   HWND eventWindow_ = nullptr;            // set before mpv may wake us
   std::atomic<bool> drainPosted_{false};  // written by mpv's thread and the UI thread
 
@@ -186,6 +221,11 @@ class MpvPlayer final : public IWMPPlayer,
   int64_t expectedEntry_ = -1;  // mpv's playlist entry of the open file
   int64_t startedEntry_ = -1;   // the entry mpv last started
   bool opening_ = false;        // loadfile issued, not yet loaded
+  bool replacePending_ = false; // a loadfile replace is under way: appends wait for its reply
+  double timePos_ = 0;          // the open file's position (observed "time-pos")
+  double duration_ = 0;         // the open file's length and tags, once loaded
+  std::vector<std::pair<std::u16string, std::u16string>> tags_;
+  bool mute_ = false;
   bool loaded_ = false;
   bool wantPlay_ = false;
   bool stopped_ = false;
@@ -203,18 +243,26 @@ class MpvPlayer final : public IWMPPlayer,
   bool applyGapless();
   // The files queued to follow the open one (queueNext), in order: each
   // one's program path, mpv's playlist entry, and whether mpv has begun it
-  // (the one before ended), has it loaded, or has played it through
-  // already (a short file on an output that plays faster than real time).
+  // (the one before ended), has it loaded, has played it through already
+  // (a short file on an output that plays faster than real time), or
+  // could not play it.
   struct Queued {
     std::u16string url;
-    int64_t entry = -1;  // −1 until appended (after the open file's load reply)
+    uint64_t serial = 0;       // names its append's reply
+    int64_t entry = -1;        // −1 until its append's reply (or when that failed)
+    bool appending = false;    // the append was handed to mpv, its reply not in yet
     bool started = false;
     bool loaded = false;
-    bool ended = false;  // played to its end before it was taken over
+    bool ended = false;        // played to its end before it was taken over
+    bool failed = false;       // mpv could not play it
   };
   std::vector<Queued> queued_;
+  uint64_t nextSerial_ = 1;
+  // The serial of a queued file taken over before its append's reply came;
+  // the reply then names the open file's entry. 0 = none.
+  uint64_t adoptedSerial_ = 0;
   Queued* queuedEntry(int64_t entry);
-  bool appendQueued(Queued& q);  // loadfile append; q.entry from the reply
+  void appendQueued(Queued& q);  // loadfile append-play; q.entry from the reply
   void forgetQueued();
   bool adoptQueued(std::u16string_view path);
   VARIANT_BOOL autoStart_ = VARIANT_FALSE;

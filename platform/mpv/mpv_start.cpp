@@ -102,6 +102,11 @@ void MpvStart::run() {
     if (!options_.audioOutput.empty()) outcome_.error += " (audio output " + options_.audioOutput + ")";
     return;
   }
+  // Read here, so that the player never waits for mpv's core to tell it.
+  if (char* version = api->get_property_string(mpv, "mpv-version")) {
+    outcome_.version = version;
+    api->free(version);
+  }
   outcome_.api = library;
   outcome_.mpv = mpv;
 }

@@ -27,6 +27,7 @@ class MpvStart {
     MpvLibrary api{};
     mpv_handle* mpv = nullptr;
     std::string error;
+    std::string version = "mpv";  // mpv's "mpv-version"
   };
 
   // Starts the thread at once.

@@ -10,66 +10,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/app/short_album.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
 namespace {
 
-// A quarter second of 8 kHz mono 8-bit silence.
-std::string shortWave() {
-  const uint32_t samples = 2000;
-  std::string wav = "RIFF";
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto put16 = [&](uint16_t v) {
-    wav += static_cast<char>(v & 0xFF);
-    wav += static_cast<char>(v >> 8);
-  };
-  put32(36 + samples);
-  wav += "WAVEfmt ";
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(8000);
-  put32(8000);
-  put16(1);
-  put16(8);
-  wav += "data";
-  put32(samples);
-  wav += std::string(samples, '\x80');
-  return wav;
-}
-
-// The settings file's form of a path: '\' for '/', doubled.
-std::string regPath(const std::string& path) {
-  std::string out;
-  for (char c : path) out += c == '/' ? std::string("\\\\") : std::string(1, c);
-  return out;
-}
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(BusyLoop, SignalsAndRequestsAreHeardWhileTracksRunThrough) {
   XdgSandbox xdg;
-  const std::string album = xdg.music() + "/Album";
-  makeDirs(album);
-  makeDirs(xdg.config());
+  // Each track opened by itself: the loop is kept busy by the opens, not
+  // by joins that mpv makes on its own (gapless_album_test.cpp runs those).
+  const std::string album = writeShortAlbum(xdg, 3, 0.25, false);
   const std::string cover = album + "/cover.jpg";
   ASSERT_EQ(0, std::system(("convert -size 3000x3000 gradient:red-blue -interlace JPEG -quality 90 '" + cover + "'").c_str()));
-  for (const char* name : {"a.wav", "b.wav", "c.wav"}) writeFile(album + "/" + name, shortWave());
-  writeFile(xdg.userReg(), "Windows Registry Editor Version 5.00\n\n"
-                           "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\n"
-                           "\"RepeatAlbum\"=hex(4):01\n"
-                           // Each track opened by itself: the loop is kept busy by
-                           // the opens, not by joins that mpv makes on its own.
-                           "\"Gapless\"=hex(4):00\n"
-                           "\"LastFolder\"=\"" + regPath(xdg.music()) + "\"\n"
-                           "\"LastMusic\"=\"" + regPath(album + "/a.wav") + "\"\n");
   ChildProcess lumo({"--display=headless", "--audio-output=null-untimed", "--test-input"});
   // The album runs round: the cover was looked up at many track changes.
   ASSERT_TRUE(eventually([&] { return count(readUtf16File(xdg.logFile()), "Album Pic: ") >= 6; }, 20000))

@@ -137,6 +137,68 @@ TEST_F(MpvTest, OpenPlayAndEndReportInOrder) {
   EXPECT_EQ(commandIds(), (Ids{6, 3, 201, 8}));
 }
 
+// Queued tracks shorter than the time the program takes to see them begin,
+// each opened and played once the one before reported its end, as
+// playback does:
+// taken over at once, taken over after it has played through, or passed
+// over for a file that was not queued while mpv goes on into the queued
+// one. Every track reports its opening, playing and end, in that order and
+// stamped with that track (the stamp is the program's count of tracks when
+// the report is handed over), and none stalls.
+TEST_F(MpvTest, QueuedTracksReportInOrderEachStampedWithItsTrack) {
+  struct Case {
+    const char* what;
+    int waitMs;        // pumped between one track's end and the next put_URL
+    bool openQueued;   // put_URL of the queued file, or of another
+  } cases[] = {{"taken over at once", 0, true}, {"taken over once played through", 150, true},
+               {"another opened at once", 0, false}};
+  create("null-untimed");
+  ComRef<ILumoPlayerExtras> extras;
+  ASSERT_EQ(player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid()), S_OK);
+  ASSERT_EQ(extras->put_gapless(VARIANT_TRUE), S_OK);
+  const auto queue = [&](const std::string& file) {
+    BSTR path = sysAllocString(fromNativePath(file));
+    EXPECT_EQ(extras->queueNext(path), S_OK);
+    sysFreeString(path);
+  };
+  const auto ended = [&](uint32_t stamp) {
+    for (const auto& [id, lParam] : commands) {
+      if (id == wmppsMediaEnded && static_cast<uint32_t>(lParam) == stamp) return true;
+    }
+    return false;
+  };
+  uint32_t stamp = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string first = writeWave(std::string(c.what) + ".wav", 0.05);
+    const std::string other = writeWave(std::string(c.what) + " other.wav", 0.05);
+    commands.clear();
+    const uint32_t firstStamp = stamp + 1;
+    std::string next = first;
+    for (int i = 0; i < 16; ++i) {
+      SCOPED_TRACE(i);
+      reportTrackStamp = ++stamp;
+      ASSERT_EQ(open(next), S_OK);
+      // Two files of the queue, as playback keeps it.
+      queue(first);
+      queue(first);
+      ASSERT_EQ(controls->play(), S_OK);
+      ASSERT_TRUE(pumpUntil([&] { return ended(stamp); }, 5000));
+      if (c.waitMs) pumpFor(c.waitMs);
+      next = c.openQueued ? first : other;
+      if (!c.openQueued) queue(first);  // dropped by the put_URL of another file
+    }
+    for (uint32_t s = firstStamp; s <= stamp; ++s) {
+      SCOPED_TRACE(s);
+      Ids ids;
+      for (const auto& [id, lParam] : commands) {
+        if (static_cast<uint32_t>(lParam) == s && id != kCmdSecondPlayingReport) ids.push_back(id);
+      }
+      EXPECT_EQ(ids, (Ids{6, 3, 8}));
+    }
+  }
+}
+
 TEST_F(MpvTest, PauseSeekAndStop) {
   create("null");  // real time, so that the file is still playing when paused
   ASSERT_EQ(open(writeWave("long.wav", 8.0)), S_OK);
