@@ -33,6 +33,7 @@ const RunTimeSymbol<MpvLibrary> kSymbols[] = {
     {"mpv_set_property_async", store<&MpvLibrary::set_property_async>},
     {"mpv_get_property_async", store<&MpvLibrary::get_property_async>},
     {"mpv_observe_property", store<&MpvLibrary::observe_property>},
+    {"mpv_unobserve_property", store<&MpvLibrary::unobserve_property>},
 };
 
 }  // namespace

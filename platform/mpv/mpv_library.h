@@ -33,6 +33,7 @@ struct MpvLibrary {
   decltype(&::mpv_set_property_async) set_property_async;
   decltype(&::mpv_get_property_async) get_property_async;
   decltype(&::mpv_observe_property) observe_property;
+  decltype(&::mpv_unobserve_property) unobserve_property;
 };
 
 // The name the system's libmpv is opened by.

@@ -28,6 +28,7 @@ constexpr uint64_t kAppendReply = 2ull << kKindShift;
 constexpr uint64_t kDurationReply = 3ull << kKindShift;
 constexpr uint64_t kMetadataReply = 4ull << kKindShift;
 constexpr uint64_t kTimePosTag = 5ull << kKindShift;
+constexpr uint64_t kEofTag = 6ull << kKindShift;
 
 LRESULT eventWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kDrainMessage) {
@@ -423,6 +424,8 @@ bool MpvPlayer::load(bool startPlaying) {
   stopped_ = false;
   wantPlay_ = startPlaying;
   startedEntry_ = -1;
+  heldAtEnd_ = -1;
+  goingOn_ = false;
   timePos_ = duration_ = 0;
   tags_.clear();
   return true;
@@ -775,6 +778,7 @@ void MpvPlayer::onAppendReply(uint64_t serial, int error, const mpv_node& result
     if (q.serial == serial) {
       q.appending = false;
       q.entry = entry;  // −1: not in mpv's playlist; opened afresh if it is asked for
+      goOnIfHeld();
       return;
     }
   }
@@ -785,7 +789,9 @@ void MpvPlayer::onAppendReply(uint64_t serial, int error, const mpv_node& result
     opening_ = false;
     playState_ = wmppsStopped;
     fireMediaError();
+    return;
   }
+  goOnIfHeld();
 }
 
 // put_URL of the first queued file once the open one has ended: mpv goes
@@ -938,10 +944,17 @@ void MpvPlayer::drainEvents() {
             startedEntry_ == expectedEntry_) {
           timePos_ = *static_cast<double*>(change.data);
         }
+        if (ev->reply_userdata == eofTag_ && eofTag_ != 0 && change.format == MPV_FORMAT_FLAG &&
+            *static_cast<int*>(change.data) != 0) {
+          onEndReached();
+        }
         break;
       }
       case MPV_EVENT_START_FILE:
+        heldAtEnd_ = -1;
+        goingOn_ = false;
         startedEntry_ = static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id;
+        watchEnd(startedEntry_);
         if (Queued* q = queuedEntry(startedEntry_)) q->started = true;
         break;
       case MPV_EVENT_FILE_LOADED:
@@ -971,6 +984,52 @@ void MpvPlayer::drainEvents() {
   }
   deliverReports();
   Release();
+}
+
+// mpv keeps the last file of its playlist open at its end, paused, rather
+// than going idle (keep-open): idle, it would close the audio output, and
+// the next file would open it anew. An output that writes a file (pcm)
+// would start that file again, and one that plays faster than real time
+// (the untimed null output, pcm) reaches the end of a short track before
+// the program has queued the one after it. The end counts as the file's
+// end, as mpv's own end-file report would.
+void MpvPlayer::onEndReached() {
+  const int64_t entry = startedEntry_;
+  if (entry < 0 || entry == heldAtEnd_) return;
+  heldAtEnd_ = entry;
+  finishInfo(entry);
+  onEndFile(MPV_END_FILE_REASON_EOF, 0, entry);
+  if (!queuedEntry(entry)) {
+    std::erase_if(infos_, [&](const FileInfo& i) { return i.entry == entry; });
+  }
+  goOnIfHeld();
+}
+
+// mpv tells an observed property's changes against the value it told
+// last: a short file that reaches its end right after the one before did
+// could leave "eof-reached" true as last told, and say nothing. Each file
+// is watched by an observation of its own, which starts with the value as
+// it stands.
+void MpvPlayer::watchEnd(int64_t entry) {
+  if (eofTag_ != 0) api_.unobserve_property(mpv_, eofTag_);
+  eofTag_ = kEofTag | (static_cast<uint64_t>(entry) & kValueMask);
+  api_.observe_property(mpv_, eofTag_, "eof-reached", MPV_FORMAT_FLAG);
+}
+
+// A file queued once mpv held the one before at its end: mpv goes on into
+// it, as an idle mpv does with an append-play, and plays.
+void MpvPlayer::goOnIfHeld() {
+  if (heldAtEnd_ < 0 || heldAtEnd_ != startedEntry_ || goingOn_) return;
+  // The file taken over from the queue, or one still queued, that mpv has
+  // in its playlist and has not begun.
+  bool next = expectedEntry_ >= 0 && expectedEntry_ != heldAtEnd_;
+  for (const Queued& q : queued_) next = next || (q.entry >= 0 && !q.started && !q.failed);
+  if (!next) return;
+  // Once: a second would pass over the file the first goes on into.
+  const char* args[] = {"playlist-next", nullptr};
+  command(args);
+  setPause(false);
+  goingOn_ = true;
 }
 
 void MpvPlayer::onFileLoaded() {

@@ -201,6 +201,9 @@ class MpvPlayer final : public IWMPPlayer,
   void finishInfo(int64_t entry);  // a file that ended: counts as loaded now
   void takeInfo(int64_t entry);    // the open file's length and tags from infos_
   void shutDown();
+  void onEndReached();   // the file mpv started has played to its end
+  void watchEnd(int64_t entry);  // observes "eof-reached" for the file mpv started
+  void goOnIfHeld();     // mpv held at the end of its last entry goes on into the next
   static void wakeup(void* self);
 
   PlayerControlOptions options_;
@@ -220,6 +223,12 @@ class MpvPlayer final : public IWMPPlayer,
   uint64_t openCount_ = 0;      // put_URL calls that opened a file
   int64_t expectedEntry_ = -1;  // mpv's playlist entry of the open file
   int64_t startedEntry_ = -1;   // the entry mpv last started
+  // The entry mpv holds at its end (keep-open: the last entry of the
+  // playlist stays open, paused, when it has played through), once that
+  // end was taken as the file's end; −1 while mpv plays on.
+  int64_t heldAtEnd_ = -1;
+  bool goingOn_ = false;  // mpv was told to go on from heldAtEnd_ and has not started the next file yet
+  uint64_t eofTag_ = 0;  // the observation of "eof-reached" for startedEntry_ (0: none)
   bool opening_ = false;        // loadfile issued, not yet loaded
   bool replacePending_ = false; // a loadfile replace is under way: appends wait for its reply
   double timePos_ = 0;          // the open file's position (observed "time-pos")

@@ -77,7 +77,7 @@ void MpvStart::run() {
             setOption(api, mpv, "ytdl", "no") && setOption(api, mpv, "sub-auto", "no") &&
             setOption(api, mpv, "audio-file-auto", "no") && setOption(api, mpv, "cover-art-auto", "no") &&
             setOption(api, mpv, "access-references", "no") && setOption(api, mpv, "idle", "yes") &&
-            setOption(api, mpv, "keep-open", "no") && setOption(api, mpv, "pause", "yes") &&
+            setOption(api, mpv, "keep-open", "yes") && setOption(api, mpv, "pause", "yes") &&
             setOption(api, mpv, "volume-max", "100") &&
             // mpv's on-screen display never shows; without a font provider
             // it leaves fontconfig, which the program's font engine uses on

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/app/short_album.h"
+#include "tests/playback/recording.h"
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
@@ -41,6 +48,64 @@ TEST(GaplessAlbum, ShortTracksOnTheUntimedOutputRunOnWithoutStalling) {
   }
   lumo.signal(SIGTERM);
   EXPECT_EQ(lumo.wait(5000), 0);
+}
+
+// Two halves of one tone, cut mid-wave, and a short silence, as an album
+// the real program plays through on the recording output: the recording
+// begins with the whole tone, sample for sample, then the silence. The
+// recording output runs faster than real time, so the program is still
+// handling a track's start when mpv reaches its end; mpv then holds the
+// ended file open rather than closing the output, which would begin the
+// recording anew.
+TEST(GaplessAlbum, TheRecordingOfAnAlbumCutFromOneToneIsThatTone) {
+  XdgSandbox xdg;
+  constexpr int kRate = 48000, kFirst = 24011, kSecond = 23989, kSilence = 4800;
+  std::vector<int16_t> tone(kFirst + kSecond);
+  for (size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<int16_t>(std::lround(std::sin(2 * M_PI * 441.0 * i / kRate) * 16000));
+  }
+  const std::string album = xdg.music() + "/Album";
+  makeDirs(album);
+  // FLAC, whose tags the program reads through TagLib at each track start:
+  // the slower start of the two lossless formats.
+  const std::vector<std::vector<int16_t>> parts = {
+      {tone.begin(), tone.begin() + kFirst}, {tone.begin() + kFirst, tone.end()}, std::vector<int16_t>(kSilence, 0)};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string wave = xdg.root() + "/" + std::to_string(i + 1) + ".wav";
+    writeFile(wave, monoWave(parts[i], kRate));
+    const std::string cmd = "ffmpeg -v error -i '" + wave + "' -c:a flac -y '" + album + "/" + std::to_string(i + 1) + ".flac'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  // At full volume the samples are the files' own.
+  makeDirs(xdg.config());
+  writeFile(xdg.userReg(), "Windows Registry Editor Version 5.00\n\n"
+                           "[HKEY_CURRENT_USER\\Software\\Tavik\\Lumo]\n"
+                           "\"MusicVolume\"=dword:00000064\n");
+  // mpv writes the recording into the working folder.
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(::chdir(xdg.root().c_str()), 0);
+  ChildProcess lumo({album + "/1.flac", "--display=headless", "--audio-output=pcm"});
+  EXPECT_EQ(::chdir(here), 0);
+  // With repeat off the library plays round and round. Forty rounds: the
+  // output once closed within a few, and each time it opened again the
+  // recording began anew, so that it never grew that long.
+  const std::string recording = xdg.root() + "/audiodump.wav";
+  const auto size = [&] {
+    struct stat st {};
+    return ::stat(recording.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+  };
+  ASSERT_TRUE(eventually([&] { return size() > 40 * 2 * (tone.size() + kSilence); }, 20000))
+      << size() << " bytes recorded\n" << readUtf16File(xdg.logFile());
+  lumo.signal(SIGTERM);
+  EXPECT_EQ(lumo.wait(5000), 0);
+  std::vector<float> got;
+  ASSERT_TRUE(readRecording(recording, &got));
+  ASSERT_GE(got.size(), tone.size() + kSilence);
+  for (size_t i = 0; i < tone.size() + kSilence; ++i) {
+    const float want = i < tone.size() ? tone[i] / 32768.0f : 0.0f;
+    ASSERT_NEAR(got[i], want, 1e-6f) << "sample " << i;
+  }
 }
 
 // The control socket is answered while tracks change on the timed output,

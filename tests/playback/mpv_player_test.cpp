@@ -478,7 +478,6 @@ TEST_F(MpvRecordingTest, ReplayGainHalvesATrackTaggedMinusSixDecibels) {
 // recording is the whole tone and the silence, sample for sample where the
 // format is lossless, and without a gap or an overlap at the join where it
 // is not (MP3's encoder delay and padding, Opus's pre-skip, left out).
-// Opened one by one instead, each re-opens the recording.
 TEST_F(MpvRecordingTest, QueuedHalvesOfOneToneJoinWithoutAGap) {
   constexpr int kRate = 48000, kFirst = 24011, kSecond = 23989, kSilence = 4800;
   std::vector<int16_t> tone(kFirst + kSecond);
@@ -526,8 +525,10 @@ TEST_F(MpvRecordingTest, QueuedHalvesOfOneToneJoinWithoutAGap) {
       EXPECT_LE(worst, c.tolerance);
     }
   }
-  // Without the queue the recording holds the last file alone.
-  EXPECT_EQ(record(halves, 0, false).size(), static_cast<size_t>(kSilence));
+  // Opened one by one, each once the one before has ended, the output
+  // stays open as well (mpv holds the ended file rather than going idle):
+  // the recording holds every file in turn, not the last alone.
+  EXPECT_EQ(record(halves, 0, false).size(), tone.size() + kSilence);
 }
 
 // The player's messages reach the log a few per file: a repeat is left

@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/window_system.h"
 #include "playback/player_events.h"
+#include "tests/playback/recording.h"
 
 namespace lumo::test {
 
@@ -97,33 +98,6 @@ class PlaybackTest : public ::testing::Test {
   std::optional<platform::Service<platform::Registry>::Override> registryOverride_;
   static inline PlaybackTest* current_ = nullptr;
 };
-
-// A mono 16-bit PCM WAVE file of `samples` at `rate`.
-inline std::string monoWave(const std::vector<int16_t>& samples, uint32_t rate) {
-  const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
-  std::string b;
-  auto u32 = [&b](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  auto u16 = [&b](uint16_t v) {
-    b.push_back(static_cast<char>(v & 0xFF));
-    b.push_back(static_cast<char>(v >> 8));
-  };
-  b += "RIFF";
-  u32(36 + dataSize);
-  b += "WAVEfmt ";
-  u32(16);
-  u16(1);         // PCM
-  u16(1);         // mono
-  u32(rate);
-  u32(rate * 2);  // bytes per second
-  u16(2);         // block align
-  u16(16);        // bits per sample
-  b += "data";
-  u32(dataSize);
-  for (const int16_t v : samples) u16(static_cast<uint16_t>(v));
-  return b;
-}
 
 // A mono 16-bit PCM WAVE file of a 440 Hz tone, `seconds` long at `rate`.
 inline std::string waveBytes(double seconds, uint32_t rate = 8000) {

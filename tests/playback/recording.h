@@ -1,7 +1,8 @@
-// Reads what mpv's recording output ("pcm") wrote: a RIFF WAVE file of
-// 16-bit integer or 32-bit float samples (formats 1 and 3, or the
-// extensible format with either subformat), interleaved as the channels
-// come, as floats (16-bit samples / 32768).
+// Writes the WAVE files the player is given, and reads what mpv's
+// recording output ("pcm") wrote: a RIFF WAVE file of 16-bit integer or
+// 32-bit float samples (formats 1 and 3, or the extensible format with
+// either subformat), interleaved as the channels come, as floats (16-bit
+// samples / 32768).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,33 @@
 #include "tests/support/temp_dir.h"
 
 namespace lumo::test {
+
+// A mono 16-bit PCM WAVE file of `samples` at `rate`.
+inline std::string monoWave(const std::vector<int16_t>& samples, uint32_t rate) {
+  const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
+  std::string b;
+  auto u32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto u16 = [&b](uint16_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>(v >> 8));
+  };
+  b += "RIFF";
+  u32(36 + dataSize);
+  b += "WAVEfmt ";
+  u32(16);
+  u16(1);         // PCM
+  u16(1);         // mono
+  u32(rate);
+  u32(rate * 2);  // bytes per second
+  u16(2);         // block align
+  u16(16);        // bits per sample
+  b += "data";
+  u32(dataSize);
+  for (const int16_t v : samples) u16(static_cast<uint16_t>(v));
+  return b;
+}
 
 // False when the file is not such a WAVE file. The samples of every
 // channel, interleaved; a data chunk cut short (or of size 0 or −1, as a
