@@ -29,6 +29,7 @@ constexpr uint64_t kDurationReply = 3ull << kKindShift;
 constexpr uint64_t kMetadataReply = 4ull << kKindShift;
 constexpr uint64_t kTimePosTag = 5ull << kKindShift;
 constexpr uint64_t kEofTag = 6ull << kKindShift;
+constexpr uint64_t kPauseTag = 7ull << kKindShift;
 
 LRESULT eventWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kDrainMessage) {
@@ -287,6 +288,7 @@ bool MpvPlayer::running() {
     if (mpv_) {
       api_.set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
       api_.observe_property(mpv_, kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE);
+      api_.observe_property(mpv_, kPauseTag, "pause", MPV_FORMAT_FLAG);
       if (volumeWanted_) {
         double v = volume_;
         api_.set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v);
@@ -944,9 +946,14 @@ void MpvPlayer::drainEvents() {
             startedEntry_ == expectedEntry_) {
           timePos_ = *static_cast<double*>(change.data);
         }
-        if (ev->reply_userdata == eofTag_ && eofTag_ != 0 && change.format == MPV_FORMAT_FLAG &&
-            *static_cast<int*>(change.data) != 0) {
-          onEndReached();
+        // The end of a file mpv goes on from is told too, for a moment: it
+        // holds the file only where it pauses there itself, which it may do
+        // a little later (once the output has played what it was given).
+        if (change.format == MPV_FORMAT_FLAG && (ev->reply_userdata == kPauseTag ||
+                                                  (ev->reply_userdata == eofTag_ && eofTag_ != 0))) {
+          const bool on = *static_cast<int*>(change.data) != 0;
+          (ev->reply_userdata == kPauseTag ? mpvPaused_ : atEnd_) = on;
+          if (atEnd_ && mpvPaused_) onEndReached();
         }
         break;
       }
@@ -1012,12 +1019,15 @@ void MpvPlayer::onEndReached() {
 // it stands.
 void MpvPlayer::watchEnd(int64_t entry) {
   if (eofTag_ != 0) api_.unobserve_property(mpv_, eofTag_);
+  atEnd_ = false;  // until the new observation tells
   eofTag_ = kEofTag | (static_cast<uint64_t>(entry) & kValueMask);
   api_.observe_property(mpv_, eofTag_, "eof-reached", MPV_FORMAT_FLAG);
 }
 
 // A file queued once mpv held the one before at its end: mpv goes on into
-// it, as an idle mpv does with an append-play, and plays.
+// it by itself as soon as it is in the playlist (the held file is the last
+// one no longer), but it paused at the end it held, and would start the
+// next file paused. It plays on, as it would have without the hold.
 void MpvPlayer::goOnIfHeld() {
   if (heldAtEnd_ < 0 || heldAtEnd_ != startedEntry_ || goingOn_) return;
   // The file taken over from the queue, or one still queued, that mpv has
@@ -1025,9 +1035,6 @@ void MpvPlayer::goOnIfHeld() {
   bool next = expectedEntry_ >= 0 && expectedEntry_ != heldAtEnd_;
   for (const Queued& q : queued_) next = next || (q.entry >= 0 && !q.started && !q.failed);
   if (!next) return;
-  // Once: a second would pass over the file the first goes on into.
-  const char* args[] = {"playlist-next", nullptr};
-  command(args);
   setPause(false);
   goingOn_ = true;
 }

@@ -227,7 +227,9 @@ class MpvPlayer final : public IWMPPlayer,
   // playlist stays open, paused, when it has played through), once that
   // end was taken as the file's end; −1 while mpv plays on.
   int64_t heldAtEnd_ = -1;
-  bool goingOn_ = false;  // mpv was told to go on from heldAtEnd_ and has not started the next file yet
+  bool goingOn_ = false;  // mpv was told to play on from heldAtEnd_ and has not started the next file yet
+  bool atEnd_ = false;      // "eof-reached" of startedEntry_, as last told
+  bool mpvPaused_ = false;  // mpv's "pause", as last told
   uint64_t eofTag_ = 0;  // the observation of "eof-reached" for startedEntry_ (0: none)
   bool opening_ = false;        // loadfile issued, not yet loaded
   bool replacePending_ = false; // a loadfile replace is under way: appends wait for its reply
