@@ -249,15 +249,20 @@ int32_t buildLibrary() {
   c.allTracks.clear();
   hooks().showWaitCursor(true);
   c.musicFolders.clear();
-  std::vector<ScannedAlbum> albums = scanTree(root);
-  std::stable_sort(albums.begin(), albums.end(), [](const ScannedAlbum& a, const ScannedAlbum& b) {
-    return pathLess(a.folder, b.folder);
+  std::vector<ScannedAlbum> found = scanTree(root);
+  // The albums are put in order by pointer: moving an album moves its
+  // folder's text and its list.
+  std::vector<ScannedAlbum*> albums(found.size());
+  for (size_t i = 0; i < found.size(); ++i) albums[i] = &found[i];
+  std::stable_sort(albums.begin(), albums.end(), [](const ScannedAlbum* a, const ScannedAlbum* b) {
+    return pathLess(a->folder, b->folder);
   });
   c.folderCount = static_cast<int32_t>(albums.size());
   c.trackCount = 0;
   // The tracks of each album are the music entries its scan met, which is
   // what listing the folder again would give; the folders are read once.
-  for (ScannedAlbum& a : albums) {
+  for (ScannedAlbum* album : albums) {
+    ScannedAlbum& a = *album;
     if (diagnostics()) logLine(u"search:%s", folderPattern(a.folder).c_str());
     if (diagnostics()) {
       for (const std::u16string& t : a.tracks) logLine(u"mf:%s", t.c_str());

@@ -54,23 +54,40 @@ std::string jsonString(std::u16string_view text) {
 }
 
 void appendJsonPosixPath(std::string& out, std::u16string_view path) {
-  // Printable ASCII (all but '"') is copied through a buffer on the stack,
-  // the rest appended as it comes.
-  char run[256];
-  size_t n = 0;
-  out.push_back('"');
-  for (size_t i = 0; i < path.size(); ++i) {
+  // Nearly every unit of a path is printable ASCII or another character of
+  // the Basic Multilingual Plane: those are written straight into room made
+  // for three bytes a unit. The first unit of another kind (a '"', a
+  // control character, a surrogate) hands the rest to the unit-by-unit
+  // loop below.
+  const size_t start = out.size();
+  out.resize(start + 1 + 3 * path.size());
+  char* const base = out.data();
+  char* w = base + start;
+  *w++ = '"';
+  size_t i = 0;
+  for (; i < path.size(); ++i) {
+    const char16_t u = path[i];
+    if (u < 0x80) {
+      if (u < 0x20 || u == 0x7F || u == u'"') break;
+      *w++ = u == u'\\' ? '/' : static_cast<char>(u);
+    } else if (u < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (u >> 6));
+      *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      break;
+    } else {
+      *w++ = static_cast<char>(0xE0 | (u >> 12));
+      *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  out.resize(static_cast<size_t>(w - base));
+  for (; i < path.size(); ++i) {
     const char16_t u = path[i];
     if (u >= 0x20 && u < 0x7F && u != u'"') {
-      run[n++] = u == u'\\' ? '/' : static_cast<char>(u);
-      if (n == sizeof run) {
-        out.append(run, n);
-        n = 0;
-      }
+      out.push_back(u == u'\\' ? '/' : static_cast<char>(u));
       continue;
     }
-    out.append(run, n);
-    n = 0;
     switch (u) {
       case u'"': out.append("\\\""); continue;
       case 0xDC5C: out.append("\\\\"); continue;  // a '\\' inside a name
@@ -86,7 +103,6 @@ void appendJsonPosixPath(std::string& out, std::u16string_view path) {
       appendJsonUnit(out, path, i);
     }
   }
-  out.append(run, n);
   out.push_back('"');
 }
 

@@ -143,6 +143,10 @@ TEST(JsonPathTest, PathsBecomeThePosixPathsTheyStandFor) {
       {u"\\\u00e9\U0001F600", "\"/\xC3\xA9\xF0\x9F\x98\x80\""},
       {u"\\x\xD800y", "\"/x\xEF\xBF\xBDy\""},          // any other lone surrogate
       {u"", "\"\""},
+      // Two- and three-byte characters before and after a unit that needs
+      // more than copying.
+      {u"\\\u00e9\u2013\"x\u00e9\u2013\\y", "\"/\xC3\xA9\xE2\x80\x93\\\"x\xC3\xA9\xE2\x80\x93/y\""},
+      {u"\\\uE000\uFFFD\x01", "\"/\xEE\x80\x80\xEF\xBF\xBD\\u0001\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(jsonPosixPath(c.path), c.json) << c.json;
