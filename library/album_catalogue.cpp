@@ -337,9 +337,9 @@ void resumeLastTrack() {
   c.playQueue.clear();
   c.currentTrack = c.playQueue.end();
   int32_t index = 0;
-  for (const std::u16string& path : c.allTracks) {
+  for (const SharedPath& path : c.allTracks) {
     if (equalsIgnoreCase(path, last)) c.currentIndex = index;
-    c.playQueue.append(path);
+    c.playQueue.appendShared(path);
     ++index;
   }
   if (c.currentIndex < 0) return;

@@ -1,11 +1,8 @@
 #include "library/paths.h"
 
-#include "library/path_list.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 namespace lumo {
 
@@ -182,21 +179,5 @@ std::u16string joinPath(std::u16string_view folder, std::u16string_view name) {
 }
 
 std::u16string folderPattern(std::u16string_view folder) { return joinPath(folder, u"*"); }
-
-PathList::Node PathList::at(int32_t n) {
-  if (n < 0 || n >= count()) return items_.end();
-  Node it = items_.begin();
-  std::advance(it, n);
-  return it;
-}
-
-void PathList::sort() { sortAfter(0); }
-
-void PathList::sortAfter(size_t shared) {
-  items_.sort([shared](const SharedPath& a, const SharedPath& b) {
-    return pathLess(std::u16string_view(a.str()).substr(shared),
-                    std::u16string_view(b.str()).substr(shared));
-  });
-}
 
 }  // namespace lumo
