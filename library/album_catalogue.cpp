@@ -1,8 +1,9 @@
 #include "library/album_catalogue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <vector>
 
 #include "core/log.h"
 #include "core/player_state.h"
@@ -50,14 +51,11 @@ struct Subfolder {
   bool link;
 };
 
-struct IdentityHash {
-  size_t operator()(const FolderIdentity& id) const {
-    return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
-  }
-};
-
 // The folders entered so far, by identity, so that a folder is scanned
 // once however it is reached: through a link, a bind mount or its own path.
+// An open-addressed table of identities (linear probing, a power of two
+// slots, at most half of them used): one probe in most lookups, and no
+// allocation per folder.
 class EnteredFolders {
  public:
   // False when the folder was entered before. A folder whose identity
@@ -66,13 +64,45 @@ class EnteredFolders {
     FolderIdentity id;
     if (!e.identity(&id)) return true;
     known_ = true;
-    return seen_.insert(id).second;
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (!place(id)) return false;
+    ++count_;
+    return true;
   }
   // Whether the file system tells identities, so that links may be followed.
   bool knowsIdentities() const { return known_; }
 
  private:
-  std::unordered_set<FolderIdentity, IdentityHash> seen_;
+  struct Slot {
+    FolderIdentity id;
+    bool used = false;
+  };
+
+  size_t home(const FolderIdentity& id) const {
+    const uint64_t h = (id.inode ^ (id.device * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+  }
+  // Puts `id` in its slot; false when it is there already.
+  bool place(const FolderIdentity& id) {
+    for (size_t i = home(id);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s = {id, true};
+        return true;
+      }
+      if (s.id == id) return false;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : 2 * old.size(), Slot());
+    for (const Slot& s : old) {
+      if (s.used) place(s.id);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
   bool known_ = false;
 };
 
@@ -250,19 +280,25 @@ int32_t buildLibrary() {
   hooks().showWaitCursor(true);
   c.musicFolders.clear();
   std::vector<ScannedAlbum> found = scanTree(root);
-  // The albums are put in order by pointer: moving an album moves its
-  // folder's text and its list.
-  std::vector<ScannedAlbum*> albums(found.size());
-  for (size_t i = 0; i < found.size(); ++i) albums[i] = &found[i];
-  std::stable_sort(albums.begin(), albums.end(), [](const ScannedAlbum* a, const ScannedAlbum* b) {
-    return pathLess(a->folder, b->folder);
-  });
+  // The albums are put in order as (folder, album) pairs: moving an album
+  // would move its folder's text and its list. Every folder begins with
+  // the root, which orders none of them: only the rest is compared.
+  struct Key {
+    std::u16string_view rest;
+    ScannedAlbum* album;
+  };
+  std::vector<Key> albums(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    albums[i] = {std::u16string_view(found[i].folder).substr(root.size()), &found[i]};
+  }
+  std::stable_sort(albums.begin(), albums.end(),
+                   [](const Key& a, const Key& b) { return pathLess(a.rest, b.rest); });
   c.folderCount = static_cast<int32_t>(albums.size());
   c.trackCount = 0;
   // The tracks of each album are the music entries its scan met, which is
   // what listing the folder again would give; the folders are read once.
-  for (ScannedAlbum* album : albums) {
-    ScannedAlbum& a = *album;
+  for (const Key& key : albums) {
+    ScannedAlbum& a = *key.album;
     if (diagnostics()) logLine(u"search:%s", folderPattern(a.folder).c_str());
     if (diagnostics()) {
       for (const std::u16string& t : a.tracks) logLine(u"mf:%s", t.c_str());

@@ -40,6 +40,10 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
 // Writes the UTF-16 form of `bytes` into `out` from `at` on; `out` must hold
 // bytes.size() units there (no sequence gives more units than bytes).
 // `path` maps '\' to its escape and '/' to the separator. Returns the end.
+// Eight bytes widened to eight units at once (GCC and Clang vector types).
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Units8 = uint16_t __attribute__((vector_size(16)));
+
 // True when one of the eight bytes of `w` is `b` (the classic zero-byte
 // test on w ^ b…b).
 bool holdsByte(uint64_t w, uint8_t b) {
@@ -56,7 +60,10 @@ size_t convertUtf8(std::string_view bytes, char16_t* out, bool path) {
       uint64_t w;
       std::memcpy(&w, bytes.data() + i, 8);
       if ((w & 0x8080808080808080ull) == 0 && !(path && (holdsByte(w, '\\') || holdsByte(w, '/')))) {
-        for (int k = 0; k < 8; ++k) out[n + k] = static_cast<char16_t>(static_cast<uint8_t>(bytes[i + k]));
+        Bytes8 b;
+        std::memcpy(&b, &w, sizeof b);
+        const Units8 units = __builtin_convertvector(b, Units8);
+        std::memcpy(out + n, &units, sizeof units);
         n += 8;
         i += 8;
         continue;

@@ -146,6 +146,13 @@ TEST(JsonPathTest, PathsBecomeThePosixPathsTheyStandFor) {
       // Two- and three-byte characters before and after a unit that needs
       // more than copying.
       {u"\\\u00e9\u2013\"x\u00e9\u2013\\y", "\"/\xC3\xA9\xE2\x80\x93\\\"x\xC3\xA9\xE2\x80\x93/y\""},
+      // Runs of ASCII go eight units at a time: a separator, a '"' or a
+      // control character at any place in such a run.
+      {u"\\abc\\defg\\hij\"klm\\nopq\\", "\"/abc/defg/hij\\\"klm/nopq/\""},
+      {u"\\abcdefghijklmn\"opqrstuvw\\xyz", "\"/abcdefghijklmn\\\"opqrstuvw/xyz\""},
+      {u"\\abcdefghijk\u00e9lmnopqrstu", "\"/abcdefghijk\xC3\xA9lmnopqrstu\""},
+      {u"\\abcdefg\x7Fhijk", "\"/abcdefg\\u007fhijk\""},
+      {u"\\abcde\x1F" u"fghijk", "\"/abcde\\u001ffghijk\""},
       {u"\\\uE000\uFFFD\x01", "\"/\xEE\x80\x80\xEF\xBF\xBD\\u0001\""},
   };
   for (const auto& c : cases) {
