@@ -192,14 +192,11 @@ void PathList::sort() { sortAfter(0); }
 void PathList::sortAfter(size_t shared) {
   if (count_ < 2) return;
   // The entries are sorted as (text, entry) pairs, then linked again in
-  // that order. A folder's few tracks are sorted on the stack by insertion,
-  // longer lists by std::stable_sort; both keep equal paths in the order
-  // they had.
+  // that order; a folder's few tracks on the stack.
   struct Key {
     std::u16string_view rest;
     Link* link;
   };
-  const auto less = [](const Key& a, const Key& b) { return pathLess(a.rest, b.rest); };
   constexpr int32_t kOnStack = 32;
   Key onStack[kOnStack];
   std::vector<Key> onHeap;
@@ -210,16 +207,7 @@ void PathList::sortAfter(size_t shared) {
   for (Link* l = head_.next; l != &head_; l = l->next) {
     keys[i++] = {std::u16string_view(static_cast<Entry*>(l)->path.str()).substr(shared), l};
   }
-  if (count_ > kOnStack) {
-    std::stable_sort(keys, keys + n, less);
-  } else {
-    for (i = 1; i < n; ++i) {
-      const Key k = keys[i];
-      size_t j = i;
-      for (; j > 0 && less(k, keys[j - 1]); --j) keys[j] = keys[j - 1];
-      keys[j] = k;
-    }
-  }
+  stableSortByPath(keys, keys + n, [](const Key& k) { return k.rest; });
   Link* prev = &head_;
   for (i = 0; i < n; ++i) {
     prev->next = keys[i].link;

@@ -3,6 +3,7 @@
 // character. Pure; any thread.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,25 @@ bool isMusicFile(std::u16string_view name);
 // simple case folding (mostly to lower case, for every script of the Basic
 // Multilingual Plane); a prefix sorts first.
 bool pathLess(std::u16string_view a, std::u16string_view b);
+
+// Sorts [first, last) stably by pathLess of text(element), a
+// std::u16string_view of each: a few elements (a folder's tracks) by
+// insertion, in place, more by std::stable_sort. Equal texts keep the order
+// they had.
+template <typename T, typename Text>
+void stableSortByPath(T* first, T* last, Text text) {
+  const auto less = [&text](const T& a, const T& b) { return pathLess(text(a), text(b)); };
+  if (last - first > 32) {
+    std::stable_sort(first, last, less);
+    return;
+  }
+  for (T* i = first + (first != last); i < last; ++i) {
+    T moving = std::move(*i);
+    T* j = i;
+    for (; j > first && less(moving, j[-1]); --j) *j = std::move(j[-1]);
+    *j = std::move(moving);
+  }
+}
 
 // The text before the last separator; empty when that separator stands at
 // index 0 or 1 or the path is shorter than 3 characters.
