@@ -22,15 +22,24 @@
 //   BM_ScanTree60k   buildLibrary: the walk, the music test, a path made
 //                    for every track, the folder identities, the sorts
 //   BM_ScanJson60k   the JSON of the built lists alone
+// and the sort of the 50,000 track paths (in a fixed shuffled order), to
+// show what the case folding of the catalogue's order costs:
+//   BM_SortFloor60k  std::stable_sort by memcmp of the texts' bytes (the
+//                    least a comparison of them costs), against
+//   BM_ScanSort60k   the same paths sorted stably by pathLess
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/scratch_root.h"
 #include "core/settings.h"
@@ -251,6 +260,48 @@ void BM_ScanJson60k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanJson60k)->Unit(benchmark::kMillisecond);
+
+// The track paths of the big tree, shuffled with a fixed seed.
+std::vector<std::u16string_view> shuffledTracks() {
+  lumo::settings.libraryRoot = lumo::platform::fromNativePath(bigTreeRoot());
+  lumo::buildLibrary();
+  std::vector<std::u16string_view> paths;
+  for (const std::u16string& p : lumo::albumCatalogue.allTracks) paths.push_back(p);
+  std::shuffle(paths.begin(), paths.end(), std::mt19937(60000));
+  return paths;
+}
+
+void BM_SortFloor60k(benchmark::State& state) {
+  const std::vector<std::u16string_view> shuffled = shuffledTracks();
+  std::vector<std::u16string_view> paths;
+  for (auto _ : state) {
+    state.PauseTiming();
+    paths = shuffled;
+    state.ResumeTiming();
+    std::stable_sort(paths.begin(), paths.end(), [](std::u16string_view a, std::u16string_view b) {
+      const int c = std::memcmp(a.data(), b.data(), 2 * std::min(a.size(), b.size()));
+      return c != 0 ? c < 0 : a.size() < b.size();
+    });
+    benchmark::DoNotOptimize(paths.data());
+  }
+}
+BENCHMARK(BM_SortFloor60k)->Unit(benchmark::kMillisecond);
+
+void BM_ScanSort60k(benchmark::State& state) {
+  const std::vector<std::u16string_view> shuffled = shuffledTracks();
+  std::vector<std::u16string_view> paths;
+  for (auto _ : state) {
+    state.PauseTiming();
+    paths = shuffled;
+    state.ResumeTiming();
+    lumo::stableSortByPath(paths.data(), paths.data() + paths.size(), [](std::u16string_view p) { return p; });
+    benchmark::DoNotOptimize(paths.data());
+  }
+  for (size_t i = 1; i < paths.size(); ++i) {
+    if (lumo::pathLess(paths[i], paths[i - 1])) state.SkipWithError("not in order");
+  }
+}
+BENCHMARK(BM_ScanSort60k)->Unit(benchmark::kMillisecond);
 
 void BM_OpenReadClose(benchmark::State& state) {
   const std::string path = gRoot + "/cbr.mp3";
