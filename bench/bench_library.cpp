@@ -14,8 +14,10 @@
 // lumo-scan's work on a tree of 60,000 files in 5,000 album folders (the
 // music of six kinds, .mp3 .flac .m4a .ogg .opus, beside .jpg files):
 //   BM_FindPrint60k  the floor: what `find ROOT -printf '%p\n'` does, a
-//                    readdir walk writing every path and a newline
-//   BM_ScanTool60k   buildLibrary and the JSON of its lists (lumo-scan)
+//                    readdir walk writing every path and a newline, out in
+//                    64 KB pieces as a buffered output goes
+//   BM_ScanTool60k   buildLibrary and the JSON of its lists, out in 64 KB
+//                    pieces (lumo-scan)
 // and its parts, to show where the time goes:
 //   BM_ScanWalk60k   the folders listed through the platform's FolderEnum
 //                    (open, getdents, each name converted to UTF-16)
@@ -161,6 +163,14 @@ void discard(const std::string& out) {
   if (::write(fd, out.data(), out.size()) != ssize_t(out.size())) std::abort();
 }
 
+// Writes `out` to /dev/null once it holds 64 KB, as a tool's buffered
+// output does, and empties it.
+void flushFull(std::string& out) {
+  if (out.size() < 65536) return;
+  discard(out);
+  out.clear();
+}
+
 void findPrint(const std::string& folder, std::string& out) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) return;
@@ -172,9 +182,11 @@ void findPrint(const std::string& folder, std::string& out) {
     if (e->d_type == DT_DIR) {
       const std::string child = out.substr(at);
       out.push_back('\n');
+      flushFull(out);
       findPrint(child, out);
     } else {
       out.push_back('\n');
+      flushFull(out);
     }
   }
   ::closedir(d);
@@ -194,6 +206,7 @@ void scanJson(std::string& out) {
     for (const std::u16string& p : *list) {
       out.append(",\n    ");
       lumo::appendJsonPosixPath(out, p);
+      flushFull(out);
     }
   }
 }

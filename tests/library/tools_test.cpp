@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "library/json_text.h"
 #include "tests/library/byte_fixtures.h"
@@ -121,6 +122,29 @@ TEST(ToolsTest, RefusalsAreNamed) {
   EXPECT_EQ(tooLong.status, 1);
   EXPECT_EQ(tooLong.out, "");
   EXPECT_EQ(tooLong.err, "lumo-scan: " + deep + ": path longer than the player's limit of 259 units\n");
+}
+
+// The scan's JSON goes out in pieces as it is made: a catalogue of many
+// pieces comes out whole, in order, and a write that fails on the way is a
+// failed run.
+TEST(ToolsTest, ScanOutputComesInPiecesAndAFailedWriteFails) {
+  test::TempDir dir;
+  std::string want = "{\n  \"albums\": [\n    \"" + dir.file("M/A") + "\"\n  ],\n  \"tracks\": [";
+  std::vector<std::string> names;
+  for (int i = 0; i < 1500; ++i) names.push_back("track number " + std::to_string(10000 + i) + ".mp3");
+  test::makeDirs(dir.file("M/A"));
+  for (size_t i = 0; i < names.size(); ++i) {
+    test::writeFile(dir.file("M/A/" + names[i]), "");
+    want += std::string(i == 0 ? "\n    \"" : ",\n    \"") + dir.file("M/A/" + names[i]) + "\"";
+  }
+  want += "\n  ]\n}\n";
+  ASSERT_GT(want.size(), 65536u);  // more than one piece
+
+  const ToolRun scan = run("lumo-scan", dir.file("M"));
+  EXPECT_EQ(scan.status, 0);
+  EXPECT_EQ(scan.out, want);
+  const ToolRun full = run("lumo-scan", dir.file("M") + " >/dev/full");
+  EXPECT_EQ(full.status, 1);
 }
 
 }  // namespace
