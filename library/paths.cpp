@@ -156,6 +156,12 @@ bool pathLess(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size();
 }
 
+uint64_t pathSortWord(std::u16string_view text, size_t at) {
+  uint64_t w = 0;
+  for (size_t i = at; i < at + 4; ++i) w = (w << 16) | (i < text.size() ? foldCase(text[i]) : 0);
+  return w;
+}
+
 std::u16string folderOf(std::u16string_view path) {
   if (path.size() < 3) return std::u16string();
   const size_t last = path.rfind(path[0]);

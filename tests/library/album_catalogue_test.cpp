@@ -250,6 +250,25 @@ TEST(PathHelpersTest, OrderFoldsCaseInEveryScript) {
   }
 }
 
+// The sort looks at a word of four folded units after what all texts share
+// before it asks pathLess: its order is pathLess's, for texts that differ
+// in case, in length, past the fourth unit, or in a unit 0.
+TEST(PathHelpersTest, SortByPathKeepsPathLessOrder) {
+  const std::vector<std::vector<std::u16string>> sets = {
+      {u"\\r\\Ab", u"\\r\\ab", u"\\r\\a", u"\\r\\aB", u"\\r\\b", u"\\r\\A", u"\\r\\abcdef", u"\\r\\ABCDEE"},
+      {u"x\u00C4", u"x\u00E4", u"xb", u"xa", u"x", u"x\u0410", u"x\u0430", u"xA"},
+      {std::u16string(u"ab\0", 3), u"ab", std::u16string(u"ab\0c", 4), u"abc", u"Ab"},
+      {u"same", u"same", u"SAME", u"samf"},
+  };
+  for (const auto& texts : sets) {
+    std::vector<size_t> want(texts.size()), got(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) want[i] = got[i] = i;
+    std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) { return pathLess(texts[a], texts[b]); });
+    stableSortByPath(got.data(), got.data() + got.size(), [&](size_t i) { return std::u16string_view(texts[i]); });
+    EXPECT_EQ(got, want) << platform::toNativePath(texts[0]);
+  }
+}
+
 TEST(PathListTest, SortIsStable) {
   PathList l;
   l.append(u"b");
