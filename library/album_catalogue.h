@@ -97,9 +97,9 @@ struct ScannedAlbum {
 
 // What a scan found. The names of all tracks are kept one after another in
 // one text, each found by its place and length: a track costs its name's
-// units and 8 bytes in a few large blocks, all freed with the result, and
-// no track's path is made until the albums are in order (buildLibrary then
-// makes them in the order of allTracks).
+// units and 8 bytes, in two arrays that grow as the walk goes and are freed
+// with the result. No track's path is made until the albums are in order
+// (buildLibrary then makes them in the order of allTracks).
 struct ScannedTree {
   struct Name {
     uint32_t at, size;  // in nameText
