@@ -14,23 +14,34 @@
 // lumo-scan's work on a tree of 60,000 files in 5,000 album folders (the
 // music of six kinds, .mp3 .flac .m4a .ogg .opus, beside .jpg files):
 //   BM_FindPrint60k  the floor: what `find ROOT -printf '%p\n'` does, a
-//                    readdir walk writing every path and a newline
-//   BM_ScanTool60k   buildLibrary and the JSON of its lists (lumo-scan)
+//                    readdir walk writing every path and a newline, out in
+//                    64 KB pieces as a buffered output goes
+//   BM_ScanTool60k   buildLibrary and the JSON of its lists, out in 64 KB
+//                    pieces (lumo-scan)
 // and its parts, to show where the time goes:
 //   BM_ScanWalk60k   the folders listed through the platform's FolderEnum
 //                    (open, getdents, each name converted to UTF-16)
 //   BM_ScanTree60k   buildLibrary: the walk, the music test, a path made
 //                    for every track, the folder identities, the sorts
 //   BM_ScanJson60k   the JSON of the built lists alone
+// and the sort of the 50,000 track paths (in a fixed shuffled order), to
+// show what the case folding of the catalogue's order costs:
+//   BM_SortFloor60k  std::stable_sort by memcmp of the texts' bytes (the
+//                    least a comparison of them costs), against
+//   BM_ScanSort60k   the same paths sorted stably by pathLess
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/scratch_root.h"
 #include "core/settings.h"
@@ -152,6 +163,14 @@ void discard(const std::string& out) {
   if (::write(fd, out.data(), out.size()) != ssize_t(out.size())) std::abort();
 }
 
+// Writes `out` to /dev/null once it holds 64 KB, as a tool's buffered
+// output does, and empties it.
+void flushFull(std::string& out) {
+  if (out.size() < 65536) return;
+  discard(out);
+  out.clear();
+}
+
 void findPrint(const std::string& folder, std::string& out) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) return;
@@ -163,9 +182,11 @@ void findPrint(const std::string& folder, std::string& out) {
     if (e->d_type == DT_DIR) {
       const std::string child = out.substr(at);
       out.push_back('\n');
+      flushFull(out);
       findPrint(child, out);
     } else {
       out.push_back('\n');
+      flushFull(out);
     }
   }
   ::closedir(d);
@@ -185,6 +206,7 @@ void scanJson(std::string& out) {
     for (const std::u16string& p : *list) {
       out.append(",\n    ");
       lumo::appendJsonPosixPath(out, p);
+      flushFull(out);
     }
   }
 }
@@ -251,6 +273,48 @@ void BM_ScanJson60k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanJson60k)->Unit(benchmark::kMillisecond);
+
+// The track paths of the big tree, shuffled with a fixed seed.
+std::vector<std::u16string_view> shuffledTracks() {
+  lumo::settings.libraryRoot = lumo::platform::fromNativePath(bigTreeRoot());
+  lumo::buildLibrary();
+  std::vector<std::u16string_view> paths;
+  for (const std::u16string& p : lumo::albumCatalogue.allTracks) paths.push_back(p);
+  std::shuffle(paths.begin(), paths.end(), std::mt19937(60000));
+  return paths;
+}
+
+void BM_SortFloor60k(benchmark::State& state) {
+  const std::vector<std::u16string_view> shuffled = shuffledTracks();
+  std::vector<std::u16string_view> paths;
+  for (auto _ : state) {
+    state.PauseTiming();
+    paths = shuffled;
+    state.ResumeTiming();
+    std::stable_sort(paths.begin(), paths.end(), [](std::u16string_view a, std::u16string_view b) {
+      const int c = std::memcmp(a.data(), b.data(), 2 * std::min(a.size(), b.size()));
+      return c != 0 ? c < 0 : a.size() < b.size();
+    });
+    benchmark::DoNotOptimize(paths.data());
+  }
+}
+BENCHMARK(BM_SortFloor60k)->Unit(benchmark::kMillisecond);
+
+void BM_ScanSort60k(benchmark::State& state) {
+  const std::vector<std::u16string_view> shuffled = shuffledTracks();
+  std::vector<std::u16string_view> paths;
+  for (auto _ : state) {
+    state.PauseTiming();
+    paths = shuffled;
+    state.ResumeTiming();
+    lumo::stableSortByPath(paths.data(), paths.data() + paths.size(), [](std::u16string_view p) { return p; });
+    benchmark::DoNotOptimize(paths.data());
+  }
+  for (size_t i = 1; i < paths.size(); ++i) {
+    if (lumo::pathLess(paths[i], paths[i - 1])) state.SkipWithError("not in order");
+  }
+}
+BENCHMARK(BM_ScanSort60k)->Unit(benchmark::kMillisecond);
 
 void BM_OpenReadClose(benchmark::State& state) {
   const std::string path = gRoot + "/cbr.mp3";

@@ -1,8 +1,9 @@
 #include "library/album_catalogue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <vector>
 
 #include "core/log.h"
 #include "core/player_state.h"
@@ -50,14 +51,11 @@ struct Subfolder {
   bool link;
 };
 
-struct IdentityHash {
-  size_t operator()(const FolderIdentity& id) const {
-    return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
-  }
-};
-
 // The folders entered so far, by identity, so that a folder is scanned
 // once however it is reached: through a link, a bind mount or its own path.
+// An open-addressed table of identities (linear probing, a power of two
+// slots, at most half of them used): one probe in most lookups, and no
+// allocation per folder.
 class EnteredFolders {
  public:
   // False when the folder was entered before. A folder whose identity
@@ -66,13 +64,45 @@ class EnteredFolders {
     FolderIdentity id;
     if (!e.identity(&id)) return true;
     known_ = true;
-    return seen_.insert(id).second;
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (!place(id)) return false;
+    ++count_;
+    return true;
   }
   // Whether the file system tells identities, so that links may be followed.
   bool knowsIdentities() const { return known_; }
 
  private:
-  std::unordered_set<FolderIdentity, IdentityHash> seen_;
+  struct Slot {
+    FolderIdentity id;
+    bool used = false;
+  };
+
+  size_t home(const FolderIdentity& id) const {
+    const uint64_t h = (id.inode ^ (id.device * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+  }
+  // Puts `id` in its slot; false when it is there already.
+  bool place(const FolderIdentity& id) {
+    for (size_t i = home(id);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s = {id, true};
+        return true;
+      }
+      if (s.id == id) return false;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : 2 * old.size(), Slot());
+    for (const Slot& s : old) {
+      if (s.used) place(s.id);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
   bool known_ = false;
 };
 
@@ -83,13 +113,19 @@ struct Frame {
   size_t next = 0;            // the subfolder to scan next
   size_t albumAt = kNoMusic;  // the album is recorded before this subfolder
   bool albumRecorded = false;
-  PathList tracks;
+  uint32_t firstName = 0;  // its tracks' names in the scan's names
+  uint32_t nameCount = 0;
 };
+
+// The units of "<folder>\<name>" (joinPath), without making it.
+size_t joinedSize(const std::u16string& folder, const std::u16string& name) {
+  return (folder.size() == 1 ? 0 : folder.size()) + 1 + name.size();
+}
 
 // Reads one folder: its music entries and the subfolders to descend, in
 // enumeration order. False when the folder can't be enumerated or was
 // entered before.
-bool readFolder(Frame& frame, EnteredFolders& entered) {
+bool readFolder(Frame& frame, EnteredFolders& entered, ScannedTree& tree) {
   const std::u16string pattern = folderPattern(frame.path);
   if (diagnostics()) logLine(u"ds:%s", pattern.c_str());
   std::unique_ptr<FolderEnum> e = fileSystem().findFirst(pattern);
@@ -101,14 +137,17 @@ bool readFolder(Frame& frame, EnteredFolders& entered) {
   FindData entry;
   while (e->next(&entry)) {
     if (isTrack(entry)) {
-      const bool firstMusic = frame.albumAt == kNoMusic;
-      std::u16string track = joinPath(frame.path, entry.name);
-      if (!pathFits(track)) {
-        logTooLong(track);
+      if (joinedSize(frame.path, entry.name) + 1 > kMaxPathUnits) {
+        logTooLong(joinPath(frame.path, entry.name));
         continue;
       }
-      if (firstMusic) frame.albumAt = frame.subfolders.size();
-      frame.tracks.append(std::move(track));
+      if (frame.albumAt == kNoMusic) {
+        frame.albumAt = frame.subfolders.size();
+        frame.firstName = static_cast<uint32_t>(tree.names.size());
+      }
+      tree.names.push_back({static_cast<uint32_t>(tree.nameText.size()), static_cast<uint32_t>(entry.name.size())});
+      tree.nameText.append(entry.name);
+      ++frame.nameCount;
       continue;
     }
     if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -122,7 +161,7 @@ bool readFolder(Frame& frame, EnteredFolders& entered) {
 
 void recordAlbum(Frame& frame, std::vector<ScannedAlbum>& albums) {
   if (diagnostics()) logLine(u"sf:%s", frame.path.c_str());
-  albums.push_back({frame.path, std::move(frame.tracks)});
+  albums.push_back({frame.path, frame.firstName, frame.nameCount});
   frame.albumRecorded = true;
 }
 
@@ -158,8 +197,9 @@ CatalogueHooks* setCatalogueHooks(CatalogueHooks* h) {
   return old;
 }
 
-std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
-  std::vector<ScannedAlbum> albums;
+ScannedTree scanTree(std::u16string_view root) {
+  ScannedTree tree;
+  std::vector<ScannedAlbum>& albums = tree.albums;
   EnteredFolders entered;
   // Folders behind links wait until the folders reached by their own paths
   // have been scanned, so that a folder reached both ways keeps its own
@@ -170,12 +210,12 @@ std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
     Frame f;
     f.path = std::move(path);
     stack.push_back(std::move(f));
-    if (!readFolder(stack.back(), entered)) stack.pop_back();
+    if (!readFolder(stack.back(), entered, tree)) stack.pop_back();
   };
 
   if (!folderFits(std::u16string(root))) {
     logTooLong(std::u16string(root));
-    return albums;
+    return tree;
   }
   enter(std::u16string(root));
   size_t nextLink = 0;
@@ -215,11 +255,11 @@ std::vector<ScannedAlbum> scanTree(std::u16string_view root) {
     // `top` may move when the stack grows; it is not used below.
     enter(std::move(child));
   }
-  return albums;
+  return tree;
 }
 
 int32_t scanFolder(std::u16string_view path) {
-  std::vector<ScannedAlbum> albums = scanTree(path);
+  std::vector<ScannedAlbum> albums = scanTree(path).albums;
   for (ScannedAlbum& a : albums) albumCatalogue.musicFolders.append(std::move(a.folder));
   return static_cast<int32_t>(albums.size());
 }
@@ -249,22 +289,38 @@ int32_t buildLibrary() {
   c.allTracks.clear();
   hooks().showWaitCursor(true);
   c.musicFolders.clear();
-  std::vector<ScannedAlbum> albums = scanTree(root);
-  std::stable_sort(albums.begin(), albums.end(), [](const ScannedAlbum& a, const ScannedAlbum& b) {
-    return pathLess(a.folder, b.folder);
-  });
+  ScannedTree tree = scanTree(root);
+  std::vector<ScannedAlbum>& found = tree.albums;
+  // The albums are put in order as (folder, album) pairs: moving an album
+  // would move its folder's text. Every folder begins with the root, which
+  // orders none of them: only the rest is compared.
+  struct Key {
+    std::u16string_view rest;
+    ScannedAlbum* album;
+  };
+  std::vector<Key> albums(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    albums[i] = {std::u16string_view(found[i].folder).substr(root.size()), &found[i]};
+  }
+  stableSortByPath(albums.data(), albums.data() + albums.size(), [](const Key& k) { return k.rest; });
   c.folderCount = static_cast<int32_t>(albums.size());
   c.trackCount = 0;
   // The tracks of each album are the music entries its scan met, which is
   // what listing the folder again would give; the folders are read once.
-  for (ScannedAlbum& a : albums) {
+  // They are sorted by name ("<folder>\" begins every track) and their
+  // paths made in the order of allTracks, one after another.
+  std::vector<uint32_t> names;
+  for (const Key& key : albums) {
+    ScannedAlbum& a = *key.album;
     if (diagnostics()) logLine(u"search:%s", folderPattern(a.folder).c_str());
-    if (diagnostics()) {
-      for (const std::u16string& t : a.tracks) logLine(u"mf:%s", t.c_str());
+    names.resize(a.nameCount);
+    for (uint32_t k = 0; k < a.nameCount; ++k) {
+      names[k] = a.firstName + k;
+      if (diagnostics()) logLine(u"mf:%s", joinPath(a.folder, tree.name(names[k])).c_str());
     }
-    c.trackCount += a.tracks.count();
-    a.tracks.sortAfter(joinPath(a.folder, u"").size());  // "<folder>\" begins every track
-    c.allTracks.appendAll(a.tracks);
+    stableSortByPath(names.data(), names.data() + names.size(), [&tree](uint32_t n) { return tree.name(n); });
+    for (uint32_t n : names) c.allTracks.append(joinPath(a.folder, tree.name(n)));
+    c.trackCount += static_cast<int32_t>(a.nameCount);
     c.musicFolders.append(std::move(a.folder));
   }
   hooks().showWaitCursor(false);
@@ -332,9 +388,9 @@ void resumeLastTrack() {
   c.playQueue.clear();
   c.currentTrack = c.playQueue.end();
   int32_t index = 0;
-  for (const std::u16string& path : c.allTracks) {
+  for (const SharedPath& path : c.allTracks) {
     if (equalsIgnoreCase(path, last)) c.currentIndex = index;
-    c.playQueue.append(path);
+    c.playQueue.appendShared(path);
     ++index;
   }
   if (c.currentIndex < 0) return;

@@ -87,16 +87,35 @@ class CatalogueHooks {
 // Installs the hooks (null: the empty defaults); returns the previous ones.
 CatalogueHooks* setCatalogueHooks(CatalogueHooks* hooks);
 
-// One album as the scan found it: its path and the paths of its music
-// entries in enumeration order.
+// One album as the scan found it: its folder and its music entries, a run
+// of the scan's names in enumeration order.
 struct ScannedAlbum {
   std::u16string folder;
-  PathList tracks;
+  uint32_t firstName = 0;  // the first of them in ScannedTree::names
+  uint32_t nameCount = 0;
+};
+
+// What a scan found. The names of all tracks are kept one after another in
+// one text, each found by its place and length: a track costs its name's
+// units and 8 bytes, in two arrays that grow as the walk goes and are freed
+// with the result. No track's path is made until the albums are in order
+// (buildLibrary then makes them in the order of allTracks).
+struct ScannedTree {
+  struct Name {
+    uint32_t at, size;  // in nameText
+  };
+  std::vector<ScannedAlbum> albums;  // in the order the walk meets their first music file
+  std::u16string nameText;
+  std::vector<Name> names;
+
+  std::u16string_view name(uint32_t i) const {
+    return std::u16string_view(nameText).substr(names[i].at, names[i].size);
+  }
 };
 
 // Walks the tree below and including `root` depth first and returns its
-// albums in the order the walk meets their first music file.
-std::vector<ScannedAlbum> scanTree(std::u16string_view root);
+// albums.
+ScannedTree scanTree(std::u16string_view root);
 
 // Appends the albums below and including `path` to musicFolders; returns
 // their number.

@@ -1,6 +1,8 @@
 #include "library/json_text.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/text_codec.h"
 
@@ -53,24 +55,73 @@ std::string jsonString(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// Eight units of a path as a vector of 16-bit lanes (GCC and Clang vector
+// types, which the compiler maps to SSE2 or NEON, or to plain words).
+using Units8 = uint16_t __attribute__((vector_size(16)));
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+
+// When the eight units at `p` are all printable ASCII other than '"',
+// writes their eight bytes to `w`, each '\' made '/', and returns true.
+Units8 eightOf(uint16_t u) { return Units8{u, u, u, u, u, u, u, u}; }
+
+bool plainEight(const char16_t* p, char* w) {
+  Units8 v;
+  std::memcpy(&v, p, sizeof v);
+  const auto other = (v < eightOf(0x20)) | (v > eightOf(0x7E)) | (v == eightOf(u'"'));
+  uint64_t halves[2];
+  std::memcpy(halves, &other, sizeof halves);
+  if (halves[0] | halves[1]) return false;
+  v -= reinterpret_cast<Units8>(v == eightOf(u'\\')) & eightOf(u'\\' - u'/');
+  const Bytes8 bytes = __builtin_convertvector(v, Bytes8);
+  std::memcpy(w, &bytes, sizeof bytes);
+  return true;
+}
+
+}  // namespace
+
 void appendJsonPosixPath(std::string& out, std::u16string_view path) {
-  // Printable ASCII (all but '"') is copied through a buffer on the stack,
-  // the rest appended as it comes.
-  char run[256];
-  size_t n = 0;
-  out.push_back('"');
-  for (size_t i = 0; i < path.size(); ++i) {
-    const char16_t u = path[i];
-    if (u >= 0x20 && u < 0x7F && u != u'"') {
-      run[n++] = u == u'\\' ? '/' : static_cast<char>(u);
-      if (n == sizeof run) {
-        out.append(run, n);
-        n = 0;
-      }
+  // Nearly every unit of a path is printable ASCII or another character of
+  // the Basic Multilingual Plane: those are written straight into room made
+  // for three bytes a unit, ASCII eight units at a time where it can. The
+  // first unit of another kind (a '"', a control character, a surrogate)
+  // hands the rest to the unit-by-unit loop below.
+  const size_t start = out.size();
+  out.resize(start + 1 + 3 * path.size());
+  char* const base = out.data();
+  char* w = base + start;
+  *w++ = '"';
+  size_t i = 0;
+  while (i < path.size()) {
+    if (i + 8 <= path.size() && plainEight(path.data() + i, w)) {
+      w += 8;
+      i += 8;
       continue;
     }
-    out.append(run, n);
-    n = 0;
+    const char16_t u = path[i];
+    if (u < 0x80) {
+      if (u < 0x20 || u == 0x7F || u == u'"') break;
+      *w++ = u == u'\\' ? '/' : static_cast<char>(u);
+    } else if (u < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (u >> 6));
+      *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      break;
+    } else {
+      *w++ = static_cast<char>(0xE0 | (u >> 12));
+      *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    ++i;
+  }
+  out.resize(static_cast<size_t>(w - base));
+  for (; i < path.size(); ++i) {
+    const char16_t u = path[i];
+    if (u >= 0x20 && u < 0x7F && u != u'"') {
+      out.push_back(u == u'\\' ? '/' : static_cast<char>(u));
+      continue;
+    }
     switch (u) {
       case u'"': out.append("\\\""); continue;
       case 0xDC5C: out.append("\\\\"); continue;  // a '\\' inside a name
@@ -86,7 +137,6 @@ void appendJsonPosixPath(std::string& out, std::u16string_view path) {
       appendJsonUnit(out, path, i);
     }
   }
-  out.append(run, n);
   out.push_back('"');
 }
 

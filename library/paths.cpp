@@ -1,11 +1,8 @@
 #include "library/paths.h"
 
-#include "library/path_list.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 namespace lumo {
 
@@ -159,6 +156,12 @@ bool pathLess(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size();
 }
 
+uint64_t pathSortWord(std::u16string_view text, size_t at) {
+  uint64_t w = 0;
+  for (size_t i = at; i < at + 4; ++i) w = (w << 16) | (i < text.size() ? foldCase(text[i]) : 0);
+  return w;
+}
+
 std::u16string folderOf(std::u16string_view path) {
   if (path.size() < 3) return std::u16string();
   const size_t last = path.rfind(path[0]);
@@ -182,21 +185,5 @@ std::u16string joinPath(std::u16string_view folder, std::u16string_view name) {
 }
 
 std::u16string folderPattern(std::u16string_view folder) { return joinPath(folder, u"*"); }
-
-PathList::Node PathList::at(int32_t n) {
-  if (n < 0 || n >= count()) return items_.end();
-  Node it = items_.begin();
-  std::advance(it, n);
-  return it;
-}
-
-void PathList::sort() { sortAfter(0); }
-
-void PathList::sortAfter(size_t shared) {
-  items_.sort([shared](const SharedPath& a, const SharedPath& b) {
-    return pathLess(std::u16string_view(a.str()).substr(shared),
-                    std::u16string_view(b.str()).substr(shared));
-  });
-}
 
 }  // namespace lumo

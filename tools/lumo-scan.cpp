@@ -35,16 +35,32 @@ class ToolHooks : public lumo::CatalogueHooks {
   }
 };
 
-// Appends the list to `out`, which is written in one piece.
-void printList(std::string& out, const char* name, const lumo::PathList& list, bool last) {
-  out.append("  \"").append(name).append("\": [");
+// The output, written to stdout in pieces of 64 KB as it is made: the
+// catalogue's JSON is never held whole. `ok` turns false at the first
+// write that fails, and stays so.
+struct Output {
+  std::string text;
+  bool ok = true;
+
+  void flushIf(size_t atLeast) {
+    if (text.size() < atLeast || text.empty()) return;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) ok = false;
+    text.clear();
+  }
+};
+
+constexpr size_t kPiece = 65536;
+
+void printList(Output& out, const char* name, const lumo::PathList& list, bool last) {
+  out.text.append("  \"").append(name).append("\": [");
   bool first = true;
   for (const std::u16string& p : list) {
-    out.append(first ? "\n    " : ",\n    ");
-    lumo::appendJsonPosixPath(out, p);
+    out.text.append(first ? "\n    " : ",\n    ");
+    lumo::appendJsonPosixPath(out.text, p);
+    out.flushIf(kPiece);
     first = false;
   }
-  out.append(first ? "]" : "\n  ]").append(last ? "\n" : ",\n");
+  out.text.append(first ? "]" : "\n  ]").append(last ? "\n" : ",\n");
 }
 
 }  // namespace
@@ -79,12 +95,14 @@ int main(int argc, char** argv) {
   lumo::settings.libraryRoot = root;
   lumo::buildLibrary();
   lumo::setCatalogueHooks(nullptr);
-  std::string out = "{\n";
+  Output out;
+  out.text.reserve(kPiece + 4 * lumo::kMaxPathUnits);
+  out.text = "{\n";
   printList(out, "albums", lumo::albumCatalogue.musicFolders, false);
   printList(out, "tracks", lumo::albumCatalogue.allTracks, true);
-  out.append("}\n");
-  const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-  const int status = written && std::fflush(stdout) == 0 ? 0 : 1;
+  out.text.append("}\n");
+  out.flushIf(1);
+  const int status = out.ok && std::fflush(stdout) == 0 ? 0 : 1;
   // The catalogue's lists (a node and a string for every path) are not
   // freed one by one at exit: on a large tree that costs as much as the
   // output. Everything is written and flushed by now.

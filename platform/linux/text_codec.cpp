@@ -1,6 +1,7 @@
 #include "platform/text_codec.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace lumo::platform {
 namespace {
@@ -39,11 +40,37 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
 // Writes the UTF-16 form of `bytes` into `out` from `at` on; `out` must hold
 // bytes.size() units there (no sequence gives more units than bytes).
 // `path` maps '\' to its escape and '/' to the separator. Returns the end.
+// Eight bytes widened to eight units at once (GCC and Clang vector types).
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Units8 = uint16_t __attribute__((vector_size(16)));
+
+// True when one of the eight bytes of `w` is `b` (the classic zero-byte
+// test on w ^ b…b).
+bool holdsByte(uint64_t w, uint8_t b) {
+  const uint64_t x = w ^ (0x0101010101010101ull * b);
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
 size_t convertUtf8(std::string_view bytes, char16_t* out, bool path) {
   size_t n = 0;
   for (size_t i = 0; i < bytes.size();) {
+    // The common case, eight ASCII bytes that need no mapping, eight at a
+    // time.
+    if (i + 8 <= bytes.size()) {
+      uint64_t w;
+      std::memcpy(&w, bytes.data() + i, 8);
+      if ((w & 0x8080808080808080ull) == 0 && !(path && (holdsByte(w, '\\') || holdsByte(w, '/')))) {
+        Bytes8 b;
+        std::memcpy(&b, &w, sizeof b);
+        const Units8 units = __builtin_convertvector(b, Units8);
+        std::memcpy(out + n, &units, sizeof units);
+        n += 8;
+        i += 8;
+        continue;
+      }
+    }
     const auto b = static_cast<uint8_t>(bytes[i]);
-    if (b < 0x80) {  // the common case: one ASCII byte
+    if (b < 0x80) {  // one ASCII byte
       char16_t c = b;
       if (path) {
         if (c == u'\\') c = kEscapedBackslash;
@@ -107,28 +134,50 @@ namespace {
 // UTF-16 → UTF-8; `path` turns the separator '\\' into '/' (an escaped
 // U+DC5C still becomes a literal '\\').
 std::string convertUtf16(std::u16string_view text, bool path) {
-  std::string out;
-  out.reserve(text.size());
+  // No unit gives more than three bytes (a pair gives four for two); the
+  // bytes are written into that room and the rest cut off.
+  std::string out(3 * text.size(), '\0');
+  char* const base = out.data();
+  char* w = base;
+  auto put = [&w](char32_t cp) {
+    if (cp < 0x80) {
+      *w++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (cp >> 6));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *w++ = static_cast<char>(0xE0 | (cp >> 12));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *w++ = static_cast<char>(0xF0 | (cp >> 18));
+      *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c < 0x80) {
-      out.push_back(path && c == u'\\' ? '/' : static_cast<char>(c));
+      *w++ = path && c == u'\\' ? '/' : static_cast<char>(c);
     } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                text[i + 1] <= 0xDFFF) {
-      const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                          (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-      appendUtf8(out, cp);
+      put(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00));
       ++i;
     } else if (c >= 0xDC80 && c <= 0xDCFF) {
-      out.push_back(static_cast<char>(c - kEscapeBase));
+      *w++ = static_cast<char>(c - kEscapeBase);
     } else if (c == kEscapedBackslash) {
-      out.push_back('\\');
+      *w++ = '\\';
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      appendUtf8(out, 0xFFFD);
+      put(0xFFFD);
     } else {
-      appendUtf8(out, c);
+      put(c);
     }
   }
+  out.resize(static_cast<size_t>(w - base));
+  // A path's string lives briefly; a long text may be kept, without the
+  // room it did not use.
+  if (text.size() > 256) out.shrink_to_fit();
   return out;
 }
 

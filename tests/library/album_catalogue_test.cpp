@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/log.h"
@@ -91,6 +93,21 @@ TEST_F(CatalogueTest, LinksAreFollowedOnceAndLoopsEnd) {
   buildLibrary();
   EXPECT_EQ(items(albumCatalogue.musicFolders),
             (std::vector<std::u16string>{path("Music/A"), path("Music/Link")}));
+}
+
+// Hundreds of folders, each with a link back to the root: every folder is
+// entered once, and every loop ends, while the table of entered folders
+// grows.
+TEST_F(CatalogueTest, ManyFoldersWithLoopsAreEachEnteredOnce) {
+  std::vector<std::u16string> want;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "Music/F" + std::to_string(1000 + i);
+    file(name + "/t.mp3");
+    ASSERT_EQ(::symlink("..", dir_.file(name + "/back").c_str()), 0);
+    want.push_back(path(name));
+  }
+  EXPECT_EQ(buildLibrary(), 300);
+  EXPECT_EQ(items(albumCatalogue.musicFolders), want);
 }
 
 // A folder is one album however many ways lead to it, and it keeps its own
@@ -233,6 +250,25 @@ TEST(PathHelpersTest, OrderFoldsCaseInEveryScript) {
   }
 }
 
+// The sort looks at a word of four folded units after what all texts share
+// before it asks pathLess: its order is pathLess's, for texts that differ
+// in case, in length, past the fourth unit, or in a unit 0.
+TEST(PathHelpersTest, SortByPathKeepsPathLessOrder) {
+  const std::vector<std::vector<std::u16string>> sets = {
+      {u"\\r\\Ab", u"\\r\\ab", u"\\r\\a", u"\\r\\aB", u"\\r\\b", u"\\r\\A", u"\\r\\abcdef", u"\\r\\ABCDEE"},
+      {u"x\u00C4", u"x\u00E4", u"xb", u"xa", u"x", u"x\u0410", u"x\u0430", u"xA"},
+      {std::u16string(u"ab\0", 3), u"ab", std::u16string(u"ab\0c", 4), u"abc", u"Ab"},
+      {u"same", u"same", u"SAME", u"samf"},
+  };
+  for (const auto& texts : sets) {
+    std::vector<size_t> want(texts.size()), got(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) want[i] = got[i] = i;
+    std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) { return pathLess(texts[a], texts[b]); });
+    stableSortByPath(got.data(), got.data() + got.size(), [&](size_t i) { return std::u16string_view(texts[i]); });
+    EXPECT_EQ(got, want) << platform::toNativePath(texts[0]);
+  }
+}
+
 TEST(PathListTest, SortIsStable) {
   PathList l;
   l.append(u"b");
@@ -244,6 +280,83 @@ TEST(PathListTest, SortIsStable) {
   EXPECT_EQ(*upper, u"A");  // a position stays valid through the sort
   EXPECT_EQ(*PathList::next(upper), u"a");
   EXPECT_EQ(l.count(), 4);
+}
+
+// More entries than a block holds and than the sort takes on the stack:
+// the order is that of a stable sort of the texts, positions stay valid
+// through appends, inserts and the sort.
+TEST(PathListTest, ALongListSortsStablyAndKeepsItsPositions) {
+  PathList l;
+  std::vector<std::u16string> texts;
+  std::vector<PathList::Node> nodes;
+  for (int i = 0; i < 3000; ++i) {
+    // Few distinct keys, each in several cases, so that equal keys abound.
+    std::u16string t = platform::u16("k" + std::to_string((i * 7919) % 97));
+    if (i % 3 == 1) t[0] = u'K';
+    texts.push_back(t);
+    nodes.push_back(l.append(t));
+  }
+  const PathList::Node middle = l.insertBefore(nodes[1500], u"k50");
+  texts.insert(texts.begin() + 1500, u"k50");
+  nodes.insert(nodes.begin() + 1500, middle);
+  ASSERT_EQ(l.count(), 3001);
+  for (size_t i = 0; i < nodes.size(); ++i) ASSERT_EQ(*nodes[i], texts[i]) << i;
+
+  // The reference: the same texts with their first places, stably sorted.
+  std::vector<size_t> order(texts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pathLess(texts[a], texts[b]); });
+  l.sort();
+  PathList::Node n = l.begin();
+  for (size_t i = 0; i < order.size(); ++i, ++n) ASSERT_TRUE(n == nodes[order[i]]) << i;
+  EXPECT_TRUE(n == l.end());
+  EXPECT_TRUE(PathList::previous(l.end()) == nodes[order.back()]);
+}
+
+// A copy shares the texts and outlives the list it came from; a moved or
+// spliced list keeps its entries where they were; a text outlives every
+// list that held it.
+TEST(PathListTest, CopiesMovesAndSplicesKeepTheirTexts) {
+  auto made = std::make_unique<PathList>();
+  for (int i = 0; i < 40; ++i) made->append(platform::u16("\\m\\" + std::to_string(i)));
+  PathList copy = *made;
+  const SharedPath kept = *made->at(7);
+  made.reset();
+  ASSERT_EQ(copy.count(), 40);
+  EXPECT_EQ(*copy.at(39), u"\\m\\39");
+  EXPECT_EQ(kept, u"\\m\\7");
+
+  PathList::Node fifth = copy.at(5);
+  PathList moved = std::move(copy);
+  EXPECT_TRUE(copy.empty());
+  EXPECT_EQ(*fifth, u"\\m\\5");
+  EXPECT_TRUE(PathList::next(PathList::previous(moved.end())) == moved.end());
+
+  PathList all;
+  all.append(u"\\first");
+  {
+    PathList part;
+    part.append(u"\\a");
+    part.append(u"\\b");
+    all.appendAll(part);
+    all.appendAll(moved);
+    EXPECT_TRUE(part.empty());
+    part.append(u"\\again");  // the emptied list still works
+    EXPECT_EQ(part.count(), 1);
+  }
+  all.append(u"\\last");
+  EXPECT_EQ(all.count(), 44);
+  EXPECT_EQ(*all.at(2), u"\\b");
+  EXPECT_EQ(*fifth, u"\\m\\5");
+  EXPECT_TRUE(all.at(8) == fifth);
+  EXPECT_EQ(*PathList::previous(all.end()), u"\\last");
+
+  PathList& alias = all;
+  all = alias;  // copying onto itself changes nothing
+  EXPECT_EQ(all.count(), 44);
+  all.clear();
+  EXPECT_TRUE(all.begin() == all.end());
+  EXPECT_EQ(kept, u"\\m\\7");
 }
 
 // Records what the catalogue asks of playback and the screens.

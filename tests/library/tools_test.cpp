@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "library/json_text.h"
 #include "tests/library/byte_fixtures.h"
@@ -123,6 +124,29 @@ TEST(ToolsTest, RefusalsAreNamed) {
   EXPECT_EQ(tooLong.err, "lumo-scan: " + deep + ": path longer than the player's limit of 259 units\n");
 }
 
+// The scan's JSON goes out in pieces as it is made: a catalogue of many
+// pieces comes out whole, in order, and a write that fails on the way is a
+// failed run.
+TEST(ToolsTest, ScanOutputComesInPiecesAndAFailedWriteFails) {
+  test::TempDir dir;
+  std::string want = "{\n  \"albums\": [\n    \"" + dir.file("M/A") + "\"\n  ],\n  \"tracks\": [";
+  std::vector<std::string> names;
+  for (int i = 0; i < 1500; ++i) names.push_back("track number " + std::to_string(10000 + i) + ".mp3");
+  test::makeDirs(dir.file("M/A"));
+  for (size_t i = 0; i < names.size(); ++i) {
+    test::writeFile(dir.file("M/A/" + names[i]), "");
+    want += std::string(i == 0 ? "\n    \"" : ",\n    \"") + dir.file("M/A/" + names[i]) + "\"";
+  }
+  want += "\n  ]\n}\n";
+  ASSERT_GT(want.size(), 65536u);  // more than one piece
+
+  const ToolRun scan = run("lumo-scan", dir.file("M"));
+  EXPECT_EQ(scan.status, 0);
+  EXPECT_EQ(scan.out, want);
+  const ToolRun full = run("lumo-scan", dir.file("M") + " >/dev/full");
+  EXPECT_EQ(full.status, 1);
+}
+
 }  // namespace
 }  // namespace lumo
 
@@ -143,6 +167,17 @@ TEST(JsonPathTest, PathsBecomeThePosixPathsTheyStandFor) {
       {u"\\\u00e9\U0001F600", "\"/\xC3\xA9\xF0\x9F\x98\x80\""},
       {u"\\x\xD800y", "\"/x\xEF\xBF\xBDy\""},          // any other lone surrogate
       {u"", "\"\""},
+      // Two- and three-byte characters before and after a unit that needs
+      // more than copying.
+      {u"\\\u00e9\u2013\"x\u00e9\u2013\\y", "\"/\xC3\xA9\xE2\x80\x93\\\"x\xC3\xA9\xE2\x80\x93/y\""},
+      // Runs of ASCII go eight units at a time: a separator, a '"' or a
+      // control character at any place in such a run.
+      {u"\\abc\\defg\\hij\"klm\\nopq\\", "\"/abc/defg/hij\\\"klm/nopq/\""},
+      {u"\\abcdefghijklmn\"opqrstuvw\\xyz", "\"/abcdefghijklmn\\\"opqrstuvw/xyz\""},
+      {u"\\abcdefghijk\u00e9lmnopqrstu", "\"/abcdefghijk\xC3\xA9lmnopqrstu\""},
+      {u"\\abcdefg\x7Fhijk", "\"/abcdefg\\u007fhijk\""},
+      {u"\\abcde\x1F" u"fghijk", "\"/abcde\\u001ffghijk\""},
+      {u"\\\uE000\uFFFD\x01", "\"/\xEE\x80\x80\xEF\xBF\xBD\\u0001\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(jsonPosixPath(c.path), c.json) << c.json;

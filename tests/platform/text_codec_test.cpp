@@ -16,6 +16,22 @@ TEST(TextCodec, NativePathsRoundTripEveryByte) {
     EXPECT_EQ(toNativePath(p), native) << native;
   }
   EXPECT_EQ(fromNativePath("/home/ann/x"), u"\\home\\ann\\x");
+  // Long names go eight bytes at a time: a separator, a '\' or a non-ASCII
+  // byte anywhere in such a run is still mapped.
+  const struct {
+    std::string native;
+    std::u16string program;
+  } mapped[] = {
+      {"/Music Library/Some Artist Name", u"\\Music Library\\Some Artist Name"},
+      {"/abcdefg/hijklmnopq/r", u"\\abcdefg\\hijklmnopq\\r"},
+      {"/abcdefghijklmn\\opqrstuv", u"\\abcdefghijklmn\xDC5C" u"opqrstuv"},
+      {"/abcdefghijkl\xC3\xA9mnopqrst", u"\\abcdefghijkl\u00E9mnopqrst"},
+      {"/abcdefghijkl\xFFmnopqrst", u"\\abcdefghijkl\xDCFFmnopqrst"},
+  };
+  for (const auto& m : mapped) {
+    EXPECT_EQ(fromNativePath(m.native), m.program) << m.native;
+    EXPECT_EQ(toNativePath(m.program), m.native) << m.native;
+  }
   // A '\' inside a name must not become a separator.
   const std::u16string withBackslash = fromNativePath("/a\\b");
   EXPECT_EQ(withBackslash.find(u'\\', 1), std::u16string::npos);
