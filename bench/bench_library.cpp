@@ -284,32 +284,36 @@ std::vector<std::u16string_view> shuffledTracks() {
   return paths;
 }
 
-void BM_SortFloor60k(benchmark::State& state) {
+// Each iteration sorts a fresh copy of the shuffled paths with `sort`
+// (the copy is not timed); returns the last sort's result.
+template <typename Sort>
+std::vector<std::u16string_view> timeSorts(benchmark::State& state, Sort sort) {
   const std::vector<std::u16string_view> shuffled = shuffledTracks();
   std::vector<std::u16string_view> paths;
   for (auto _ : state) {
     state.PauseTiming();
     paths = shuffled;
     state.ResumeTiming();
+    sort(paths);
+    benchmark::DoNotOptimize(paths.data());
+  }
+  return paths;
+}
+
+void BM_SortFloor60k(benchmark::State& state) {
+  timeSorts(state, [](std::vector<std::u16string_view>& paths) {
     std::stable_sort(paths.begin(), paths.end(), [](std::u16string_view a, std::u16string_view b) {
       const int c = std::memcmp(a.data(), b.data(), 2 * std::min(a.size(), b.size()));
       return c != 0 ? c < 0 : a.size() < b.size();
     });
-    benchmark::DoNotOptimize(paths.data());
-  }
+  });
 }
 BENCHMARK(BM_SortFloor60k)->Unit(benchmark::kMillisecond);
 
 void BM_ScanSort60k(benchmark::State& state) {
-  const std::vector<std::u16string_view> shuffled = shuffledTracks();
-  std::vector<std::u16string_view> paths;
-  for (auto _ : state) {
-    state.PauseTiming();
-    paths = shuffled;
-    state.ResumeTiming();
-    lumo::stableSortByPath(paths.data(), paths.data() + paths.size(), [](std::u16string_view p) { return p; });
-    benchmark::DoNotOptimize(paths.data());
-  }
+  const std::vector<std::u16string_view> paths = timeSorts(state, [](std::vector<std::u16string_view>& p) {
+    lumo::stableSortByPath(p.data(), p.data() + p.size(), [](std::u16string_view v) { return v; });
+  });
   for (size_t i = 1; i < paths.size(); ++i) {
     if (lumo::pathLess(paths[i], paths[i - 1])) state.SkipWithError("not in order");
   }
