@@ -37,12 +37,16 @@
 //   no audio output     onOutputError, no play state; status() says why
 //   open(empty)         Stopped when a file was open
 //
-// Lifetime. The composition root makes the engine and ends it with
-// close(); the listener must outlive its registration (setListener(null)
+// Lifetime. The composition root installs the maker of the back end
+// (installPlayerEngineMaker); the player host makes the engine once at
+// start-up (makePlayerEngine), owns it and ends it with close() at
+// shutdown. The listener must outlive its registration (setListener(null)
 // removes it) and is never called after close().
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +89,8 @@ class PlayerListener {
 
 class PlayerEngine {
  public:
+  virtual ~PlayerEngine() = default;
+
   // The one listener (null: none). Reports already queued go to the one
   // set when they are handed out.
   virtual void setListener(PlayerListener* listener) = 0;
@@ -137,9 +143,15 @@ class PlayerEngine {
   // Ends playback and shuts the back end down; later calls fail or answer
   // neutral values, and the listener is not called again.
   virtual void close() = 0;
-
- protected:
-  ~PlayerEngine() = default;
 };
+
+// Makes the engine of the back end chosen at start-up; null when it cannot
+// be made. UI thread.
+using PlayerEngineMaker = std::function<std::unique_ptr<PlayerEngine>()>;
+// Installs the maker (null: none); calling again replaces it.
+void installPlayerEngineMaker(PlayerEngineMaker maker);
+// A new engine from the installed maker; null when none is installed or
+// it cannot make one.
+std::unique_ptr<PlayerEngine> makePlayerEngine();
 
 }  // namespace lumo::platform

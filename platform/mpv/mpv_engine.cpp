@@ -439,7 +439,7 @@ void MpvEngine::onAppendReply(uint64_t serial, int error, const mpv_node& result
   goOnIfHeld();
 }
 
-// put_URL of the first queued file once the open one has ended: mpv goes
+// open() of the first queued file once the open one has ended: mpv goes
 // on into it (or has), so it is taken over as it stands, without waiting
 // for mpv. While the open file still plays, or when the file is not in
 // mpv's playlist, it is opened as any other.

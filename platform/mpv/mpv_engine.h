@@ -172,7 +172,7 @@ class MpvEngine final : public PlayerEngine {
   bool wantPlay_ = false;
   bool stopped_ = false;
   double pendingSeek_ = -1;     // a seek asked for while opening
-  std::string audioFault_;      // why the audio output failed (get_status); "" = it did not
+  std::string audioFault_;      // why the audio output failed (status()); "" = it did not
   std::string audioWords_;      // the audio output's last error message
   PlayState playState_ = PlayState::Undefined;
   // The volume asked for before mpv ran (mpv starts at 100), given to it

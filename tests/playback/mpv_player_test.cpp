@@ -12,6 +12,7 @@
 #include "platform/report.h"
 #include "platform/player_control.h"
 #include "platform/text_codec.h"
+#include "tests/playback/com_event_sink.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/playback/recording.h"
 #include "tests/support/temp_dir.h"
