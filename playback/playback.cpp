@@ -37,7 +37,7 @@ constexpr uint32_t kStartGuardMs = 1500;
 
 bool verbose() { return debugLog; }
 
-PlayerEngine* controls() { return playerHost.engine; }
+PlayerEngine* player() { return playerHost.engine; }
 
 void saveStatus() { saveNumber(u"Status", playerState.paused ? 1 : 0); }
 
@@ -49,10 +49,10 @@ void stopPositionTimer() {
 }
 
 void play() {
-  if (controls()) controls()->play();
+  if (player()) player()->play();
 }
 void pause() {
-  if (controls()) controls()->pause();
+  if (player()) player()->pause();
 }
 
 // ---- the album picture and the album steps ----
@@ -125,9 +125,9 @@ bool haveCurrentTrack() {
 // The track starts over from 0: a seek still pending is dropped with it.
 void restartTrack() {
   playerState.resumePending = false;
-  if (controls()) {
-    controls()->stop();
-    if (!playerState.paused) controls()->play();
+  if (player()) {
+    player()->stop();
+    if (!playerState.paused) player()->play();
   }
   playerState.positionSec = 0;
   showTimeText(0);
@@ -159,7 +159,7 @@ void trackFailed() {
   if (allFailed || (seen && !settings.shuffleOn)) {
     logLine(u"No track that can be played; playback stops");
     stopPositionTimer();
-    if (controls()) controls()->stop();
+    if (player()) player()->stop();
     p.queuedPaths.clear();  // the player drops them as it stops
     playerState.paused = true;
     saveStatus();
@@ -205,7 +205,7 @@ void playerCannotPlay() {
   PlaybackState& p = playback;
   const std::u16string why = playerStatus();
   stopPositionTimer();
-  if (controls()) controls()->pause();
+  if (player()) player()->pause();
   if (!playerState.paused) {
     playerState.paused = true;
     saveStatus();
@@ -351,13 +351,13 @@ void playPauseRequest() {
 }
 
 int32_t currentPosition() {
-  const double sec = controls() ? controls()->position() : 0;
+  const double sec = player() ? player()->position() : 0;
   if (!std::isfinite(sec)) return 0;
   return static_cast<int32_t>(std::clamp(sec, 0.0, 2147483647.0));
 }
 
 int64_t playerPositionUs() {
-  const double sec = controls() ? controls()->position() : 0;
+  const double sec = player() ? player()->position() : 0;
   if (!std::isfinite(sec)) return 0;
   return static_cast<int64_t>(std::clamp(sec, 0.0, 9.2e12) * 1e6);
 }
@@ -367,7 +367,7 @@ void seekPlayer(int32_t sec) {
     const int32_t state = playerHost.engine ? static_cast<int32_t>(playerHost.engine->state()) : 0;
     logLine(u"playState %d %d", state, sec);
   }
-  if (controls()) controls()->seek(static_cast<double>(sec));
+  if (player()) player()->seek(static_cast<double>(sec));
 }
 
 void applySeek() {
@@ -710,7 +710,7 @@ void stopPlaybackForShutdown() {
     saveResumeState(haveTrack ? std::u16string_view(*c.currentTrack) : std::u16string_view(),
                     playerState.paused, playerState.positionSec);
   }
-  if (controls()) controls()->stop();
+  if (player()) player()->stop();
   saveText(u"CurrentTitle", u"");
   saveText(u"CurrentAlbum", u"");
   if (verbose()) logLine(u"Closing 1");
