@@ -6,14 +6,15 @@
 // system), and every listener call comes on it too. A back end that runs
 // threads of its own hands their news to the UI thread itself.
 //
-// Waiting. No call waits for the back end's decoder: open, queueNext,
-// clearQueue, play, pause, stop, seek, setVolume, setGapless and
-// setReplayGain are handed over and what they lead to comes as reports.
-// The reads answer from what the engine knows already (position() the
-// position last told, or the target of a seek until the next is told;
-// duration() and tag() of the open file once it has loaded, before its
-// buffering report). Only version() and status() may wait, once, for the
-// back end's own start.
+// Waiting. No call waits for the back end's decoder, which may be busy for
+// seconds ending the file before: open, queueNext, clearQueue, play,
+// pause, stop, seek, setVolume, setGapless and setReplayGain are handed
+// over, and what they lead to comes as reports. The reads answer from what
+// the engine knows already (position() the position last told, or the
+// target of a seek until the next is told; duration() and tag() of the
+// open file once it has loaded, before its buffering report). A back end
+// that starts in the background is made at once, and the first call that
+// needs it waits, once, for that start.
 //
 // Reports. They are never made inside a call: they are kept in order and
 // handed to the listener later, from the UI thread's message loop, each
@@ -103,8 +104,11 @@ class PlayerEngine {
   // Appends a file to those that follow the open one with no gap (gapless
   // on). When the open file ends, MediaEnded is reported as ever and the
   // engine goes straight on into the first queued file; open() of that
-  // same path then takes it over as it plays, without opening it again.
-  // open() of any path other than the first queued drops the queue.
+  // same path then takes it over as it plays, without opening it again
+  // (Buffering, then Playing, as for any file; Buffering, Playing and
+  // MediaEnded at once when it has played through already). open() of any
+  // path other than the first queued drops the queue, and so does stop()
+  // after the end of the open file.
   // Failed when gapless is off or nothing is open.
   virtual EngineResult queueNext(std::u16string_view path) = 0;
   // Drops the queued files; Failed when the first has begun already.
