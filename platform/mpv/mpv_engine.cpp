@@ -722,6 +722,13 @@ void MpvEngine::onEndFile(int reason, int error, int64_t entry) {
   if (Queued* q = queuedEntry(entry)) {
     if (reason == MPV_END_FILE_REASON_EOF && q->loaded) {
       q->ended = true;
+    } else if (reason == MPV_END_FILE_REASON_STOP) {
+      // Passed over: mpv stopped it without its being replaced, which the
+      // step on from a file held at its end (playlist-next) does when mpv
+      // has gone on into this one meanwhile. It no longer comes by itself:
+      // it is opened afresh if it is asked for, rather than awaited.
+      q->entry = -1;
+      q->started = q->loaded = false;
     } else if (reason == MPV_END_FILE_REASON_EOF || reason == MPV_END_FILE_REASON_ERROR ||
                reason == MPV_END_FILE_REASON_REDIRECT) {
       // mpv could not play it and goes on to the next; its taking over
