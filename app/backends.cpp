@@ -147,9 +147,10 @@ bool installService(const Backend<std::unique_ptr<T> (*)()> (&table)[N], const c
 
 // --- player and bus ------------------------------------------------------
 
-// install() begins the player's own start in the background (mpv: opening
-// libmpv and starting it on a thread), so that start-up goes on meanwhile;
-// discard() ends a start that no control took, before the program exits;
+// install() installs the maker of the player engine and begins the
+// player's own start in the background (mpv: opening libmpv and starting
+// it on a thread), so that start-up goes on meanwhile; discard() ends a
+// start that no engine took, before the program exits;
 // mayLeave() tells it the program is ending, so that a start still under
 // way need not be waited for; abandoned() says whether one was left.
 struct PlayerMake {

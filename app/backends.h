@@ -33,7 +33,9 @@
 namespace lumo {
 
 // Installs the display choice, the font engine, the image decoder, the
-// player control, the phone lines and the power manager for `options`, entering each one's removal in `teardown`.
+// player engine's maker (platform/player_engine.h; the player host makes
+// the engine), the phone lines and the power manager for `options`,
+// entering each one's removal in `teardown`.
 // False with *error when a named back end is unknown or cannot be made.
 [[nodiscard]] bool installBackends(const platform::LaunchOptions& options, Teardown& teardown,
                                    std::string* error);

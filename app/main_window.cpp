@@ -226,9 +226,8 @@ constexpr UINT kStatusMessages[] = {kMsgSignalStrength, kMsgOperator,       kMsg
 // Up +6, down −4 (not symmetric), limited to 0 … 100; `volume` follows
 // what the player reports back.
 int32_t playerVolume() {
-  int32_t v = 0;
-  IWMPSettings* st = playerHost.playerSettings;
-  return st && SUCCEEDED(st->get_volume(&v)) ? v : playerState.volume;
+  const std::optional<int32_t> v = playerHost.engine ? playerHost.engine->volume() : std::nullopt;
+  return v.value_or(playerState.volume);
 }
 
 void volumeStep(int key) {

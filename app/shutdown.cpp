@@ -60,7 +60,7 @@ void runShutdown() {
   // 2 to 4: the resume state (after a finished start only), the player
   // stopped, the published texts emptied ("Closing 1").
   if (gStartupFinished) stopPlaybackForShutdown();
-  else if (playerHost.playerControls) playerHost.playerControls->stop();
+  else if (playerHost.engine) playerHost.engine->stop();
   // 5. The companion program hears that the window goes away.
   if (HWND companion = FindWindow(u"Quenda2", u"Quenda2")) {
     PostMessage(companion, kCompanionGoodbye, reinterpret_cast<WPARAM>(w), 0);

@@ -178,14 +178,10 @@ bool runStartup() {
   // 3. Version and device.
   logLine(u"%hs", kVersionText);
   logLine(u"%s", systemInfo().oemInfo().c_str());
-  // 5. The player control in its hidden host window, and its controls. The
-  // player's own start goes on in the background until step 17.
+  // 5. The player engine. The player's own start goes on in the
+  // background until step 17.
   if (initPlayerHost(playerState.mainWindow) != 0) {
     return startupFailure(systemErrorText(getLastError()));
-  }
-  if (const HRESULT hr = playerHost.player->get_controls(&playerHost.playerControls);
-      FAILED(hr) || !playerHost.playerControls) {
-    return startupFailure(systemErrorText(static_cast<DWORD>(FAILED(hr) ? hr : E_NOINTERFACE)));
   }
   // 6. Operating-system version.
   int major = 0, minor = 0;

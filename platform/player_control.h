@@ -1,23 +1,23 @@
-// The media player control: the automation interfaces the program drives
-// the player through, and the control that stands behind them on this
-// system.
+// The media player control: the automation interfaces of the media player
+// ("WMPlayer.OCX"), and the control that stands behind them on this system.
+// The program itself plays through the player engine
+// (platform/player_engine.h); the control is the engine's face for
+// automation clients, and the substitute core object of the remote bridge
+// answers the same core interface.
 //
 // The interfaces keep the published names, identifiers and slot order of
-// the media player control ("WMPlayer.OCX") for the members the program
-// uses; members it never calls are left out, except where the substitute
-// core object must answer a whole interface (IWMPCore, IWMPControls,
-// IWMPPlaylist, IWMPMedia). The control registers its class in-process
-// (coRegisterClass) and its class identifier under
-// HKEY_CLASSES_ROOT\WMPlayer.OCX\CLSID, so that the host window class
-// "AtlAxWin80" (platform/activex_host.h) creates it from the text
-// "{…}".
+// the media player control for the members used; members nobody calls are
+// left out, except where the substitute core object must answer a whole
+// interface (IWMPCore, IWMPControls, IWMPPlaylist, IWMPMedia). The control
+// registers its class in-process (coRegisterClass) and its class
+// identifier under HKEY_CLASSES_ROOT\WMPlayer.OCX\CLSID.
 //
-// The control on this system is libmpv (platform/mpv/). Its contract:
+// The control on this system is a thin adapter over the libmpv engine
+// (platform/mpv/). Its contract:
 //
 // Threads. Every call, and every event, is on the UI thread (the thread of
-// the window system). mpv runs its own threads; its wakeup callback only
-// posts a private message to a hidden window of the control ("LumoMpvEvents"),
-// and the UI thread drains mpv's events there and calls the event sinks.
+// the window system). The engine hands its reports to the control on that
+// thread, and the control tells its event sinks.
 //
 // Waiting. No call waits for mpv's core, which may be busy for seconds
 // ending the file before: opening a file (put_URL), queueing one

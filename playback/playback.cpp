@@ -15,7 +15,7 @@
 #include "library/shared_media_file_reader.h"
 #include "platform/clock.h"
 #include "platform/media_remote.h"
-#include "platform/player_control.h"
+#include "platform/player_engine.h"
 #include "platform/window_system.h"
 #include "playback/player_events.h"
 #include "playback/player_host.h"
@@ -37,7 +37,7 @@ constexpr uint32_t kStartGuardMs = 1500;
 
 bool verbose() { return debugLog; }
 
-IWMPControls* controls() { return playerHost.playerControls; }
+PlayerEngine* player() { return playerHost.engine; }
 
 void saveStatus() { saveNumber(u"Status", playerState.paused ? 1 : 0); }
 
@@ -49,10 +49,10 @@ void stopPositionTimer() {
 }
 
 void play() {
-  if (controls()) controls()->play();
+  if (player()) player()->play();
 }
 void pause() {
-  if (controls()) controls()->pause();
+  if (player()) player()->pause();
 }
 
 // ---- the album picture and the album steps ----
@@ -125,9 +125,9 @@ bool haveCurrentTrack() {
 // The track starts over from 0: a seek still pending is dropped with it.
 void restartTrack() {
   playerState.resumePending = false;
-  if (controls()) {
-    controls()->stop();
-    if (!playerState.paused) controls()->play();
+  if (player()) {
+    player()->stop();
+    if (!playerState.paused) player()->play();
   }
   playerState.positionSec = 0;
   showTimeText(0);
@@ -159,7 +159,7 @@ void trackFailed() {
   if (allFailed || (seen && !settings.shuffleOn)) {
     logLine(u"No track that can be played; playback stops");
     stopPositionTimer();
-    if (controls()) controls()->stop();
+    if (player()) player()->stop();
     p.queuedPaths.clear();  // the player drops them as it stops
     playerState.paused = true;
     saveStatus();
@@ -168,13 +168,6 @@ void trackFailed() {
     return;
   }
   advance();
-}
-
-// The player's additions of this system (gapless, ReplayGain), or null.
-ComRef<ILumoPlayerExtras> playerExtras() {
-  ComRef<ILumoPlayerExtras> extras;
-  if (playerHost.player) playerHost.player->QueryInterface(IID_ILumoPlayerExtras, extras.putVoid());
-  return extras;
 }
 
 // The entry that nextTrack would open after `from`: the next entry of the
@@ -201,10 +194,7 @@ constexpr int kQueuedAhead = 2;
 
 // The player's own words on why it cannot play.
 std::u16string playerStatus() {
-  BSTR status = nullptr;
-  std::u16string text;
-  if (playerHost.player && SUCCEEDED(playerHost.player->get_status(&status))) text = bstrView(status);
-  sysFreeString(status);
+  const std::u16string text = playerHost.engine ? playerHost.engine->status() : std::u16string();
   return text.empty() ? std::u16string(u"the player cannot play") : text;
 }
 
@@ -215,7 +205,7 @@ void playerCannotPlay() {
   PlaybackState& p = playback;
   const std::u16string why = playerStatus();
   stopPositionTimer();
-  if (controls()) controls()->pause();
+  if (player()) player()->pause();
   if (!playerState.paused) {
     playerState.paused = true;
     saveStatus();
@@ -261,11 +251,9 @@ int playTrack(std::u16string_view path, int32_t startPosition, bool startPaused)
   PlaybackState& p = playback;
   if (verbose()) logLine(u"Play:%s %d", std::u16string(path).c_str(), startPosition);
   stopPositionTimer();
-  if (!playerHost.player) return -1;
-  BSTR url = path.empty() ? nullptr : sysAllocString(path);
-  const HRESULT hr = playerHost.player->put_URL(url);
-  sysFreeString(url);
-  if (FAILED(hr)) {
+  if (!playerHost.engine) return -1;
+  // The reports of the track carry its number.
+  if (playerHost.engine->open(p.trackNumber + 1, path) != EngineResult::Ok) {
     logLine(u"The player refused %s", std::u16string(path).c_str());
     return -1;
   }
@@ -363,24 +351,23 @@ void playPauseRequest() {
 }
 
 int32_t currentPosition() {
-  double sec = 0;
-  if (!controls() || FAILED(controls()->get_currentPosition(&sec)) || !std::isfinite(sec)) return 0;
+  const double sec = player() ? player()->position() : 0;
+  if (!std::isfinite(sec)) return 0;
   return static_cast<int32_t>(std::clamp(sec, 0.0, 2147483647.0));
 }
 
 int64_t playerPositionUs() {
-  double sec = 0;
-  if (!controls() || FAILED(controls()->get_currentPosition(&sec)) || !std::isfinite(sec)) return 0;
+  const double sec = player() ? player()->position() : 0;
+  if (!std::isfinite(sec)) return 0;
   return static_cast<int64_t>(std::clamp(sec, 0.0, 9.2e12) * 1e6);
 }
 
 void seekPlayer(int32_t sec) {
   if (verbose()) {
-    int32_t state = 0;
-    if (playerHost.player) playerHost.player->get_playState(&state);
+    const int32_t state = playerHost.engine ? static_cast<int32_t>(playerHost.engine->state()) : 0;
     logLine(u"playState %d %d", state, sec);
   }
-  if (controls()) controls()->put_currentPosition(static_cast<double>(sec));
+  if (player()) player()->seek(static_cast<double>(sec));
 }
 
 void applySeek() {
@@ -414,25 +401,18 @@ void seekTo(int32_t sec) {
 
 void refreshMediaInfo() {
   PlaybackState& p = playback;
-  if (!playerHost.player) return;
-  IWMPPlaylist* list = nullptr;
-  if (FAILED(playerHost.player->get_currentPlaylist(&list)) || !list) return;
-  int32_t count = 0;
-  list->get_count(&count);
-  if (verbose()) logLine(u"PlayList: %d %d", count, playerState.resumePending ? 1 : 0);
-  IWMPMedia* media = nullptr;
-  if (SUCCEEDED(list->get_Item(0, &media)) && media) {
-    double duration = 0;
-    if (SUCCEEDED(media->get_duration(&duration)) && std::isfinite(duration) && duration >= 0) {
+  PlayerEngine* engine = playerHost.engine;
+  if (!engine) return;
+  if (verbose()) logLine(u"PlayList: %d %d", p.trackPath.empty() ? 0 : 1, playerState.resumePending ? 1 : 0);
+  if (!p.trackPath.empty()) {
+    const double duration = engine->duration();
+    if (std::isfinite(duration) && duration >= 0) {
       playerState.trackLengthSec = static_cast<int32_t>(std::min(duration, 2147483647.0));
     }
     if (p.tagsMissing) {
-      auto item = [media](const char16_t* name, std::u16string& into) {
-        BSTR n = sysAllocString(name);
-        BSTR value = nullptr;
-        if (SUCCEEDED(media->getItemInfo(n, &value)) && !bstrView(value).empty()) into = bstrView(value);
-        sysFreeString(value);
-        sysFreeString(n);
+      auto item = [engine](const char16_t* name, std::u16string& into) {
+        std::u16string value = engine->tag(name);
+        if (!value.empty()) into = std::move(value);
       };
       item(u"Title", p.title);
       item(u"Album", p.album);
@@ -440,9 +420,7 @@ void refreshMediaInfo() {
       if (gHooks.showTrackTexts) gHooks.showTrackTexts(p.title, p.album, p.artist);
       p.tagsMissing = false;
     }
-    media->Release();
   }
-  list->Release();
   publishNow();
 }
 
@@ -576,11 +554,10 @@ void advance() {
 }
 
 void setVolume(int32_t volume) {
-  IWMPSettings* s = playerHost.playerSettings;
-  if (!s) return;
-  s->put_volume(std::clamp(volume, 0, 100));
-  int32_t now = 0;
-  if (SUCCEEDED(s->get_volume(&now))) playerState.volume = now & 0xFF;
+  PlayerEngine* engine = playerHost.engine;
+  if (!engine) return;
+  engine->setVolume(std::clamp(volume, 0, 100));
+  if (const std::optional<int32_t> now = engine->volume()) playerState.volume = *now & 0xFF;
   publishNow();
 }
 
@@ -679,8 +656,8 @@ void queueNextTrack() {
     }
   }
   if (wanted == p.queuedPaths) return;
-  ComRef<ILumoPlayerExtras> extras = playerExtras();
-  if (!extras) return;
+  PlayerEngine* engine = playerHost.engine;
+  if (!engine) return;
   // What is queued already and still wanted stays; the rest is queued anew.
   size_t keep = p.queuedPaths.size() <= wanted.size() &&
                         std::equal(p.queuedPaths.begin(), p.queuedPaths.end(), wanted.begin())
@@ -689,14 +666,11 @@ void queueNextTrack() {
   if (keep == 0 && !p.queuedPaths.empty()) {
     // The first has begun: its start is handled first, and the player
     // keeps them all until then.
-    if (FAILED(extras->queueNext(nullptr))) return;
+    if (engine->clearQueue() != EngineResult::Ok) return;
     p.queuedPaths.clear();
   }
   for (size_t i = keep; i < wanted.size(); ++i) {
-    BSTR path = sysAllocString(wanted[i]);
-    const HRESULT hr = extras->queueNext(path);
-    sysFreeString(path);
-    if (FAILED(hr)) break;
+    if (engine->queueNext(wanted[i]) != EngineResult::Ok) break;
     p.queuedPaths.push_back(wanted[i]);
     if (verbose()) logLine(u"Queued %s", wanted[i].c_str());
   }
@@ -736,7 +710,7 @@ void stopPlaybackForShutdown() {
     saveResumeState(haveTrack ? std::u16string_view(*c.currentTrack) : std::u16string_view(),
                     playerState.paused, playerState.positionSec);
   }
-  if (controls()) controls()->stop();
+  if (player()) player()->stop();
   saveText(u"CurrentTitle", u"");
   saveText(u"CurrentAlbum", u"");
   if (verbose()) logLine(u"Closing 1");

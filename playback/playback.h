@@ -1,5 +1,5 @@
 // Playback control and the play queue: what the program does with the
-// player control. Opening, starting, pausing and seeking a track; walking
+// player engine. Opening, starting, pausing and seeking a track; walking
 // the play queue (albumCatalogue.playQueue) by the repeat and shuffle
 // rules; the player's reports, which come back as window commands; the
 // published state ("Status", "CurrentTitle", and the media remote's view).

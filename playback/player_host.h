@@ -1,34 +1,32 @@
-// The hidden host window of the media player control and the references
-// to the control that playback keeps for the whole run.
+// The player engine that playback drives for the whole run.
 //
-// UI thread only. The control is created once at start-up (initPlayerHost)
-// and lives until shutdown (closePlayerHost); there is no path without it.
+// UI thread only. The engine is made once at start-up (initPlayerHost) and
+// lives until shutdown (closePlayerHost); there is no path without it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/player_control.h"
+#include "platform/player_engine.h"
+#include "platform/win_types.h"
 
 namespace lumo {
 
 struct PlayerHost {
-  platform::HWND hostWindow = nullptr;              // null until created and after shutdown
-  platform::IWMPPlayer* player = nullptr;           // released at shutdown
-  platform::IWMPSettings* playerSettings = nullptr;  // kept for the run
-  platform::IWMPControls* playerControls = nullptr;  // fetched by start-up, kept for the run
-  platform::IConnectionPoint* eventPoint = nullptr;  // released at shutdown
-  uint32_t adviseCookie = 0;                          // 0 = not connected
+  platform::PlayerEngine* engine = nullptr;       // null until made and after shutdown
+  std::unique_ptr<platform::PlayerEngine> owned;  // the engine initPlayerHost made
 };
 
 extern PlayerHost playerHost;
 
-// Creates the control in a disabled 0×0 host window owned by `mainWindow`,
-// keeps its player and settings references and connects the event sink.
-// 0 on success; -1 on any failure, with the cause as this thread's last
-// error (platform/last_error.h). Its log lines "Init WMP …" are diagnostic.
-// It does not wait for the player's own start, which may still run in the
-// background (confirmPlayerStarted).
+// Makes the engine of the installed back end (platform/player_engine.h)
+// and gives it playback's listener (playback/player_events.h). 0 on
+// success; -1 when no engine can be made, with the cause as this thread's
+// last error (platform/last_error.h). Its log lines "Init WMP …" are
+// diagnostic. It does not wait for the player's own start, which may
+// still run in the background (confirmPlayerStarted). `mainWindow` is the
+// window the reports go to.
 [[nodiscard]] int initPlayerHost(platform::HWND mainWindow);
 
 // Waits for the player's start and writes the always-written line
@@ -39,12 +37,11 @@ extern PlayerHost playerHost;
 // applyPlayerSettings.
 [[nodiscard]] int confirmPlayerStarted(std::u16string* reason);
 
-// Volume from the "MusicVolume" setting (low 8 bits), autoStart and error
-// dialogs off.
+// Volume from the "MusicVolume" setting (low 8 bits), gapless joins
+// ("Gapless") and ReplayGain ("ReplayGain").
 void applyPlayerSettings();
 
-// Disconnects the sink, closes and releases the player; the host window
-// goes with its owner.
+// Takes the listener back, closes and ends the engine.
 void closePlayerHost();
 
 }  // namespace lumo

@@ -1,5 +1,5 @@
-// Registration of the libmpv control as the class the host window creates
-// for "WMPlayer.OCX".
+// Installation of the libmpv engine as the program's player, and of the
+// control over it as the class registered for "WMPlayer.OCX".
 
 #include "platform/mpv/mpv_library.h"
 #include "platform/mpv/mpv_player.h"
@@ -52,6 +52,7 @@ std::vector<std::string> mpvAudioOutputs() {
 
 void installMpvPlayerControl(const PlayerControlOptions& options) {
   beginMpvStart(options);
+  installPlayerEngineMaker([options]() -> std::unique_ptr<PlayerEngine> { return MpvEngine::create(options); });
   coRegisterClass(kPlayerClsid, [options](REFIID iid, void** out) -> HRESULT {
     MpvPlayer* player = MpvPlayer::create(options);
     if (!player) return E_FAIL;

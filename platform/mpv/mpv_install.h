@@ -1,6 +1,7 @@
-// The media player control on libmpv (platform/player_control.h gives its
-// operations and reports): how the composition root makes it the class
-// that the host window creates for "WMPlayer.OCX".
+// The player on libmpv: how the composition root makes its engine
+// (platform/player_engine.h) the program's player, and the media player
+// control over it (platform/player_control.h) the class registered for
+// "WMPlayer.OCX".
 #pragma once
 
 #include <string>
@@ -22,17 +23,19 @@ struct PlayerControlOptions {
   bool operator==(const PlayerControlOptions&) const = default;
 };
 
-// Registers the libmpv control (class and HKEY_CLASSES_ROOT entry), sets
+// Installs the libmpv engine as the maker of the program's player engine
+// (platform/player_engine.h), registers the control over it (class and
+// HKEY_CLASSES_ROOT entry), sets
 // the platform version its reports match (5.2) and begins starting mpv on a
-// thread of its own (mpv_start.h), which the control, once created, takes
-// over. Call on the UI thread before the host window is created; calling
-// again replaces the options (and a start not taken yet).
+// thread of its own (mpv_start.h), which the engine, once made, takes
+// over. Call on the UI thread before the engine is made; calling again
+// replaces the options (and a start not taken yet).
 void installMpvPlayerControl(const PlayerControlOptions& options);
 // Joins and shuts down a start that installMpvPlayerControl() began and no
-// control took (the program ended before it created one). UI thread.
+// engine took (the program ended before it made one). UI thread.
 void discardUnusedMpvStart();
 // The program is ending: a start of mpv still under way may be left to its
-// thread rather than waited for. UI thread, before the control is closed.
+// thread rather than waited for. UI thread, before the engine is closed.
 void mpvPlayerMayLeaveStart();
 // True when a start of mpv was left under way at the program's end: the
 // program must then end with _Exit after its own shutdown, because its

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/mpv/mpv_engine.h"
 #include "platform/mpv/mpv_install.h"
 #include "platform/mpv/mpv_library.h"
 #include "platform/mpv/mpv_messages.h"
 #include "platform/report.h"
 #include "platform/player_control.h"
 #include "platform/text_codec.h"
+#include "tests/playback/com_event_sink.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/playback/recording.h"
 #include "tests/support/temp_dir.h"
@@ -135,6 +137,43 @@ TEST_F(MpvTest, OpenPlayAndEndReportInOrder) {
   ASSERT_EQ(controls->play(), S_OK);
   ASSERT_TRUE(pumpUntil([&] { return sawCommand(8); }));
   EXPECT_EQ(commandIds(), (Ids{6, 3, 201, 8}));
+}
+
+// The engine under the control, driven through its own contract: each
+// report carries the stamp of the open() that opened its file, including
+// the closing report, and a file replaced before its reports were handed
+// out reports nothing.
+TEST_F(MpvTest, EngineStampsEveryReportWithItsTrack) {
+  struct Recorder final : PlayerListener {
+    std::vector<std::pair<TrackStamp, int>> seen;  // -1 media error, -2 output error
+    void onPlayState(TrackStamp s, PlayState state) override { seen.emplace_back(s, static_cast<int>(state)); }
+    void onMediaError(TrackStamp s) override { seen.emplace_back(s, -1); }
+    void onOutputError(TrackStamp s) override { seen.emplace_back(s, -2); }
+  } recorder;
+  const auto last = [&](int what) { return !recorder.seen.empty() && recorder.seen.back().second == what; };
+  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
+  std::unique_ptr<MpvEngine> engine = MpvEngine::create(PlayerControlOptions{"null-untimed", false, {}});
+  ASSERT_NE(engine, nullptr);
+  engine->setListener(&recorder);
+  const std::u16string tone = fromNativePath(writeWave("tone.wav", 0.3));
+  const std::u16string other = fromNativePath(writeWave("other.wav", 0.3));
+
+  EXPECT_EQ(engine->open(5, u"relative.wav"), EngineResult::InvalidPath);
+  ASSERT_EQ(engine->open(6, tone), EngineResult::Ok);
+  ASSERT_EQ(engine->open(7, other), EngineResult::Ok);  // 6 is replaced before it reports
+  ASSERT_TRUE(pumpUntil([&] { return last(2); }));
+  EXPECT_NEAR(engine->duration(), 0.3, 0.05);
+  ASSERT_TRUE(engine->play());
+  ASSERT_TRUE(pumpUntil([&] { return last(8); }));
+  ASSERT_EQ(engine->open(8, u""), EngineResult::Ok);
+  ASSERT_TRUE(pumpUntil([&] { return last(1); }));
+  EXPECT_EQ(recorder.seen, (std::vector<std::pair<TrackStamp, int>>{{7, 6}, {7, 2}, {7, 3}, {7, 8}, {8, 1}}));
+
+  engine->close();
+  EXPECT_EQ(engine->open(9, tone), EngineResult::Failed);
+  pumpFor(50);
+  EXPECT_EQ(recorder.seen.size(), 5u);  // nothing after close
+  engine.reset();
 }
 
 // Queued tracks shorter than the time the program takes to see them begin,

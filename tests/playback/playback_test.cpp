@@ -58,7 +58,7 @@ class QueueTest : public PlaybackTest {
     oldClock_ = platform::Service<platform::Clock>::install(&clock);
     playerState.platformMinorVersion = 2;
     install(player);
-    player.duration = 3;
+    player.length = 3;
     for (const char* f : {"A/1.wav", "A/2.wav", "A/3.wav", "B/1.wav", "B/2.wav", "C/1.wav", "C/2.wav"}) {
       const std::string full = sandbox.music() + "/" + f;
       makeDirs(full.substr(0, full.rfind('/')));
@@ -81,16 +81,12 @@ class QueueTest : public PlaybackTest {
     PlaybackTest::TearDown();
   }
 
-  void install(ScriptedPlayer& p) {
-    playerHost.player = &p;
-    playerHost.playerControls = &p;
-    playerHost.playerSettings = &p;
-  }
+  void install(ScriptedPlayer& p) { playerHost.engine = &p; }
 
   // Hands the player's reports to playback, as the main window does, until
   // there are no more; false when they never stop coming.
   bool deliver(int cap = 200) {
-    ScriptedPlayer& p = *static_cast<ScriptedPlayer*>(static_cast<platform::IWMPControls*>(playerHost.playerControls));
+    ScriptedPlayer& p = *static_cast<ScriptedPlayer*>(playerHost.engine);
     for (int n = 0; n < cap; ++n) {
       p.settle();
       if (p.reports.empty()) return true;
@@ -216,7 +212,7 @@ TEST_F(QueueTest, StepsThroughTheQueue) {
     settings.repeatMode = 0;
     pick(c.start);
     settings.repeatMode = c.repeat;
-    player.position = c.position;
+    player.at = c.position;
     pointerTrack.sumDx = 50;  // a slide under way
     switch (c.op) {
       case Next: advance(); break;
@@ -517,7 +513,7 @@ TEST_F(QueueTest, SeekingMovesThePlayerAndTellsTheRemote) {
 }
 
 TEST_F(QueueTest, TheTextsComeFromThePlayerWhenTheTagsHaveNone) {
-  player.duration = 3.9;
+  player.length = 3.9;
   player.itemInfo = {{u"Title", u"Dawn"}, {u"Album", u""}, {u"Artist", u"Ann"}};
   std::vector<std::u16string> shown;
   playbackHooks().showTrackTexts = [&](std::u16string_view t, std::u16string_view al, std::u16string_view ar) {
@@ -564,7 +560,7 @@ TEST_F(QueueTest, VolumeIsLimitedAndReadBack) {
   };
   for (const Case c : {Case{40, 40}, Case{-5, 0}, Case{130, 100}}) {
     setVolume(c.asked);
-    EXPECT_EQ(player.volume, c.set);
+    EXPECT_EQ(player.level, c.set);
     EXPECT_EQ(playerState.volume, c.set);
     EXPECT_EQ(platform::publishedPlayback().volume, c.set);
   }

@@ -4,10 +4,11 @@
 #include <sstream>
 
 #include "core/log.h"
-#include "platform/activex_host.h"
+#include "platform/com.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"
 #include "platform/mpv/mpv_install.h"
+#include "platform/player_engine.h"
 #include "platform/text_codec.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -17,20 +18,15 @@ namespace {
 
 using namespace lumo::platform;
 
-constexpr char16_t kSkinsKey[] = u"SOFTWARE\\Microsoft\\MediaPlayer\\Skins";
-
 class HostTest : public PlaybackTest {
  protected:
   void SetUp() override {
     PlaybackTest::SetUp();
     resetFolders();
     diagnosticLog.openLog(u"lumo.log");
-    locksBefore = moduleLockCount();
   }
   void TearDown() override {
     closePlayerHost();
-    if (playerHost.playerSettings) playerHost.playerSettings->Release();
-    if (playerHost.playerControls) playerHost.playerControls->Release();
     playerHost = PlayerHost{};
     discardUnusedMpvStart();
     diagnosticLog.closeLog();
@@ -61,52 +57,33 @@ class HostTest : public PlaybackTest {
   }
 
   XdgSandbox sandbox;
-  int locksBefore = 0;
 };
 
-TEST_F(HostTest, CreatesTheControlAndConnectsTheSink) {
+TEST_F(HostTest, MakesTheEngineAndGivesItTheListener) {
   debugLog = true;
   installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
-  EXPECT_EQ(initLines(), (std::vector<std::string>{"Init WMP", "Init WMP 0", "Init WMP 1",
-                                                   "Init WMP 2", "Init WMP 3", "Init WMP 4",
-                                                   "Init WMP 5", "Init WMP 7", "Init WMP Finish"}));
+  EXPECT_EQ(initLines(), (std::vector<std::string>{"Init WMP", "Init WMP Finish"}));
   // The version line comes once the player's start is confirmed.
   std::u16string reason;
   ASSERT_EQ(confirmPlayerStarted(&reason), 0);
   EXPECT_EQ(initLines().back(), "WMP mpv");
-  // The host: disabled, no size, owned by the main window, titled with the
-  // class identifier.
-  HWND host = playerHost.hostWindow;
-  ASSERT_NE(host, nullptr);
-  EXPECT_EQ(ws.className(host), kAxHostClass);
-  EXPECT_EQ(ws.style(host), WS_DISABLED);
-  EXPECT_EQ(ws.windowText(host), guidToString(mpvPlayerControlClsid()));
-  EXPECT_FALSE(ws.isVisible(host));
-  EXPECT_EQ(FindWindow(kAxHostClass, nullptr), nullptr);  // not a top-level window
-  EXPECT_NE(playerHost.player, nullptr);
-  EXPECT_NE(playerHost.playerSettings, nullptr);
-  EXPECT_NE(playerHost.adviseCookie, 0u);
-  EXPECT_EQ(moduleLockCount(), locksBefore + 1);  // the sink lives, held by the connection
+  ASSERT_NE(playerHost.engine, nullptr);
+  EXPECT_EQ(playerHost.engine, playerHost.owned.get());
 
-  // Reports reach the main window.
+  // Reports reach the main window, each with the stamp of its track.
   TempDir dir;
   writeFile(dir.file("a.wav"), waveBytes(0.3));
-  BSTR url = sysAllocString(fromNativePath(dir.file("a.wav")));
-  ASSERT_EQ(playerHost.player->put_URL(url), S_OK);
-  sysFreeString(url);
+  ASSERT_EQ(playerHost.engine->open(41, fromNativePath(dir.file("a.wav"))), EngineResult::Ok);
   ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
-  EXPECT_EQ(commandIds(), (std::vector<WPARAM>{6, 2}));
+  EXPECT_EQ(commands, (std::vector<std::pair<WPARAM, LPARAM>>{{6, 41}, {2, 41}}));
 
   closePlayerHost();
-  EXPECT_EQ(playerHost.player, nullptr);
-  EXPECT_EQ(playerHost.eventPoint, nullptr);
-  EXPECT_EQ(playerHost.hostWindow, nullptr);
-  EXPECT_EQ(playerHost.adviseCookie, 0u);
-  EXPECT_EQ(moduleLockCount(), locksBefore);  // the sink deleted itself
+  EXPECT_EQ(playerHost.engine, nullptr);
+  EXPECT_EQ(playerHost.owned, nullptr);
   const auto lines = initLines();
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{"Closing 2", "Closing 3", "Closing 4"}));
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"Closing 3", "Closing 4"}));
 }
 
 TEST_F(HostTest, WithoutVerboseLoggingOnlyTheVersionLine) {
@@ -136,78 +113,22 @@ TEST_F(HostTest, PlayerThatCannotStartFailsItsConfirmation) {
   EXPECT_EQ(initLines(), std::vector<std::string>{});
 }
 
-TEST_F(HostTest, FallsBackToTheDispatchEvents) {
+// No back end installed, or one that cannot make its engine.
+TEST_F(HostTest, FailsWithoutAnEngine) {
   debugLog = true;
-  installMpvPlayerControl(PlayerControlOptions{"null-untimed", true, {}});
-  ASSERT_EQ(initPlayerHost(mainWindow), 0);
-  const auto lines = initLines();
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-            (std::vector<std::string>{"Init WMP 5", "Init WMP 6", "Init WMP 7", "Init WMP Finish"}));
-  TempDir dir;
-  writeFile(dir.file("a.wav"), waveBytes(0.3));
-  BSTR url = sysAllocString(fromNativePath(dir.file("a.wav")));
-  ASSERT_EQ(playerHost.player->put_URL(url), S_OK);
-  sysFreeString(url);
-  ASSERT_TRUE(pumpUntil([&] { return sawCommand(2); }));
-  EXPECT_EQ(commandIds(), (std::vector<WPARAM>{6, 2}));
-}
-
-TEST_F(HostTest, FailsWithoutTheClassRegistration) {
-  debugLog = true;
-  EXPECT_EQ(initPlayerHost(mainWindow), -1);
-  EXPECT_EQ(getLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(playerHost.hostWindow, nullptr);
-  EXPECT_EQ(initLines(), (std::vector<std::string>{"Init WMP"}));
-  EXPECT_EQ(systemErrorText(getLastError()), u"The system cannot find the file specified.");
-}
-
-TEST_F(HostTest, RetriesTheHostOnceAfterCopyingThePortraitSkin) {
-  constexpr CLSID kFlaky = makeGuid("0F1A2B3C-0000-4000-8000-000000000001");
-  struct Case {
-    const char* name;
-    const char16_t* portraitSkin;  // null = no such value
-    int failingCreations;
-    int result;
-    int creations;
-  } cases[] = {
-      {"skin copied, second creation works", u"\\Windows\\portrait.skn", 1, 0, 2},
-      {"no portrait skin, OCXSkin untouched", nullptr, 1, 0, 2},
-      {"both creations fail", u"\\Windows\\portrait.skn", 2, -1, 2},
-  };
-  installMpvPlayerControl(PlayerControlOptions{"null-untimed", false, {}});
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Registry fresh;
-    std::optional<Service<Registry>::Override> installed(std::in_place, fresh);
-    fresh.provideString(Hive::ClassesRoot, u"WMPlayer.OCX\\CLSID", u"", guidToString(kFlaky));
-    if (c.portraitSkin) {
-      fresh.provideString(Hive::LocalMachine, kSkinsKey, u"DefaultPortraitSkin", c.portraitSkin);
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed);
+    if (installed) {
+      installPlayerEngineMaker([] { return std::unique_ptr<PlayerEngine>(); });
+    } else {
+      installPlayerEngineMaker(nullptr);
     }
-    int creations = 0;
-    coRegisterClass(kFlaky, [&](REFIID iid, void** out) -> HRESULT {
-      if (++creations <= c.failingCreations) return E_FAIL;
-      return coCreateInstance(mpvPlayerControlClsid(), nullptr, iid, out);
-    });
-    EXPECT_EQ(initPlayerHost(mainWindow), c.result);
-    EXPECT_EQ(creations, c.creations);
-
-    HKEY key;
-    std::u16string skin;
-    if (fresh.openKey(HKEY_LOCAL_MACHINE, kSkinsKey, &key) == ERROR_SUCCESS) {
-      char16_t buf[64] = {};
-      DWORD size = sizeof buf - 2;
-      DWORD type = 0;
-      if (fresh.queryValue(key, u"OCXSkin", &type, buf, &size) == ERROR_SUCCESS) skin = buf;
-      fresh.closeKey(key);
-    }
-    EXPECT_EQ(skin, c.portraitSkin ? c.portraitSkin : u"");
-
-    closePlayerHost();
-    if (playerHost.playerSettings) playerHost.playerSettings->Release();
-    playerHost = PlayerHost{};
-    installed.reset();
-    coRevokeClass(kFlaky);
+    EXPECT_EQ(initPlayerHost(mainWindow), -1);
+    EXPECT_EQ(getLastError(), static_cast<DWORD>(REGDB_E_CLASSNOTREG));
+    EXPECT_EQ(playerHost.engine, nullptr);
+    EXPECT_EQ(initLines().back(), "Init WMP");
   }
+  installPlayerEngineMaker(nullptr);
 }
 
 TEST_F(HostTest, AppliesTheLowByteOfTheVolumeSetting) {
@@ -215,14 +136,7 @@ TEST_F(HostTest, AppliesTheLowByteOfTheVolumeSetting) {
   ASSERT_EQ(initPlayerHost(mainWindow), 0);
   playerState.volume = 0x132;  // low byte 50
   applyPlayerSettings();
-  int32_t v = -1;
-  ASSERT_EQ(playerHost.playerSettings->get_volume(&v), S_OK);
-  EXPECT_EQ(v, 50);
-  VARIANT_BOOL autoStart = VARIANT_TRUE, dialogs = VARIANT_TRUE;
-  playerHost.playerSettings->get_autoStart(&autoStart);
-  playerHost.playerSettings->get_enableErrorDialogs(&dialogs);
-  EXPECT_EQ(autoStart, VARIANT_FALSE);
-  EXPECT_EQ(dialogs, VARIANT_FALSE);
+  EXPECT_EQ(playerHost.engine->volume(), std::optional<int32_t>(50));
 }
 
 }  // namespace

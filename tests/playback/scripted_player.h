@@ -1,7 +1,7 @@
-// A scripted player control for the playback tests: one object that answers
-// the player, controls, settings, playlist and media interfaces, records
-// every call the program makes, and queues the reports a real player would
-// give, in the order of either platform version:
+// A scripted player engine for the playback tests: records every call the
+// program makes, and queues the reports a real player would give, as the
+// commands playback's listener posts for them, in the order of either
+// platform version:
 //
 //   platform 5.2 and later (the libmpv control's order):
 //     put_URL          6 once opened, then 3 if play was asked meanwhile, else 2
@@ -15,45 +15,39 @@
 // event sink posts it.
 //
 // Reports are only queued; the test hands them to playback with deliver().
-// Reference counts are not kept (the object lives in the test).
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/player_control.h"
+#include "platform/player_engine.h"
 #include "platform/text_codec.h"
 
 namespace lumo::test {
 
-class ScriptedPlayer final : public platform::IWMPPlayer,
-                             public platform::IWMPControls,
-                             public platform::IWMPSettings,
-                             public platform::IWMPPlaylist,
-                             public platform::IWMPMedia,
-                             public platform::ILumoPlayerExtras {
+class ScriptedPlayer final : public platform::PlayerEngine {
  public:
-  using HRESULT = platform::HRESULT;
-  using BSTR = platform::BSTR;
-  using VARIANT_BOOL = platform::VARIANT_BOOL;
+  using EngineResult = platform::EngineResult;
 
   explicit ScriptedPlayer(bool platform51 = false) : platform51_(platform51) {}
 
   // ---- the script ----
   std::vector<std::string> calls;   // "url <path>", "play", "pause", "stop", "seek N", "volume N"
   std::set<std::u16string> broken;  // paths the player opens but cannot play
-  bool refuseUrl = false;           // put_URL fails
-  double position = 0;              // what get_currentPosition answers
-  double duration = 0;              // get_duration of the open item
+  bool refuseUrl = false;           // open fails
+  double at = 0;                    // what position() answers
+  double length = 0;                // duration() of the open file
   std::map<std::u16string, std::u16string> itemInfo;  // "Title", "Album", "Artist"
-  int32_t volume = 0;
+  int32_t level = 0;                // the volume
   std::deque<platform::WPARAM> reports;
-  // This system's additions (gapless): offered only when asked for; the
-  // files queued to follow the open one, as queueNext left them (put_URL of
-  // the first takes it over, of any other drops them).
+  // Gapless queueing, offered only when asked for; the files queued to
+  // follow the open one, as queueNext left them (open of the first takes it
+  // over, of any other drops them).
   bool offersExtras = false;
   std::vector<std::u16string> queuedFiles;
 
@@ -62,7 +56,7 @@ class ScriptedPlayer final : public platform::IWMPPlayer,
     queue(platform::wmppsMediaEnded);
     if (platform51_) queueStopped();
   }
-  // The paths given to put_URL, in order.
+  // The paths given to open, in order.
   std::vector<std::u16string> opened() const {
     std::vector<std::u16string> out;
     for (const std::string& c : calls) {
@@ -95,221 +89,82 @@ class ScriptedPlayer final : public platform::IWMPPlayer,
     }
   }
 
-  // ---- IUnknown, IDispatch ----
-  HRESULT QueryInterface(platform::REFIID iid, void** out) override {
-    *out = nullptr;
-    if (offersExtras && iid == platform::IID_ILumoPlayerExtras) {
-      *out = static_cast<platform::ILumoPlayerExtras*>(this);
-      return platform::S_OK;
-    }
-    return platform::E_NOINTERFACE;
-  }
-
-  // ---- ILumoPlayerExtras ----
-  HRESULT put_replayGain(int32_t mode) override { return mode >= 0 && mode <= 2 ? platform::S_OK : platform::E_INVALIDARG; }
-  HRESULT put_gapless(VARIANT_BOOL) override { return platform::S_OK; }
-  HRESULT queueNext(BSTR path) override {
-    if (url_.empty()) return platform::E_FAIL;
-    if (platform::bstrView(path).empty()) {
-      queuedFiles.clear();
-    } else {
-      queuedFiles.emplace_back(platform::bstrView(path));
-    }
-    return platform::S_OK;
-  }
-  platform::ULONG AddRef() override { return 1; }
-  platform::ULONG Release() override { return 1; }
-  HRESULT GetTypeInfoCount(platform::UINT*) override { return platform::E_NOTIMPL; }
-  HRESULT GetTypeInfo(platform::UINT, platform::LCID, platform::ITypeInfo**) override {
-    return platform::E_NOTIMPL;
-  }
-  HRESULT GetIDsOfNames(platform::REFIID, char16_t**, platform::UINT, platform::LCID,
-                        platform::DISPID*) override {
-    return platform::E_NOTIMPL;
-  }
-  HRESULT Invoke(platform::DISPID, platform::REFIID, platform::LCID, uint16_t, platform::DISPPARAMS*,
-                 platform::VARIANT*, platform::EXCEPINFO*, platform::UINT*) override {
-    return platform::E_NOTIMPL;
-  }
-
-  // ---- IWMPCore, IWMPPlayer ----
-  HRESULT close() override { return platform::S_OK; }
-  HRESULT get_URL(BSTR* out) override { return text(url_, out); }
-  HRESULT put_URL(BSTR url) override {
-    if (refuseUrl) return platform::E_FAIL;
-    url_ = platform::bstrView(url);
+  // ---- the engine ----
+  void setListener(platform::PlayerListener*) override {}
+  EngineResult open(platform::TrackStamp, std::u16string_view path) override {
+    if (refuseUrl) return EngineResult::Failed;
+    url_ = path;
     if (!queuedFiles.empty() && queuedFiles.front() == url_) {
       queuedFiles.erase(queuedFiles.begin());
     } else {
       queuedFiles.clear();
     }
     calls.push_back("url " + platform::utf16ToUtf8(url_));
-    position = 0;
+    at = 0;
     wantPlay_ = false;
     opening_ = !url_.empty();
     if (platform51_) queueStopped();
-    return platform::S_OK;
+    return EngineResult::Ok;
   }
-  HRESULT get_openState(int32_t* out) override { return zero(out); }
-  HRESULT get_playState(int32_t* out) override { return zero(out); }
-  HRESULT get_controls(platform::IWMPControls** out) override {
-    *out = this;
-    return platform::S_OK;
+  EngineResult queueNext(std::u16string_view path) override {
+    if (!offersExtras || url_.empty()) return EngineResult::Failed;
+    queuedFiles.emplace_back(path);
+    return EngineResult::Ok;
   }
-  HRESULT get_settings(platform::IWMPSettings** out) override {
-    *out = this;
-    return platform::S_OK;
+  EngineResult clearQueue() override {
+    if (!offersExtras || url_.empty()) return EngineResult::Failed;
+    queuedFiles.clear();
+    return EngineResult::Ok;
   }
-  HRESULT get_currentMedia(platform::IWMPMedia** out) override { return null(out); }
-  HRESULT put_currentMedia(platform::IWMPMedia*) override { return platform::E_NOTIMPL; }
-  HRESULT get_mediaCollection(platform::IWMPMediaCollection** out) override { return null(out); }
-  HRESULT get_playlistCollection(platform::IWMPPlaylistCollection** out) override { return null(out); }
-  HRESULT get_versionInfo(BSTR* out) override { return text(u"scripted", out); }
-  HRESULT launchURL(BSTR) override { return platform::E_NOTIMPL; }
-  HRESULT get_network(platform::IWMPNetwork** out) override { return null(out); }
-  HRESULT get_currentPlaylist(platform::IWMPPlaylist** out) override {
-    *out = this;
-    return platform::S_OK;
-  }
-  HRESULT put_currentPlaylist(platform::IWMPPlaylist*) override { return platform::E_NOTIMPL; }
-  HRESULT get_cdromCollection(platform::IWMPCdromCollection** out) override { return null(out); }
-  HRESULT get_closedCaption(platform::IWMPClosedCaption** out) override { return null(out); }
-  HRESULT get_isOnline(VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT get_Error(platform::IWMPError** out) override { return null(out); }
-  HRESULT get_status(BSTR* out) override { return text(u"", out); }
-  HRESULT get_enabled(VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT put_enabled(VARIANT_BOOL) override { return platform::S_OK; }
-  HRESULT get_fullScreen(VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT put_fullScreen(VARIANT_BOOL) override { return platform::S_OK; }
-  HRESULT get_enableContextMenu(VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT put_enableContextMenu(VARIANT_BOOL) override { return platform::S_OK; }
-  HRESULT put_uiMode(BSTR) override { return platform::S_OK; }
-  HRESULT get_uiMode(BSTR* out) override { return text(u"none", out); }
-
-  // ---- IWMPControls ----
-  HRESULT get_isAvailable(BSTR, VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT play() override {
+  bool play() override {
     calls.push_back("play");
     if (opening_) {
       wantPlay_ = true;
     } else if (!url_.empty()) {
       queuePlaying();
     }
-    return platform::S_OK;
+    return true;
   }
-  HRESULT stop() override {
+  bool stop() override {
     calls.push_back("stop");
-    position = 0;
+    at = 0;
     if (!url_.empty()) queueStopped();
-    return platform::S_OK;
+    return true;
   }
-  HRESULT pause() override {
+  bool pause() override {
     calls.push_back("pause");
     if (opening_) {
       wantPlay_ = false;
     } else if (!url_.empty()) {
       queue(platform::wmppsPaused);
     }
-    return platform::S_OK;
+    return true;
   }
-  HRESULT fastForward() override { return platform::E_NOTIMPL; }
-  HRESULT fastReverse() override { return platform::E_NOTIMPL; }
-  HRESULT get_currentPosition(double* out) override {
-    *out = position;
-    return platform::S_OK;
-  }
-  HRESULT put_currentPosition(double seconds) override {
+  bool seek(double seconds) override {
     calls.push_back("seek " + std::to_string(static_cast<int>(seconds)));
-    position = seconds;
-    return platform::S_OK;
+    at = seconds;
+    return true;
   }
-  HRESULT get_currentPositionString(BSTR* out) override { return text(u"", out); }
-  HRESULT next() override { return platform::E_NOTIMPL; }
-  HRESULT previous() override { return platform::E_NOTIMPL; }
-  HRESULT get_currentItem(platform::IWMPMedia** out) override { return null(out); }
-  HRESULT put_currentItem(platform::IWMPMedia*) override { return platform::E_NOTIMPL; }
-  HRESULT get_currentMarker(int32_t* out) override { return zero(out); }
-  HRESULT put_currentMarker(int32_t) override { return platform::E_NOTIMPL; }
-  HRESULT playItem(platform::IWMPMedia*) override { return platform::E_NOTIMPL; }
-
-  // ---- IWMPSettings ----
-  HRESULT get_autoStart(VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT put_autoStart(VARIANT_BOOL) override { return platform::S_OK; }
-  HRESULT get_volume(int32_t* out) override {
-    *out = volume;
-    return platform::S_OK;
-  }
-  HRESULT put_volume(int32_t v) override {
+  bool setVolume(int32_t v) override {
     calls.push_back("volume " + std::to_string(v));
-    volume = v;
-    return platform::S_OK;
+    level = v;
+    return true;
   }
-  HRESULT get_mute(VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT put_mute(VARIANT_BOOL) override { return platform::S_OK; }
-  HRESULT get_enableErrorDialogs(VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT put_enableErrorDialogs(VARIANT_BOOL) override { return platform::S_OK; }
-
-  // ---- IWMPPlaylist: one item, the open file ----
-  HRESULT get_count(int32_t* out) override {
-    *out = url_.empty() ? 0 : 1;
-    return platform::S_OK;
+  std::optional<int32_t> volume() override { return level; }
+  double position() override { return at; }
+  double duration() override { return url_.empty() ? 0 : length; }
+  std::u16string tag(std::u16string_view name) override {
+    const auto it = itemInfo.find(std::u16string(name));
+    return it == itemInfo.end() ? std::u16string() : it->second;
   }
-  HRESULT get_name(BSTR* out) override { return text(u"", out); }
-  HRESULT put_name(BSTR) override { return platform::S_OK; }
-  HRESULT get_attributeCount(int32_t* out) override { return zero(out); }
-  HRESULT get_attributeName(int32_t, BSTR* out) override { return text(u"", out); }
-  HRESULT get_Item(int32_t index, platform::IWMPMedia** out) override {
-    *out = index == 0 && !url_.empty() ? static_cast<platform::IWMPMedia*>(this) : nullptr;
-    return *out ? platform::S_OK : platform::E_INVALIDARG;
-  }
-  HRESULT getItemInfo(BSTR name, BSTR* out) override {
-    const auto it = itemInfo.find(std::u16string(platform::bstrView(name)));
-    return text(it == itemInfo.end() ? std::u16string() : it->second, out);
-  }
-  HRESULT setItemInfo(BSTR, BSTR) override { return platform::E_NOTIMPL; }
-  HRESULT get_isIdentical(platform::IWMPPlaylist*, VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT clear() override { return platform::E_NOTIMPL; }
-  HRESULT insertItem(int32_t, platform::IWMPMedia*) override { return platform::E_NOTIMPL; }
-  HRESULT appendItem(platform::IWMPMedia*) override { return platform::E_NOTIMPL; }
-  HRESULT removeItem(platform::IWMPMedia*) override { return platform::E_NOTIMPL; }
-  HRESULT moveItem(int32_t, int32_t) override { return platform::E_NOTIMPL; }
-
-  // ---- IWMPMedia ----
-  HRESULT get_isIdentical(platform::IWMPMedia*, VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT get_sourceURL(BSTR* out) override { return text(url_, out); }
-  HRESULT get_imageSourceWidth(int32_t* out) override { return zero(out); }
-  HRESULT get_imageSourceHeight(int32_t* out) override { return zero(out); }
-  HRESULT get_markerCount(int32_t* out) override { return zero(out); }
-  HRESULT getMarkerTime(int32_t, double* out) override {
-    *out = 0;
-    return platform::E_NOTIMPL;
-  }
-  HRESULT getMarkerName(int32_t, BSTR* out) override { return text(u"", out); }
-  HRESULT get_duration(double* out) override {
-    *out = duration;
-    return platform::S_OK;
-  }
-  HRESULT get_durationString(BSTR* out) override { return text(u"", out); }
-  HRESULT getAttributeName(int32_t, BSTR* out) override { return text(u"", out); }
-  HRESULT getItemInfoByAtom(int32_t, BSTR* out) override { return text(u"", out); }
-  HRESULT isMemberOf(platform::IWMPPlaylist*, VARIANT_BOOL* out) override { return zero(out); }
-  HRESULT isReadOnlyItem(BSTR, VARIANT_BOOL* out) override { return zero(out); }
+  platform::PlayState state() override { return platform::PlayState::Undefined; }
+  bool setGapless(bool) override { return true; }
+  bool setReplayGain(int32_t mode) override { return mode >= 0 && mode <= 2; }
+  std::optional<std::u16string> version() override { return u"scripted"; }
+  std::u16string status() override { return u""; }
+  void close() override {}
 
  private:
-  template <typename T>
-  static HRESULT zero(T* out) {
-    *out = 0;
-    return platform::S_OK;
-  }
-  template <typename T>
-  static HRESULT null(T** out) {
-    *out = nullptr;
-    return platform::E_NOTIMPL;
-  }
-  static HRESULT text(std::u16string_view s, BSTR* out) {
-    *out = platform::sysAllocString(s);
-    return platform::S_OK;
-  }
   void queue(platform::WPARAM r) { reports.push_back(r); }
   void queueStopped() {
     queue(platform::wmppsStopped);
