@@ -44,9 +44,8 @@
 // has played to its end stays open, paused, until the next one replaces it
 // (keep-open), so that the audio output stays open from track to track
 // even when the next track comes late; its end is reported all the same.
-// Its
-// errors, and the ALSA library's, go to the log, a few lines
-// per file at most (platform/mpv/mpv_messages.h), never to the terminal. The audio
+// Its errors, and the ALSA library's, go to the log, a few lines per file
+// at most (platform/mpv/mpv_messages.h), never to the terminal. The audio
 // output is --audio-output=NAME (mpv's own choice when not given); the name
 // "null-untimed" selects mpv's null output with ao-null-untimed, which
 // plays as fast as it can decode (tests).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "core/log.h"
 #include "core/player_state.h"
 #include "graphics/display.h"
 #include "graphics/draw.h"
